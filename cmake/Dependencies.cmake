@@ -1,0 +1,36 @@
+# Everything comes from Debian's packages (tools/install-deps.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+
+# libre and librem are asked for together; their headers need these defines,
+# without HAVE_STDBOOL_H re_types.h turns bool/true/false into macros.
+pkg_check_modules(RE REQUIRED IMPORTED_TARGET librem libre)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(SPEEX REQUIRED IMPORTED_TARGET speex)
+pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+pkg_check_modules(SPANDSP REQUIRED IMPORTED_TARGET spandsp)
+pkg_check_modules(WEBRTC_APM REQUIRED IMPORTED_TARGET webrtc-audio-processing)
+pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.3)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+
+# No pkg-config files for these two.
+find_library(GSM_LIBRARY gsm REQUIRED)
+find_path(GSM_INCLUDE_DIR gsm.h PATH_SUFFIXES gsm REQUIRED)
+find_library(QSCINTILLA_LIBRARY qscintilla2_qt6 REQUIRED)
+
+add_library(vorn_deps INTERFACE)
+target_compile_definitions(vorn_deps INTERFACE
+  HAVE_INTTYPES_H HAVE_STDBOOL_H HAVE_INET6 RELEASE)
+target_include_directories(vorn_deps INTERFACE ${GSM_INCLUDE_DIR})
+target_link_libraries(vorn_deps INTERFACE
+  PkgConfig::RE PkgConfig::JSONCPP
+  PkgConfig::SPEEX PkgConfig::SPEEXDSP PkgConfig::OPUS PkgConfig::SPANDSP
+  PkgConfig::WEBRTC_APM PkgConfig::PORTAUDIO PkgConfig::ALSA PkgConfig::LUA
+  PkgConfig::EXPAT PkgConfig::X11
+  ${GSM_LIBRARY} ${QSCINTILLA_LIBRARY}
+  Qt6::Widgets Qt6::Gui Qt6::Core Threads::Threads ${CMAKE_DL_LIBS})

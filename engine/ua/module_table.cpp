@@ -1,0 +1,14 @@
+#include "engine/ua/module.h"
+
+/*
+ * Built-in modules linked into the program. A module that is not listed
+ * here is unknown to module_load (EINVAL), so the engine starts without
+ * it; each module adds its record when it lands:
+ *
+ *     extern const struct vorn_mod_export exports_g711;
+ *     ... &exports_g711,
+ */
+
+const struct vorn_mod_export *const module_builtin_table[] = {
+	nullptr,
+};

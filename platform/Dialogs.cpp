@@ -1,0 +1,206 @@
+#include "platform/Dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+
+QStringList qtFilterList(const std::string& filter)
+{
+    return QString::fromStdString(Dialogs_QtFilter(filter)).split(";;", Qt::SkipEmptyParts);
+}
+
+// One file dialog as the request describes it.
+void prepare(QFileDialog& dlg, const FileDialogRequest& request)
+{
+    if (!request.title.empty())
+        dlg.setWindowTitle(QString::fromStdString(request.title));
+    if (!request.initialDir.empty())
+        dlg.setDirectory(QString::fromStdString(request.initialDir));
+    if (!request.defaultExt.empty())
+        dlg.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+    QStringList filters = qtFilterList(request.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        int index = request.filterIndex - 1;
+        if (index >= 0 && index < filters.size())
+            dlg.selectNameFilter(filters[index]);
+    }
+    if (!request.fileName.empty())
+        dlg.selectFile(QString::fromStdString(request.fileName));
+}
+
+bool run(QFileDialog& dlg, std::string& path)
+{
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    QStringList chosen = dlg.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.first().toStdString();
+    return true;
+}
+
+class QtDialogs : public Dialogs
+{
+public:
+    bool SaveFile(const FileDialogRequest& request, std::string& path) override
+    {
+        QFileDialog dlg(request.parent);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        prepare(dlg, request);
+        return run(dlg, path);
+    }
+
+    bool OpenFile(const FileDialogRequest& request, std::string& path) override
+    {
+        QFileDialog dlg(request.parent);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        prepare(dlg, request);
+        return run(dlg, path);
+    }
+
+    Answer MessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                      Buttons buttons, Icon icon) override
+    {
+        QMessageBox box(parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QString::fromStdString(text));
+        box.setWindowTitle(QString::fromStdString(caption));
+        box.setIcon(qtIcon(icon));
+        box.setStandardButtons(qtButtons(buttons));
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        default:
+            break;
+        }
+        // Closed without a button: the box's own way out.
+        if (buttons == Buttons::YesNo)
+            return Answer::No;
+        if (buttons == Buttons::Ok)
+            return Answer::Ok;
+        return Answer::Cancel;
+    }
+
+private:
+    static QMessageBox::Icon qtIcon(Icon icon)
+    {
+        switch (icon) {
+        case Icon::Information:
+            return QMessageBox::Information;
+        case Icon::Warning:
+            return QMessageBox::Warning;
+        case Icon::Error:
+            return QMessageBox::Critical;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::None:
+            break;
+        }
+        return QMessageBox::NoIcon;
+    }
+
+    static QMessageBox::StandardButtons qtButtons(Buttons buttons)
+    {
+        switch (buttons) {
+        case Buttons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case Buttons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case Buttons::Ok:
+            break;
+        }
+        return QMessageBox::Ok;
+    }
+};
+
+Dialogs* installed = nullptr;
+
+// Splits at every `sep`.
+std::vector<std::string> splitBars(const std::string& s, char sep)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = s.find(sep, start);
+        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+Dialogs& Dialogs::Get()
+{
+    static QtDialogs qt;
+    return installed ? *installed : qt;
+}
+
+Dialogs* Dialogs::Install(Dialogs* dialogs)
+{
+    Dialogs* previous = installed;
+    installed = dialogs;
+    return previous;
+}
+
+std::string Dialogs_QtFilter(const std::string& filter)
+{
+    std::string out;
+    if (filter.empty())
+        return out;
+    std::vector<std::string> parts = splitBars(filter, '|');
+    for (size_t i = 0; i < parts.size(); i += 2) {
+        std::string description = trimmed(parts[i]);
+        std::string patterns;
+        if (i + 1 < parts.size()) {
+            for (const std::string& p : splitBars(parts[i + 1], ';')) {
+                std::string pattern = trimmed(p);
+                if (pattern.empty())
+                    continue;
+                if (pattern == "*.*")
+                    pattern = "*";
+                if (!patterns.empty())
+                    patterns += ' ';
+                patterns += pattern;
+            }
+        }
+        if (patterns.empty())
+            patterns = "*";
+        // Qt takes the patterns from the last parentheses: a description that
+        // already lists them loses that list for the real one.
+        if (!description.empty() && description.back() == ')') {
+            size_t open = description.rfind('(');
+            if (open != std::string::npos)
+                description = trimmed(description.substr(0, open));
+        }
+        if (!out.empty())
+            out += ";;";
+        out += description + " (" + patterns + ")";
+    }
+    return out;
+}

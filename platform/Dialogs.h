@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+// What a file dialog is asked for. The filter is written as pairs of a
+// description and patterns, all separated by "|", patterns by ";":
+// "Log files (*.log)|*.log|Any files|*.*".
+struct FileDialogRequest
+{
+    QWidget* parent = nullptr;
+    std::string title;          // empty: the toolkit's own title
+    std::string initialDir;     // empty: the current directory
+    std::string fileName;       // proposed name, may hold a directory
+    std::string defaultExt;     // added when the user types none ("log")
+    std::string filter;
+    int filterIndex = 1;        // first pair is 1
+    bool confirmOverwrite = false;
+};
+
+// The modal dialogs the windows show: message boxes and file choices. Windows
+// reach them only through Dialogs::Get(), so tests install a fake and no modal
+// box ever waits for a user that is not there.
+class Dialogs
+{
+public:
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Dialogs() = default;
+
+    // True with the chosen path when the user confirms.
+    virtual bool SaveFile(const FileDialogRequest& request, std::string& path) = 0;
+    virtual bool OpenFile(const FileDialogRequest& request, std::string& path) = 0;
+    // Text and caption are shown as plain text. Closing the box without a
+    // button counts as Cancel (No for a plain yes/no box, Ok for an Ok box).
+    virtual Answer MessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                              Buttons buttons, Icon icon) = 0;
+
+    // The service in use: the Qt dialogs unless another one is installed.
+    static Dialogs& Get();
+    // Installs `dialogs` (not owned; nullptr: back to the Qt dialogs) and
+    // returns the one it replaces (nullptr when that was the Qt one).
+    static Dialogs* Install(Dialogs* dialogs);
+};
+
+// The filter turned into Qt's form: "Log files (*.log);;Any files (*)".
+// "*.*" stands for every file.
+std::string Dialogs_QtFilter(const std::string& filter);

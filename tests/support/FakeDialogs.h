@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+// Stands in for the modal dialogs while it lives: records what was asked and
+// gives the scripted answers, so tests never wait on a modal box.
+class FakeDialogs : public Dialogs
+{
+public:
+    FakeDialogs() { previous_ = Dialogs::Install(this); }
+    ~FakeDialogs() override { Dialogs::Install(previous_); }
+    FakeDialogs(const FakeDialogs&) = delete;
+    FakeDialogs& operator=(const FakeDialogs&) = delete;
+
+    struct Box
+    {
+        std::string text;
+        std::string caption;
+        Buttons buttons;
+        Icon icon;
+    };
+
+    // Scripted answers: an empty path means the user cancels.
+    std::string savePath;
+    std::string openPath;
+    Answer answer = Answer::Ok;
+
+    // What was asked, in order.
+    std::vector<FileDialogRequest> saveRequests;
+    std::vector<FileDialogRequest> openRequests;
+    std::vector<Box> boxes;
+
+    bool SaveFile(const FileDialogRequest& request, std::string& path) override
+    {
+        saveRequests.push_back(request);
+        if (savePath.empty())
+            return false;
+        path = savePath;
+        return true;
+    }
+
+    bool OpenFile(const FileDialogRequest& request, std::string& path) override
+    {
+        openRequests.push_back(request);
+        if (openPath.empty())
+            return false;
+        path = openPath;
+        return true;
+    }
+
+    Answer MessageBox(QWidget*, const std::string& text, const std::string& caption,
+                      Buttons buttons, Icon icon) override
+    {
+        boxes.push_back({text, caption, buttons, icon});
+        return answer;
+    }
+
+private:
+    Dialogs* previous_ = nullptr;
+};

@@ -1,0 +1,10 @@
+#include "config/Os.h"
+
+namespace Os {
+
+bool IsWin7OrLater()
+{
+    return true;
+}
+
+} // namespace Os

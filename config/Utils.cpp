@@ -1,0 +1,38 @@
+#include "config/Utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+AnsiString ExtractNumberFromUri(const AnsiString& uri)
+{
+    const size_t sip = uri.find("sip:");
+    const size_t at = uri.find('@');
+    if (at == AnsiString::npos)
+        return AnsiString();
+    size_t start = 0;
+    if (sip == 0)
+        start = 4;
+    else if (sip != AnsiString::npos)
+        start = sip;
+    if (start >= at)
+        return AnsiString();
+    return uri.substr(start, at - start);
+}
+
+AnsiString CleanNumber(const AnsiString& text)
+{
+    AnsiString out;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+')
+            out += c;
+    return out;
+}
+
+bool IsEqualDouble(double a, double b)
+{
+    constexpr double kTiny = 1e-10;
+    constexpr double kEpsilon = 2.220446049250313e-16; // 2^-52
+    if (std::fabs(a) < kTiny && std::fabs(b) < kTiny)
+        return true;
+    return std::fabs(a - b) < std::fabs(std::min(a, b)) * kEpsilon;
+}

@@ -1,0 +1,6 @@
+#include "config/WindowsMessageFilter.h"
+
+int AddWindowMessageFilter(unsigned int, unsigned int)
+{
+    return 1;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <span>
+
+#include "platform/AnsiString.h"
+
+class QComboBox;
+
+// The sound modules that capture or play audio: the settings store a
+// module's name, the drop-down lists show its description. An item's index
+// in a filled list is the module's position among the input (capture or
+// file source) or the output (playback) modules. Names compare exactly,
+// letter case included.
+namespace AudioModules {
+
+struct Module
+{
+    bool input;
+    bool output;
+    const char* name;
+    const char* description;
+};
+
+// All six modules in table order.
+std::span<const Module> Table();
+
+// Clears the list, then adds the description of every input (output)
+// module in table order. A null list is left alone.
+void FillInputsList(QComboBox* list);
+void FillOutputsList(QComboBox* list);
+
+// The name at that position of the input (output) modules; "portaudio"
+// when the position is outside them.
+AnsiString GetInputModuleFromId(int position);
+AnsiString GetOutputModuleFromId(int position);
+
+// The position of that name among the input (output) modules; 0 when the
+// name is not one of them.
+int GetInputModuleId(const AnsiString& name);
+int GetOutputModuleId(const AnsiString& name);
+
+bool IsInput(const AnsiString& name);
+bool IsOutput(const AnsiString& name);
+
+}  // namespace AudioModules

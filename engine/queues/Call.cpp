@@ -1,0 +1,6 @@
+#include "engine/queues/Call.h"
+
+void Call::Reset()
+{
+    *this = Call();
+}

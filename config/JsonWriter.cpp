@@ -1,5 +1,7 @@
 #include "config/JsonWriter.h"
 
+#include "config/AtomicFile.h"
+
 #include <json/value.h>
 
 #include <clocale>
@@ -248,4 +250,9 @@ std::string FormatJsonString(const std::string& bytes)
 std::string StyledJsonText(const Json::Value& root, JsonLineEnd lineEnd)
 {
     return StyledTextBuilder(lineEnd == JsonLineEnd::CrLf ? "\r\n" : "\n").Build(root);
+}
+
+int WriteJsonFile(const std::string& path, const Json::Value& root, mode_t mode, JsonLineEnd lineEnd)
+{
+    return WriteFileAtomically(path, StyledJsonText(root, lineEnd), mode);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace Json {
 class Value;
@@ -29,3 +30,8 @@ std::string FormatJsonString(const std::string& bytes);
 // values on one line when it is short, a line end after the last line.
 // Comments attached to values are not written.
 std::string StyledJsonText(const Json::Value& root, JsonLineEnd lineEnd = JsonLineEnd::CrLf);
+
+// Writes StyledJsonText(root) to path through WriteFileAtomically (a
+// temporary file renamed into place, exactly mode); 0 or an errno value.
+int WriteJsonFile(const std::string& path, const Json::Value& root, mode_t mode,
+                  JsonLineEnd lineEnd = JsonLineEnd::CrLf);

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -284,6 +288,26 @@ TEST(JsonLayout, CrLfThroughoutNoByteOrderMark)
     Json::Value back;
     ASSERT_TRUE(Json::Reader().parse(text, back));
     EXPECT_EQ(back, doc);
+}
+
+TEST(JsonFile, WritesTheStyledTextWithTheGivenMode)
+{
+    TempDir tmp;
+    Json::Value doc;
+    doc["a"] = 0.5;
+    doc["b"].append("x");
+    const std::string path = tmp.file("vorn_buttons.json");
+    ASSERT_TRUE(WriteFileBytes(path, "old"));
+    ASSERT_EQ(WriteJsonFile(path, doc, 0600), 0);
+    EXPECT_EQ(ReadFileBytes(path), "{\r\n   \"a\" : 0.50,\r\n   \"b\" : [ \"x\" ]\r\n}\r\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(WriteJsonFile(path, doc, 0644, JsonLineEnd::Lf), 0);
+    EXPECT_EQ(ReadFileBytes(path), "{\n   \"a\" : 0.50,\n   \"b\" : [ \"x\" ]\n}\n");
+
+    EXPECT_EQ(WriteJsonFile(tmp.file("no/such.json"), doc, 0600), ENOENT);
 }
 
 } // namespace

@@ -195,6 +195,39 @@ TEST_F(SettingsRead, LogRotateFailureKeepsTheEngineGroupsMergedBeforeIt)
     EXPECT_EQ(s.phoneConf.front().dllName, "p.so");
 }
 
+TEST_F(SettingsRead, RingPathMigrationUsesTheVersionAsMerged)
+{
+    // The alert path names "nullaudio", the ring path "portaudio".
+    const std::string paths =
+        R"("uaConf":{"audioCfgAlert":{"mod":"nullaudio","dev":"alert-dev"},)"
+        R"("audioCfgRing":{"mod":"portaudio","dev":"ring-dev"}})";
+    struct Row
+    {
+        const char* what;
+        unsigned initialMs, initialLs;  // info before the read
+        std::string info;               // the document's "info", or ""
+        const char* ringMod;
+        const char* ringDev;
+    };
+    const Row rows[] = {
+        {"no info anywhere", 0, 0, "", "nullaudio", "alert-dev"},
+        {"file of 0.1.59.4", 0, 0, R"("info":{"FileVersionMS":1,"FileVersionLS":3866628},)", "nullaudio", "alert-dev"},
+        {"file of 0.1.59.5", 0, 0, R"("info":{"FileVersionMS":1,"FileVersionLS":3866629},)", "portaudio", "ring-dev"},
+        {"file of 0.2.0.0", 0, 0, R"("info":{"FileVersionMS":2,"FileVersionLS":0},)", "portaudio", "ring-dev"},
+        // A patch without "info" over settings read from a new file.
+        {"patch over new settings", 2, 0, "", "portaudio", "ring-dev"},
+        {"patch over old settings", 1, 0, "", "nullaudio", "alert-dev"},
+    };
+    for (const Row& row : rows) {
+        Settings s;
+        s.info.FileVersionMS = row.initialMs;
+        s.info.FileVersionLS = row.initialLs;
+        EXPECT_EQ(s.UpdateFromText("{" + row.info + paths + "}"), 0) << row.what;
+        EXPECT_STREQ(s.uaConf.audioCfgRing.mod, row.ringMod) << row.what;
+        EXPECT_STREQ(s.uaConf.audioCfgRing.dev, row.ringDev) << row.what;
+    }
+}
+
 TEST_F(SettingsRead, AccountsAreCutToOne)
 {
     Settings s;

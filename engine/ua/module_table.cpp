@@ -1,5 +1,8 @@
 #include "engine/ua/module.h"
 
+#include "engine/modules/g711.h"
+#include "engine/modules/nullaudio.h"
+
 /*
  * Built-in modules linked into the program. A module that is not listed
  * here is unknown to module_load (EINVAL), so the engine starts without
@@ -10,5 +13,7 @@
  */
 
 const struct vorn_mod_export *const module_builtin_table[] = {
+	&exports_g711,
+	&exports_nullaudio,
 	nullptr,
 };

@@ -1,0 +1,214 @@
+#include "engine/modules/nullaudio.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+
+#include "engine/ua/audev.h"
+
+extern "C" {
+#include <re.h>
+}
+
+/* Source and player share one state layout: the thread does the same
+ * pacing for both and only differs in what it does with the frame. */
+struct nullaudio_st {
+	const void *rec;            /* referenced source or player record */
+	uint32_t ptime;             /* ms */
+	size_t frame_size;          /* samples, all channels */
+	std::atomic<bool> run;
+	bool started;
+	pthread_t thread;
+	ausrc_read_h *rh;
+	auplay_write_h *wh;
+	void *arg;
+};
+
+struct ausrc_st {
+	struct nullaudio_st n;
+};
+
+struct auplay_st {
+	struct nullaudio_st n;
+};
+
+namespace {
+
+constexpr long poll_ns = 4 * 1000 * 1000;
+
+struct ausrc *ausrc_reg;
+struct auplay *auplay_reg;
+
+uint64_t clock_ms(void)
+{
+	struct timespec ts;
+
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
+void sleep_poll(void)
+{
+	struct timespec ts = {0, poll_ns};
+
+	/* Relative sleep on the monotonic clock; an interruption only makes
+	 * one wake-up come early. */
+	clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+}
+
+void *thread_main(void *arg)
+{
+	auto *st = static_cast<struct nullaudio_st *>(arg);
+	const size_t sz = st->frame_size * 2;
+	auto *buf = static_cast<uint8_t *>(mem_zalloc(sz, nullptr));
+
+	if (!buf)
+		return nullptr;
+
+	uint64_t t = clock_ms();
+
+	while (st->run) {
+		sleep_poll();
+
+		if (clock_ms() < t)
+			continue;
+
+		if (st->rh) {
+			memset(buf, 0, sz);
+			st->rh(buf, sz, st->arg);
+		}
+		else if (st->wh) {
+			st->wh(buf, sz, st->arg);
+		}
+		t += st->ptime;
+	}
+
+	mem_deref(buf);
+	return nullptr;
+}
+
+void state_stop(struct nullaudio_st *st)
+{
+	if (st->started) {
+		st->run = false;
+		pthread_join(st->thread, nullptr);
+		st->started = false;
+	}
+	st->rec = mem_deref(const_cast<void *>(st->rec));
+}
+
+void ausrc_destructor(void *arg)
+{
+	auto *st = static_cast<struct ausrc_st *>(arg);
+	state_stop(&st->n);
+	st->n.~nullaudio_st();
+}
+
+void auplay_destructor(void *arg)
+{
+	auto *st = static_cast<struct auplay_st *>(arg);
+	state_stop(&st->n);
+	st->n.~nullaudio_st();
+}
+
+int state_start(struct nullaudio_st *st, const void *rec,
+		const struct audev_prm *prm)
+{
+	st->rec = mem_ref(const_cast<void *>(rec));
+	st->frame_size = prm->frame_size;
+	st->ptime = (uint32_t)((uint64_t)prm->frame_size * 1000u / prm->srate /
+			       prm->ch);
+
+	st->run = true;
+	if (pthread_create(&st->thread, nullptr, thread_main, st)) {
+		st->run = false;
+		return ENOMEM;
+	}
+	st->started = true;
+	return 0;
+}
+
+/* A rate, channel count or frame size of 0 cannot be paced. */
+bool prm_usable(const struct audev_prm *prm)
+{
+	return prm && prm->srate && prm->ch && prm->frame_size;
+}
+
+int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
+	      struct audev_prm *prm, const char *, ausrc_read_h *rh,
+	      ausrc_error_h *, void *arg)
+{
+	int err;
+
+	if (!stp || !as || !prm_usable(prm))
+		return EINVAL;
+
+	prm->fmt = AUFMT_S16LE;
+
+	auto *st = static_cast<struct ausrc_st *>(
+		mem_zalloc(sizeof(struct ausrc_st), ausrc_destructor));
+	if (!st)
+		return ENOMEM;
+	new (&st->n) nullaudio_st();
+
+	st->n.rh = rh;
+	st->n.arg = arg;
+	err = state_start(&st->n, as, prm);
+	if (err)
+		mem_deref(st);
+	else
+		*stp = st;
+	return err;
+}
+
+int play_alloc(struct auplay_st **stp, const struct auplay *ap,
+	       struct audev_prm *prm, const char *, auplay_write_h *wh,
+	       void *arg)
+{
+	int err;
+
+	if (!stp || !ap || !prm_usable(prm))
+		return EINVAL;
+
+	prm->fmt = AUFMT_S16LE;
+
+	auto *st = static_cast<struct auplay_st *>(
+		mem_zalloc(sizeof(struct auplay_st), auplay_destructor));
+	if (!st)
+		return ENOMEM;
+	new (&st->n) nullaudio_st();
+
+	st->n.wh = wh;
+	st->n.arg = arg;
+	err = state_start(&st->n, ap, prm);
+	if (err)
+		mem_deref(st);
+	else
+		*stp = st;
+	return err;
+}
+
+int module_init(void)
+{
+	int err;
+
+	err = ausrc_register(&ausrc_reg, "nullaudio", src_alloc);
+	err |= auplay_register(&auplay_reg, "nullaudio", play_alloc);
+	return err;
+}
+
+int module_close(void)
+{
+	auplay_reg = static_cast<struct auplay *>(mem_deref(auplay_reg));
+	ausrc_reg = static_cast<struct ausrc *>(mem_deref(ausrc_reg));
+	return 0;
+}
+
+}
+
+const struct vorn_mod_export exports_nullaudio = {
+	VORN_MODULE_ABI_VERSION, "nullaudio", "sound", module_init,
+	module_close,
+};

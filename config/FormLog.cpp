@@ -228,6 +228,9 @@ void TfrmLog::tmrUpdateTimer()
     if (chbAutoScroll->isChecked()) {
         redMain->moveCursor(QTextCursor::End);
         redMain->ensureCursorVisible();
+        // The caret on the empty line after the last break may be in view
+        // while the scroll bar is one line short of the end.
+        vbar->setValue(vbar->maximum());
     } else {
         vbar->setValue(firstVisible);
     }

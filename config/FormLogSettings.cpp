@@ -1,28 +1,46 @@
 #include "config/FormLog.h"
 
 #include <QCheckBox>
+#include <QFont>
+#include <QPlainTextEdit>
 
 #include "config/Log.h"
 #include "config/Paths.h"
+#include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
 
-// The parts of the log window that read and change the settings.
+// The parts of the log window that read and change the global settings.
 
 std::string TfrmLog::consoleFontName()
 {
-    return "Courier New";
+    return appSettings.Logging.ConsoleFont.name;
 }
 
 void TfrmLog::UpdateUi()
 {
+    chbLogMessages->setChecked(appSettings.uaConf.logMessages);
+    chbLogToFile->setChecked(appSettings.Logging.LogToFile);
+    const Font& cf = appSettings.Logging.ConsoleFont;
+    QFont font = redMain->font();
+    font.setFamilies({QString::fromStdString(cf.name)});
+    if (cf.size > 0)
+        font.setPointSize(cf.size);
+    font.setBold(cf.style & Font::STYLE_BOLD);
+    font.setItalic(cf.style & Font::STYLE_ITALIC);
+    font.setUnderline(cf.style & Font::STYLE_UNDERLINE);
+    redMain->setFont(font);
 }
 
 void TfrmLog::chbLogMessagesClick()
 {
-    ControlQueue::Instance()->SetMsgLogging(chbLogMessages->isChecked());
+    bool state = chbLogMessages->isChecked();
+    appSettings.uaConf.logMessages = state;
+    ControlQueue::Instance()->SetMsgLogging(state);
 }
 
 void TfrmLog::chbLogToFileClick()
 {
-    CLog::Instance()->SetLogToFile(chbLogToFile->isChecked() ? Paths::GetLogFile() : std::string());
+    bool state = chbLogToFile->isChecked();
+    appSettings.Logging.LogToFile = state;
+    CLog::Instance()->SetLogToFile(state ? Paths::GetLogFile() : std::string());
 }

@@ -24,7 +24,11 @@
 
 #include "config/FormLog.h"
 #include "config/Log.h"
+#include "config/Paths.h"
+#include "config/Settings.h"
 #include "config/ScopedLock.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -402,4 +406,128 @@ TEST_F(FormLogTest, LinesFromManyThreadsArriveCompleteAndInOrder)
         count++;
     }
     EXPECT_EQ(count, threads * lines);
+}
+
+namespace {
+
+// The global settings, the command queue and the log file as each test
+// leaves them are put back afterwards.
+class FormLogSettingsTest : public FormLogTest
+{
+protected:
+    void SetUp() override
+    {
+        saved = appSettings;
+        drainCommands();
+        FormLogTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FormLogTest::TearDown();
+        CLog::Instance()->Close();
+        drainCommands();
+        appSettings = saved;
+        Paths::SetExecutablePath("");
+    }
+
+    static std::vector<Command> drainCommands()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
+    }
+
+    Settings saved;
+};
+
+}  // namespace
+
+TEST_F(FormLogSettingsTest, UpdateUiShowsTheSettingsWithoutChangingThem)
+{
+    struct Case
+    {
+        bool logMessages;
+        bool logToFile;
+        const char* fontName;
+        int size;
+        unsigned style;
+    };
+    const Case cases[] = {
+        {true, false, "DejaVu Sans Mono", 11, Font::STYLE_BOLD},
+        {false, true, "Courier New", 8, Font::STYLE_ITALIC | Font::STYLE_UNDERLINE},
+        {true, true, "Monospace", 14, Font::STYLE_BOLD | Font::STYLE_ITALIC | Font::STYLE_UNDERLINE},
+        {false, false, "Courier New", 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fontName);
+        appSettings.uaConf.logMessages = c.logMessages;
+        appSettings.Logging.LogToFile = c.logToFile;
+        appSettings.Logging.ConsoleFont.name = c.fontName;
+        appSettings.Logging.ConsoleFont.size = c.size;
+        appSettings.Logging.ConsoleFont.style = c.style;
+        Settings before = appSettings;
+        form->UpdateUi();
+        EXPECT_EQ(child<QCheckBox>("chbLogMessages")->isChecked(), c.logMessages);
+        EXPECT_EQ(child<QCheckBox>("chbLogToFile")->isChecked(), c.logToFile);
+        QFont font = redMain()->font();
+        EXPECT_EQ(font.families().value(0).toStdString(), c.fontName);
+        EXPECT_EQ(font.pointSize(), c.size);
+        EXPECT_EQ(font.bold(), (c.style & Font::STYLE_BOLD) != 0);
+        EXPECT_EQ(font.italic(), (c.style & Font::STYLE_ITALIC) != 0);
+        EXPECT_EQ(font.underline(), (c.style & Font::STYLE_UNDERLINE) != 0);
+        // Showing the state is no click: nothing stored, nothing queued,
+        // no log file opened.
+        EXPECT_TRUE(appSettings == before);
+        EXPECT_TRUE(drainCommands().empty());
+    }
+}
+
+TEST_F(FormLogSettingsTest, ShowingTheWindowReadsTheSettings)
+{
+    appSettings.uaConf.logMessages = true;
+    form->show();
+    EXPECT_TRUE(child<QCheckBox>("chbLogMessages")->isChecked());
+}
+
+TEST_F(FormLogSettingsTest, NewLinesUseTheConsoleFontName)
+{
+    appSettings.Logging.ConsoleFont.name = "DejaVu Sans Mono";
+    form->OnLog("x\n");
+    tick();
+    QTextCharFormat format = redMain()->document()->firstBlock().begin().fragment().charFormat();
+    EXPECT_EQ(format.fontFamilies().toStringList(), QStringList({"DejaVu Sans Mono"}));
+}
+
+TEST_F(FormLogSettingsTest, SipTraceBoxStoresTheSettingAndQueuesTheCommand)
+{
+    QCheckBox* box = child<QCheckBox>("chbLogMessages");
+    for (bool expected : {true, false}) {
+        box->click();
+        EXPECT_EQ(appSettings.uaConf.logMessages, expected);
+        std::vector<Command> queued = drainCommands();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].type, Command::SET_MSG_LOGGING);
+        EXPECT_EQ(queued[0].state, expected);
+    }
+}
+
+TEST_F(FormLogSettingsTest, LogToFileBoxStoresTheSettingAndOpensTheLogFile)
+{
+    TempDir dir;
+    AnsiString profile = Paths::GetProfileDir();
+    Paths::SetExecutablePath(dir.file("vorn"));
+    Paths::SetProfileDir(dir.path());
+    ASSERT_EQ(Paths::GetLogFile(), dir.file("vorn.log"));
+    QCheckBox* box = child<QCheckBox>("chbLogToFile");
+
+    box->click();
+    EXPECT_TRUE(appSettings.Logging.LogToFile);
+    LOG("to the file\n");
+    box->click();
+    EXPECT_FALSE(appSettings.Logging.LogToFile);
+    LOG("not to the file\n");
+    EXPECT_EQ(ReadFileBytes(dir.file("vorn.log")), "to the file\r\n");
+    Paths::profileDir = profile;
 }

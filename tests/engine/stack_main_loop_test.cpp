@@ -1,0 +1,261 @@
+#include "engine/main_loop.h"
+#include "tests/support/PrintCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+extern "C" {
+#include <re.h>
+}
+
+// These tests count passes and hook calls; where a wall-clock window is
+// needed it is generous and only a lower bound (or "nothing at all") is
+// checked, so a slow or loaded machine cannot make them fail.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainLoop : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(0, libre_init()); }
+    void TearDown() override { libre_close(); }
+};
+
+// Waits (from another thread) until pred holds or a long deadline passes.
+template <typename Pred>
+bool waitFor(Pred pred)
+{
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Ends a loop that would otherwise wait for ever because of a fault, so
+// such a fault fails the test instead of hanging it.
+class LoopGuard
+{
+public:
+    LoopGuard()
+        : thread_([this] {
+              if (!waitFor([this] { return done_.load(); })) {
+                  fired_ = true;
+                  eng_cancel();
+              }
+          })
+    {
+    }
+    ~LoopGuard()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    bool fired() const { return fired_.load(); }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+std::atomic<int> hookCalls{0};
+void countingHook()
+{
+    hookCalls++;
+}
+
+// A timer that fires again and again; after each firing the loop must run
+// the hook before the timer fires once more, however the timer is timed.
+struct ChainTimer
+{
+    struct tmr tmr;
+    uint64_t delayMs = 0;
+    int fires = 0;
+    int firesWanted = 0;
+    bool hookPending = false;
+    int missedHooks = 0;
+    int hookSleepMs = 0;
+};
+ChainTimer chain;
+
+void chainFired(void*)
+{
+    if (chain.hookPending)
+        chain.missedHooks++;
+    chain.hookPending = true;
+    chain.fires++;
+    if (chain.fires < chain.firesWanted)
+        tmr_start(&chain.tmr, chain.delayMs, chainFired, nullptr);
+}
+
+void chainHook()
+{
+    hookCalls++;
+    if (chain.hookPending && chain.fires >= chain.firesWanted) {
+        eng_cancel();
+        return;
+    }
+    chain.hookPending = false;
+    if (chain.hookSleepMs)  // keeps the chained timer overdue when the pass ends
+        std::this_thread::sleep_for(std::chrono::milliseconds(chain.hookSleepMs));
+}
+
+struct ChainCase
+{
+    const char* name;
+    uint64_t delayMs;
+    int hookSleepMs;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainLoopChain : public MainLoop, public ::testing::WithParamInterface<ChainCase>
+{
+};
+
+TEST_P(MainLoopChain, HookRunsInThePassOfEveryDueTimer)
+{
+    chain = ChainTimer{};
+    tmr_init(&chain.tmr);
+    chain.delayMs = GetParam().delayMs;
+    chain.hookSleepMs = GetParam().hookSleepMs;
+    chain.firesWanted = 8;
+    hookCalls = 0;
+    tmr_start(&chain.tmr, chain.delayMs, chainFired, nullptr);
+
+    {
+        LoopGuard guard;
+        EXPECT_EQ(0, eng_main(chainHook));
+        EXPECT_FALSE(guard.fired());
+    }
+
+    tmr_cancel(&chain.tmr);
+    EXPECT_EQ(8, chain.fires);
+    EXPECT_EQ(0, chain.missedHooks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, MainLoopChain,
+                         ::testing::Values(ChainCase{"due_in_30ms", 30, 0}, ChainCase{"overdue", 5, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void never(void*)
+{
+    ADD_FAILURE() << "the 5 s timer should not fire";
+}
+
+TEST_F(MainLoop, DistantTimerStillGivesAPassAtLeastEvery100ms)
+{
+    struct tmr distant;
+    tmr_init(&distant);
+    tmr_start(&distant, 5000, never, nullptr);
+    hookCalls = 0;
+
+    std::thread canceller([] {
+        std::this_thread::sleep_for(600ms);
+        eng_cancel();
+    });
+    EXPECT_EQ(0, eng_main(countingHook));
+    canceller.join();
+    tmr_cancel(&distant);
+
+    // One pass at the start; without the 100 ms bound there would be no other.
+    EXPECT_GE(hookCalls.load(), 3);
+}
+
+TEST_F(MainLoop, WithoutTimersTheLoopSleepsUntilWoken)
+{
+    hookCalls = 0;
+    std::atomic<int> beforeWake{-1};
+    std::atomic<bool> woke{false};
+
+    std::thread driver([&] {
+        if (!waitFor([] { return hookCalls.load() >= 1; }))
+            return eng_cancel();
+        std::this_thread::sleep_for(300ms);
+        beforeWake = hookCalls.load();
+        eng_main_wake();
+        woke = waitFor([] { return hookCalls.load() >= 2; });
+        eng_cancel();
+    });
+    EXPECT_EQ(0, eng_main(countingHook));
+    driver.join();
+
+    EXPECT_EQ(1, beforeWake.load());  // only the first pass: no 100 ms polling without timers
+    EXPECT_TRUE(woke.load());
+}
+
+std::atomic<int> wakesToSee{0};
+void cancelAfterWakes()
+{
+    if (++hookCalls >= 1 + wakesToSee)
+        eng_cancel();
+}
+
+TEST_F(MainLoop, WakesGivenBeforeTheLoopRunOnePassEach)
+{
+    // Commands queued while the engine restarts: each one gets its pass.
+    hookCalls = 0;
+    wakesToSee = 5;
+    for (int i = 0; i < 5; i++)
+        eng_main_wake();
+
+    {
+        LoopGuard guard;  // lost wakes would leave the loop waiting
+        EXPECT_EQ(0, eng_main(cancelAfterWakes));
+        EXPECT_FALSE(guard.fired());
+    }
+    EXPECT_GE(hookCalls.load(), 6);
+}
+
+std::atomic<int> reentryResult{0};
+void reenteringHook()
+{
+    hookCalls++;
+    reentryResult = eng_main(countingHook);
+    eng_cancel();
+}
+
+TEST_F(MainLoop, ReenteringTheRunningLoopIsRefusedAndTheLoopGoesOn)
+{
+    PrintCapture capture;
+    hookCalls = 0;
+
+    EXPECT_EQ(0, eng_main(reenteringHook));
+    EXPECT_EQ(EALREADY, reentryResult.load());
+    EXPECT_EQ(1, hookCalls.load());  // the inner loop never ran its hook
+    EXPECT_TRUE(capture.Contains("main loop already polling\n"));
+
+    // Ended loops can be entered again (each engine restart does so).
+    reentryResult = 0;
+    EXPECT_EQ(0, eng_main(reenteringHook));
+    EXPECT_EQ(EALREADY, reentryResult.load());
+}
+
+TEST_F(MainLoop, CancelBeforeTheLoopRunsIsNotForTheNextLoop)
+{
+    eng_cancel();
+    hookCalls = 0;
+    wakesToSee = 2;
+    eng_main_wake();
+    eng_main_wake();
+    {
+        LoopGuard guard;
+        EXPECT_EQ(0, eng_main(cancelAfterWakes));
+        EXPECT_FALSE(guard.fired());
+    }
+    EXPECT_GE(hookCalls.load(), 3);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/modules/g711.h"
 #include "engine/modules/nullaudio.h"
+#include "engine/ua/stunnat.h"
 
 /*
  * Built-in modules linked into the program. A module that is not listed
@@ -15,5 +16,6 @@
 const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_g711,
 	&exports_nullaudio,
+	&exports_stun,
 	nullptr,
 };

@@ -1,6 +1,7 @@
 #include "engine/modules/g711.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "engine/ua/aucodec.h"
 
@@ -11,6 +12,14 @@ extern "C" {
 
 namespace {
 
+/* librem's converters negate the sample in 16 bits: -32768 stays negative,
+ * so u-law turns full-scale negative into silence and A-law reads before
+ * its table. One step up gives the right code for both. */
+inline int16_t g711_safe(int16_t s)
+{
+	return s == INT16_MIN ? (int16_t)(INT16_MIN + 1) : s;
+}
+
 int pcmu_encode(struct auenc_state *, uint8_t *buf, size_t *len,
 		const int16_t *sampv, size_t sampc)
 {
@@ -20,7 +29,7 @@ int pcmu_encode(struct auenc_state *, uint8_t *buf, size_t *len,
 		return ENOMEM;
 
 	for (size_t i = 0; i < sampc; i++)
-		buf[i] = g711_pcm2ulaw(sampv[i]);
+		buf[i] = g711_pcm2ulaw(g711_safe(sampv[i]));
 	*len = sampc;
 	return 0;
 }
@@ -48,7 +57,7 @@ int pcma_encode(struct auenc_state *, uint8_t *buf, size_t *len,
 		return ENOMEM;
 
 	for (size_t i = 0; i < sampc; i++)
-		buf[i] = g711_pcm2alaw(sampv[i]);
+		buf[i] = g711_pcm2alaw(g711_safe(sampv[i]));
 	*len = sampc;
 	return 0;
 }

@@ -98,10 +98,14 @@ TEST_F(G711, BitExactAgainstLibrem)
         size_t len = out.size();
         ASSERT_EQ(0, law.ac->ench(nullptr, out.data(), &len, in.data(), in.size()));
         ASSERT_EQ(in.size(), len);
+        // librem's converters cannot take -32768 (its negation overflows);
+        // it must code like -32767, full-scale negative.
         size_t mismatches = 0;
         for (size_t i = 0; i < in.size(); i++)
-            mismatches += out[i] != law.enc(in[i]);
+            mismatches += out[i] != law.enc(in[i] == INT16_MIN ? INT16_MIN + 1 : in[i]);
         EXPECT_EQ(0u, mismatches);
+        EXPECT_EQ(law.enc(-32767), out[0]);
+        EXPECT_GT(-30000, law.dec(out[0])) << "full-scale negative must not decode near silence";
         EXPECT_EQ(0x5a, out[in.size()]) << "wrote past the sample count";
 
         std::vector<uint8_t> bytes(256);

@@ -1,0 +1,202 @@
+// The test peers themselves: kamailio as registrar and proxy, SIPp with the
+// base scenarios, checked against each other and against sipsak, so that
+// tests of the engine can rely on them.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include "tests/support/FreePort.h"
+#include "tests/support/Kamailio.h"
+#include "tests/support/Process.h"
+#include "tests/support/Sipp.h"
+
+namespace {
+
+const KamailioOptions kAliceAndBob{{{"alice", "secret"}, {"bob", "b0b-pass"}}};
+
+// sipsak registering user with password and the given contact; its exit
+// code (0: registered) and output.
+int SipsakRegister(const Kamailio& k, const std::string& user, const std::string& password,
+                   const std::string& contact, std::string* output = nullptr)
+{
+    Process p;
+    // The address of record without port, kamailio as outbound proxy: sipsak
+    // cuts the last character of a port given in -s when -C is used.
+    std::vector<std::string> argv = {"sipsak", "-U", "-i", "-s", "sip:" + user + "@" + k.Domain(),
+                                     "-p", k.HostPort(), "-C", contact,
+                                     "-u", user, "-a", password, "-x", "300"};
+    if (!p.Start(argv))
+        return -2;
+    int rc = p.Wait(20000);
+    if (rc == -1)
+        p.Stop(1000);
+    if (output)
+        *output = p.Output();
+    return rc;
+}
+
+}  // namespace
+
+TEST(KamailioPeer, AnswersOptionsOnItsPortAndStopsCleanly)
+{
+    Kamailio k(kAliceAndBob);
+    ASSERT_TRUE(k.Start()) << k.Error();
+    EXPECT_EQ(SipOptionsPing(k.Port(), 2000), 200);
+    EXPECT_TRUE(SocketListening(SOCK_STREAM, k.Port()));
+    EXPECT_NE(k.Output().find("vorn-peer: OPTIONS"), std::string::npos) << k.Output();
+    k.Stop();
+    EXPECT_EQ(SipOptionsPing(k.Port(), 300), 0);
+}
+
+TEST(KamailioPeer, RefusesUsersThatWouldBreakTheScript)
+{
+    Kamailio k(KamailioOptions{{{"eve", "a\"b"}}});
+    EXPECT_FALSE(k.Start());
+    EXPECT_NE(k.Error().find("eve"), std::string::npos);
+}
+
+struct RegisterCase
+{
+    const char* user;
+    const char* password;
+    bool registered;
+};
+
+class KamailioRegister : public ::testing::TestWithParam<RegisterCase> {};
+
+TEST_P(KamailioRegister, DigestDecidesOverTheRegistration)
+{
+    const RegisterCase& c = GetParam();
+    Kamailio k(kAliceAndBob);
+    ASSERT_TRUE(k.Start()) << k.Error();
+    std::string out;
+    int rc = SipsakRegister(k, c.user, c.password, "sip:" + std::string(c.user) + "@127.0.0.1:5999", &out);
+    if (c.registered)
+        EXPECT_EQ(rc, 0) << out << k.Output();
+    else
+        EXPECT_NE(rc, 0) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KamailioRegister,
+                         ::testing::Values(RegisterCase{"alice", "secret", true},
+                                           RegisterCase{"bob", "b0b-pass", true},
+                                           RegisterCase{"alice", "b0b-pass", false},
+                                           RegisterCase{"alice", "", false},
+                                           RegisterCase{"mallory", "secret", false}));
+
+TEST(KamailioPeer, RegisterWithoutCredentialsGetsDigestChallenge)
+{
+    Kamailio k(kAliceAndBob);
+    ASSERT_TRUE(k.Start()) << k.Error();
+    // SIPp answers the challenge with -au/-ap; the trace shows the 401 with
+    // its challenge before the 200.
+    Sipp reg("register_auth.xml", k.HostPort(), {"-s", "alice", "-au", "alice", "-ap", "secret"});
+    ASSERT_EQ(reg.Run(), 0) << reg.Report() << k.Output();
+    std::string trace = reg.Messages();
+    size_t challenge = trace.find("SIP/2.0 401");
+    ASSERT_NE(challenge, std::string::npos) << trace;
+    EXPECT_NE(trace.find("WWW-Authenticate: Digest realm=\"127.0.0.1\"", challenge), std::string::npos) << trace;
+    EXPECT_NE(trace.find("SIP/2.0 200", challenge), std::string::npos) << trace;
+
+    Sipp wrong("register_auth.xml", k.HostPort(), {"-s", "alice", "-au", "alice", "-ap", "guess"});
+    EXPECT_NE(wrong.Run(), 0) << wrong.Report();
+}
+
+TEST(KamailioPeer, RegisterForAnotherUsersAddressIsRefused)
+{
+    Kamailio k(kAliceAndBob);
+    ASSERT_TRUE(k.Start()) << k.Error();
+    // bob's credentials, alice's address of record.
+    Sipp reg("register_auth.xml", k.HostPort(), {"-s", "alice", "-au", "bob", "-ap", "b0b-pass"});
+    EXPECT_NE(reg.Run(), 0);
+    EXPECT_NE(reg.Messages().find("SIP/2.0 403"), std::string::npos) << reg.Report();
+}
+
+TEST(SippPeer, BaseScenariosCompleteACallDirectly)
+{
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Error();
+    Sipp uac("uac_call.xml", uas.HostPort(), {"-s", "bob"});
+    EXPECT_EQ(uac.Run(), 0) << uac.Report();
+    EXPECT_EQ(uas.Wait(), 0) << uas.Report();
+    std::string trace = uac.Messages();
+    EXPECT_NE(trace.find("m=audio"), std::string::npos);
+    EXPECT_NE(trace.find("a=rtpmap:0 PCMU/8000"), std::string::npos);
+    EXPECT_NE(trace.find("SIP/2.0 180 Ringing"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("BYE sip:"), std::string::npos) << trace;
+}
+
+TEST(SippPeer, UasThatGetsNoCallIsStoppedAtTheTimeout)
+{
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Error();
+    EXPECT_EQ(uas.Wait(300), -1);
+    EXPECT_NE(uas.Error().find("did not end"), std::string::npos);
+}
+
+TEST(SippPeer, MissingScenarioIsAnError)
+{
+    Sipp s("no_such_scenario.xml");
+    EXPECT_EQ(s.Run(), -2);
+    EXPECT_NE(s.Error().find("no_such_scenario.xml"), std::string::npos);
+}
+
+struct RelayCase
+{
+    const char* name;
+    bool callAuth;
+    const char* callee;  // registered as alice
+    int uacResult;       // 0: the call went through
+    const char* answer;  // expected in the caller's trace
+};
+
+class KamailioRelay : public ::testing::TestWithParam<RelayCase> {};
+
+TEST_P(KamailioRelay, CallsReachRegisteredUsersOnly)
+{
+    const RelayCase& c = GetParam();
+    KamailioOptions options = kAliceAndBob;
+    options.callAuth = c.callAuth;
+    Kamailio k(options);
+    ASSERT_TRUE(k.Start()) << k.Error();
+
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Error();
+    std::string out;
+    ASSERT_EQ(SipsakRegister(k, "alice", "secret", "sip:alice@" + uas.HostPort(), &out), 0) << out;
+
+    Sipp uac("uac_call.xml", k.HostPort(), {"-s", c.callee});
+    int rc = uac.Run();
+    std::string trace = uac.Messages();
+    EXPECT_NE(trace.find(c.answer), std::string::npos) << uac.Report();
+    if (c.uacResult == 0) {
+        EXPECT_EQ(rc, 0) << uac.Report() << k.Output();
+        EXPECT_EQ(uas.Wait(), 0) << uas.Report();
+        // The proxy stays in the dialog: the BYE passes it too.
+        EXPECT_NE(uas.Messages().find("Record-Route"), std::string::npos);
+        EXPECT_TRUE(k.WaitForOutput("vorn-peer: BYE", 5000)) << k.Output();
+    } else {
+        EXPECT_NE(rc, 0) << uac.Report();
+        uas.Stop();
+        EXPECT_EQ(uas.Messages().find("INVITE sip:"), std::string::npos) << uas.Messages();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KamailioRelay,
+                         ::testing::Values(RelayCase{"ToRegistered", false, "alice", 0, "SIP/2.0 200 OK"},
+                                           RelayCase{"ToUnregistered", false, "bob", 1, "SIP/2.0 404"},
+                                           RelayCase{"WithoutCredentials", true, "alice", 1, "SIP/2.0 407"}),
+                         [](const ::testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
+
+TEST(KamailioPeer, PresenceServerNotifiesWatchers)
+{
+    KamailioOptions options = kAliceAndBob;
+    options.presence = true;
+    Kamailio k(options);
+    ASSERT_TRUE(k.Start()) << k.Error();
+    Sipp watcher("subscribe_presence.xml", k.HostPort(), {"-s", "alice"});
+    EXPECT_EQ(watcher.Run(), 0) << watcher.Report() << k.Output();
+    std::string trace = watcher.Messages();
+    EXPECT_NE(trace.find("Subscription-State: active"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Event: presence"), std::string::npos) << trace;
+}

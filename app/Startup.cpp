@@ -1,13 +1,57 @@
 #include "app/Startup.h"
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <cstring>
+#include <strings.h>
 
+#include "config/Branding.h"
 #include "config/Log.h"
+#include "config/Paths.h"
+#include "config/Settings.h"
 
+namespace {
+
+// The value of "/profiledir=" (prefix without regard to case), empty when absent.
+AnsiString ProfileDirArgument(int argc, char** argv)
+{
+    static const char prefix[] = "/profiledir=";
+    for (int i = 1; i < argc; i++) {
+        if (strncasecmp(argv[i], prefix, sizeof(prefix) - 1) == 0)
+            return argv[i] + sizeof(prefix) - 1;
+    }
+    return AnsiString();
+}
+
+void LoadLogSettings()
+{
+    const Settings::_Logging& logging = appSettings.Logging;
+    CLog* log = CLog::Instance();
+    log->SetLogToFile(logging.LogToFile ? Paths::GetLogFile() : AnsiString());
+    log->SetFlush(logging.Flush);
+    log->SetMaxFileSize(logging.MaxFileSize);
+    log->SetLogRotateCnt(logging.LogRotate);
+}
+
+}  // namespace
+
+// Until the main window exists the program starts up, reads its settings,
+// logs, writes the settings back (so a new profile gets its file) and ends.
 int vorn_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    Branding::Init();
+    Paths::SetProfileDir(ProfileDirArgument(argc, argv));
+    if (chdir(Paths::GetProfileDir().c_str()) != 0) {
+        fprintf(stderr, "Failed to set path for current directory\n");
+        return 1;
+    }
+    appSettings.Read(Paths::GetConfig());
+    LoadLogSettings();
     LOG("Application started\n");
+    int status = appSettings.Write(Paths::GetConfig());
+    LOG("Application closed\n");
     CLog::Instance()->Close();
-    return 0;
+    return status == 0 ? 0 : 1;
 }

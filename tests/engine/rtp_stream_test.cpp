@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "engine/ua/conf.h"
 #include "engine/ua/rtp_stream.h"
 #include "engine/ua/sdp_util.h"
@@ -429,6 +432,20 @@ TEST_F(StreamTest, MediaLineCarriesPortLabelAndBandwidth)
     // The port range hands out even RTP ports, RTCP on the next one.
     EXPECT_EQ(LocalPort() % 2, 0);
     EXPECT_EQ(sa_port(rtp_local(stream_rtp_sock(s_))), LocalPort());
+}
+
+TEST_F(StreamTest, SocketsCarryTheConfiguredTypeOfService)
+{
+    avt_.rtp_tos = 0x48;
+    ASSERT_EQ(MakeStream(), 0);
+    for (void* sock : {rtp_sock(stream_rtp_sock(s_)), rtcp_sock(stream_rtp_sock(s_))}) {
+        const int fd = udp_sock_fd(static_cast<struct udp_sock*>(sock), AF_INET);
+        ASSERT_GE(fd, 0);
+        int tos = 0;
+        socklen_t len = sizeof(tos);
+        ASSERT_EQ(getsockopt(fd, IPPROTO_IP, IP_TOS, &tos, &len), 0);
+        EXPECT_EQ(tos, 0x48);
+    }
 }
 
 TEST_F(StreamTest, StreamJoinsAndLeavesTheCallList)

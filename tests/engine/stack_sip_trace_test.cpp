@@ -1,0 +1,198 @@
+#include "engine/sip_trace.h"
+#include "engine/ua/notify_table.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/LoopbackSipStack.h"
+#include "tests/support/NotifyPeerRun.h"
+#include "tests/support/PrintCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+struct timespec fixedNow;
+void fixedClock(struct timespec* now)
+{
+    *now = fixedNow;
+}
+
+void setLocalTime(int h, int m, int s, long ms)
+{
+    struct tm t {};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 15;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    fixedNow.tv_sec = mktime(&t);
+    fixedNow.tv_nsec = ms * 1000000L + 999;  // below a millisecond: cut, not rounded
+}
+
+class TraceClock : public ::testing::Test
+{
+protected:
+    void SetUp() override { eng_sip_trace_clock_set(fixedClock); }
+    void TearDown() override { eng_sip_trace_clock_set(nullptr); }
+};
+
+TEST_F(TraceClock, TimeStampIsLocalTimeWithMilliseconds)
+{
+    struct Case
+    {
+        int h, m, s;
+        long ms;
+        const char* text;
+    } cases[] = {
+        {9, 5, 3, 7, "09:05:03.007"},
+        {0, 0, 0, 0, "00:00:00.000"},
+        {23, 59, 59, 999, "23:59:59.999"},
+        {12, 30, 1, 120, "12:30:01.120"},
+    };
+    for (const Case& c : cases) {
+        setLocalTime(c.h, c.m, c.s, c.ms);
+        char buf[128];
+        EXPECT_STREQ(c.text, eng_sip_trace_timestamp(buf, sizeof(buf)));
+    }
+}
+
+TEST_F(TraceClock, SmallBufferEndsWithNul)
+{
+    setLocalTime(9, 5, 3, 7);
+    char buf[6];
+    memset(buf, 'X', sizeof(buf));
+    EXPECT_EQ(buf, eng_sip_trace_timestamp(buf, sizeof(buf)));
+    EXPECT_STREQ("09:05", buf);
+}
+
+TEST(SipTrace, SwitchWithoutStackDoesNothing)
+{
+    eng_sip_trace_set(nullptr, true);  // must not crash
+    eng_sip_trace_attach(nullptr, true);
+}
+
+int answer(struct sip* sip, const struct sip_msg* msg)
+{
+    sip_reply(sip, msg, 200, "OK");
+    return 0;
+}
+
+// Runs notify_peer.pl with the cases against the stack; the parsed replies.
+std::map<int, NotifyPeerCase> runPeer(LoopbackSipStack& stack, unsigned short peerPort,
+                                      const std::vector<std::string>& cases, Process& peer)
+{
+    std::vector<std::string> argv = {"perl", PeerScript("notify_peer.pl"), "--port", std::to_string(peerPort), "--ua",
+                                     stack.hostPort(), "--"};
+    argv.insert(argv.end(), cases.begin(), cases.end());
+    EXPECT_TRUE(peer.Start(argv)) << peer.Error();
+    EXPECT_TRUE(stack.RunUntilExit(peer)) << peer.Output();
+    EXPECT_EQ(0, peer.Wait(10000)) << peer.Output();
+    return ParseNotifyPeerOutput(peer.Output());
+}
+
+const std::regex stampLine(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\] (RX from|TX to) 127\.0\.0\.1:(\d+):\n)");
+
+class SipTraceLoopback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sipevent_notify_handlers_clear();
+        ASSERT_EQ(0, sipevent_notify_handler_add("message-summary", answer));
+    }
+    void TearDown() override { sipevent_notify_handlers_clear(); }
+};
+
+TEST_F(SipTraceLoopback, EveryMessageInAndOutIsOneExactTraceLine)
+{
+    PrintCapture capture;
+    LoopbackSipStack stack(true);
+    ASSERT_TRUE(stack.ok()) << stack.error();
+    unsigned short peerPort = FreeLoopbackPort(SOCK_DGRAM);
+    Process peer;
+    std::map<int, NotifyPeerCase> got = runPeer(stack, peerPort, {"message-summary|-|30", "nobody|-|0"}, peer);
+    ASSERT_EQ(200, got[1].code);
+    ASSERT_EQ(400, got[2].code);
+
+    // Just the trace, in order: RX 1, TX 1, RX 2, TX 2.
+    std::vector<std::string> lines;
+    for (const std::string& t : capture.Texts()) {
+        if (t.find(" RX from ") != std::string::npos || t.find(" TX to ") != std::string::npos)
+            lines.push_back(t);
+    }
+    ASSERT_EQ(4u, lines.size()) << capture.All();
+    const std::string expected[4][2] = {
+        {"RX from", got[1].sent}, {"TX to", got[1].reply}, {"RX from", got[2].sent}, {"TX to", got[2].reply}};
+    for (size_t i = 0; i < 4; i++) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(lines[i], m, stampLine)) << lines[i];
+        EXPECT_EQ(expected[i][0], m[1].str());
+        EXPECT_EQ(std::to_string(peerPort), m[2].str());
+        // The bytes as they went over the wire, then one line end.
+        EXPECT_EQ(m[0].str() + expected[i][1] + "\n", lines[i]) << i;
+    }
+}
+
+TEST_F(SipTraceLoopback, MessageTooLongForOnePrintIsHandledButNotTraced)
+{
+    PrintCapture capture;
+    LoopbackSipStack stack(true);
+    ASSERT_TRUE(stack.ok()) << stack.error();
+    Process peer;
+    std::map<int, NotifyPeerCase> got =
+        runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|5000", "message-summary|-|0"}, peer);
+    EXPECT_EQ(200, got[1].code);
+    EXPECT_EQ(200, got[2].code);
+
+    std::string all = capture.All();
+    std::string bigCallId = "notify-" + std::to_string(peer.Pid()) + "-1@";
+    size_t rx = 0, tx = 0;
+    for (const std::string& t : capture.Texts()) {
+        bool big = t.find(bigCallId) != std::string::npos;
+        if (t.find("] RX from ") != std::string::npos && big)
+            rx++;
+        if (t.find("] TX to ") != std::string::npos && big)
+            tx++;
+    }
+    EXPECT_EQ(0u, rx);  // about 5 KB: over the print buffer
+    EXPECT_EQ(1u, tx);  // its short reply is traced
+    EXPECT_NE(std::string::npos, all.find("notify-" + std::to_string(peer.Pid()) + "-2@"));
+}
+
+TEST_F(SipTraceLoopback, TraceFollowsItsSwitch)
+{
+    PrintCapture capture;
+    LoopbackSipStack stack(false);
+    ASSERT_TRUE(stack.ok()) << stack.error();
+    {
+        Process peer;
+        std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+        EXPECT_EQ(200, got[1].code);
+    }
+    EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
+    EXPECT_FALSE(capture.Contains(" TX to ")) << capture.All();
+
+    eng_sip_trace_set(stack.sip(), true);
+    {
+        Process peer;
+        std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+        EXPECT_EQ(200, got[1].code);
+    }
+    EXPECT_TRUE(capture.Contains(" RX from ")) << capture.All();
+    EXPECT_TRUE(capture.Contains(" TX to ")) << capture.All();
+
+    capture.Clear();
+    eng_sip_trace_set(stack.sip(), false);
+    {
+        Process peer;
+        runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+    }
+    EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
+}
+
+}  // namespace

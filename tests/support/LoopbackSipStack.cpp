@@ -1,0 +1,77 @@
+#include "tests/support/LoopbackSipStack.h"
+
+#include "engine/main_loop.h"
+#include "engine/sip_trace.h"
+#include "engine/ua/notify_table.h"
+#include "tests/support/FreePort.h"
+
+#include <sys/socket.h>
+
+namespace {
+
+Process* watchedPeer = nullptr;
+bool peerTimedOut = false;
+
+void endWhenPeerEnds()
+{
+    if (watchedPeer && !watchedPeer->Running())
+        eng_cancel();
+}
+
+void peerTooSlow(void*)
+{
+    peerTimedOut = true;
+    eng_cancel();
+}
+
+}  // namespace
+
+LoopbackSipStack::LoopbackSipStack(bool trace)
+{
+    int err = libre_init();
+    if (err) {
+        error_ = "libre_init failed";
+        return;
+    }
+    port_ = FreeSipPort();
+    struct sa laddr;
+    sa_set_str(&laddr, "127.0.0.1", port_);
+    err = eng_sip_alloc(&sip_, nullptr, 32, 32, 32, "vorn-test", trace, nullptr, nullptr);
+    if (!err)
+        err = sip_transp_add(sip_, SIP_TRANSP_UDP, &laddr);
+    if (!err)
+        err = sipevent_notify_sock_alloc(&events_, &notifyListener_, sip_, 32, 32, nullptr, nullptr);
+    if (err)
+        error_ = "SIP stack set-up failed: " + std::to_string(err);
+}
+
+LoopbackSipStack::~LoopbackSipStack()
+{
+    mem_deref(notifyListener_);
+    mem_deref(events_);
+    if (sip_)
+        sip_close(sip_, true);
+    mem_deref(sip_);
+    libre_close();
+}
+
+bool LoopbackSipStack::RunUntilExit(Process& peer)
+{
+    struct tmr limit;
+    tmr_init(&limit);
+    // Also keeps a timer pending, so the hook looks at the peer often.
+    tmr_start(&limit, 60000, peerTooSlow, nullptr);
+    watchedPeer = &peer;
+    peerTimedOut = false;
+    eng_main(endWhenPeerEnds);
+    watchedPeer = nullptr;
+    tmr_cancel(&limit);
+    if (peerTimedOut)
+        peer.Stop();
+    return !peerTimedOut;
+}
+
+std::string PeerScript(const std::string& name)
+{
+    return std::string(VORN_TEST_SOURCE_DIR) + "/engine/peers/" + name;
+}

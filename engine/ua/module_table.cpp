@@ -1,6 +1,10 @@
 #include "engine/ua/module.h"
 
 #include "engine/modules/g711.h"
+#include "engine/modules/g722.h"
+#include "engine/modules/g726.h"
+#include "engine/modules/gsm.h"
+#include "engine/modules/l16.h"
 #include "engine/modules/nullaudio.h"
 #include "engine/ua/stunnat.h"
 
@@ -15,6 +19,10 @@
 
 const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_g711,
+	&exports_g722,
+	&exports_g726_32,
+	&exports_gsm,
+	&exports_l16,
 	&exports_nullaudio,
 	&exports_stun,
 	nullptr,

@@ -1,0 +1,38 @@
+#include "engine/ua/subscr_wait.h"
+
+extern "C" {
+#include <re.h>
+}
+
+uint32_t subscr_wait_reason(int reason, const struct pl *retry_after)
+{
+	uint32_t wait = 300;
+
+	switch (reason) {
+	case SIPEVENT_DEACTIVATED:
+	case SIPEVENT_TIMEOUT:
+		return 5;
+	case SIPEVENT_REJECTED:
+	case SIPEVENT_NORESOURCE:
+		return 3600;
+	default:
+		break;
+	}
+
+	if (pl_isset(retry_after)) {
+		uint32_t ra = pl_u32(retry_after);
+		if (ra > 299)
+			wait = ra;
+	}
+	return wait;
+}
+
+uint32_t subscr_wait_failures(unsigned failc)
+{
+	switch (failc) {
+	case 1:  return 30;
+	case 2:  return 300;
+	case 3:  return 3600;
+	default: return 86400;
+	}
+}

@@ -1,0 +1,194 @@
+/* Blind transfer in both directions: REFER in the call's dialog, progress
+ * reported by sipfrag NOTIFYs. */
+
+#include <cstdarg>
+
+#include "engine/print.h"
+#include "engine/ua/account.h"
+#include "engine/ua/call_priv.h"
+#include "engine/ua/ua.h"
+
+namespace {
+
+void sipsub_notify_handler(struct sip *sip, const struct sip_msg *msg,
+			   void *arg)
+{
+	auto *call = static_cast<struct call *>(arg);
+	struct pl scode, reason;
+	uint32_t sc;
+
+	if (re_regex((char *)mbuf_buf(msg->mb), mbuf_get_left(msg->mb),
+		     "SIP/2.0 [0-9]+ [^\r\n]+", &scode, &reason)) {
+		(void)sip_reply(sip, msg, 400, "Bad sipfrag");
+		return;
+	}
+
+	(void)sip_reply(sip, msg, 200, "OK");
+
+	sc = pl_u32(&scode);
+	if (sc >= 300) {
+		eng_warning("call transfer failed: %u %r\n", sc, &reason);
+	}
+	else if (sc >= 200) {
+		call_event_raise(call, CALL_EVENT_CLOSED, "Call transfered");
+	}
+}
+
+void sipsub_close_handler(int err, const struct sip_msg *msg,
+			  const struct sipevent_substate *substate, void *arg)
+{
+	auto *call = static_cast<struct call *>(arg);
+	(void)substate;
+
+	call->sub = static_cast<struct sipsub *>(mem_deref(call->sub));
+
+	if (err) {
+		eng_info("subscription closed: %m\n", err);
+	}
+	else if (msg && msg->scode >= 300) {
+		eng_warning("call transfer failed: %u %r\n", msg->scode,
+			    &msg->reason);
+	}
+}
+
+void refer_not_destructor(void *arg)
+{
+	mem_deref(static_cast<struct refer_not *>(arg)->sn);
+}
+
+void sipnot_close_handler(int err, const struct sip_msg *msg, void *arg)
+{
+	auto *rn = static_cast<struct refer_not *>(arg);
+
+	if (err)
+		eng_info("notification closed: %m\n", err);
+	else if (msg)
+		eng_info("notification closed: %u %r\n", msg->scode,
+			 &msg->reason);
+
+	rn->sn = static_cast<struct sipnot *>(mem_deref(rn->sn));
+}
+
+}
+
+int call_transfer(struct call *call, const char *target)
+{
+	char *refer_to = nullptr;
+	struct uri uri;
+	struct pl pl;
+	int err;
+
+	if (!call || !target)
+		return EINVAL;
+
+	pl_set_str(&pl, target);
+	if (0 != uri_decode(&uri, &pl) || !pl_isset(&uri.scheme)) {
+		/* A bare number or name: a user at the account's host. */
+		uri = call->acc->luri;
+		uri.user = pl;
+		uri.password = pl_null;
+		uri.params = pl_null;
+		err = re_sdprintf(&refer_to, "%H", uri_encode, &uri);
+	}
+	else {
+		err = str_dup(&refer_to, target);
+	}
+	if (err)
+		return err;
+
+	eng_info("transferring call to %s\n", refer_to);
+
+	call->sub = static_cast<struct sipsub *>(mem_deref(call->sub));
+	err = sipevent_drefer(&call->sub, uag_sipevent_sock(),
+			      sipsess_dialog(call->sess), ua_cuser(call->ua),
+			      call_auth_handler, call, false,
+			      sipsub_notify_handler, sipsub_close_handler,
+			      call, "Refer-To: %s\r\n", refer_to);
+	if (err)
+		eng_warning("sipevent_drefer: %m\n", err);
+
+	mem_deref(refer_to);
+	return err;
+}
+
+void call_refer_handler(struct sip *sip, const struct sip_msg *msg,
+			void *arg)
+{
+	auto *call = static_cast<struct call *>(arg);
+	const struct sip_hdr *hdr;
+	int err;
+
+	hdr = sip_msg_hdr(msg, SIP_HDR_REFER_TO);
+	if (!hdr) {
+		eng_warning("bad REFER request from %r\n", &msg->from.auri);
+		(void)sip_reply(sip, msg, 400, "Missing Refer-To header");
+		return;
+	}
+
+	call->notif = static_cast<struct refer_not *>(mem_deref(call->notif));
+	call->notif = static_cast<struct refer_not *>(
+		mem_zalloc(sizeof(struct refer_not), refer_not_destructor));
+	if (!call->notif) {
+		(void)sip_reply(sip, msg, 500, "Out of memory");
+		return;
+	}
+
+	static const struct sipevent_event refer_event = {
+		PL("refer"), PL_INIT, PL_INIT};
+
+	err = sipevent_accept(&call->notif->sn, uag_sipevent_sock(), msg,
+			      sipsess_dialog(call->sess), &refer_event, 202,
+			      "Accepted", 60, 60, 60, ua_cuser(call->ua),
+			      "message/sipfrag", call_auth_handler, call,
+			      false, sipnot_close_handler, call->notif,
+			      "Allow: %s\r\n", ua_allowed_methods());
+	if (err) {
+		eng_warning("refer: sipevent_accept failed: %m\n", err);
+		call->notif =
+			static_cast<struct refer_not *>(mem_deref(call->notif));
+		return;
+	}
+
+	(void)call_notify_sipfrag(call, 100, "Trying");
+
+	call_event_raise(call, CALL_EVENT_TRANSFER, "%r", &hdr->val);
+}
+
+int call_notify_sipfrag(struct call *call, uint16_t scode,
+			const char *reason, ...)
+{
+	struct mbuf *mb;
+	va_list ap;
+	int err;
+
+	if (!call || !call->notif || !call->notif->sn)
+		return 0;
+
+	mb = mbuf_alloc(512);
+	if (!mb)
+		return ENOMEM;
+
+	va_start(ap, reason);
+	err = mbuf_printf(mb, "SIP/2.0 %u %v\n", scode, reason, &ap);
+	va_end(ap);
+	if (err)
+		goto out;
+
+	mb->pos = 0;
+
+	if (scode >= 200) {
+		err = sipevent_notify(call->notif->sn, mb,
+				      SIPEVENT_TERMINATED,
+				      SIPEVENT_NORESOURCE, 0);
+		call->notif =
+			static_cast<struct refer_not *>(mem_deref(call->notif));
+	}
+	else {
+		err = sipevent_notify(call->notif->sn, mb, SIPEVENT_ACTIVE,
+				      SIPEVENT_NORESOURCE, 0);
+	}
+
+ out:
+	mem_deref(mb);
+	return err;
+}

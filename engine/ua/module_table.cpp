@@ -6,6 +6,7 @@
 #include "engine/modules/gsm.h"
 #include "engine/modules/l16.h"
 #include "engine/modules/nullaudio.h"
+#include "engine/modules/softvol.h"
 #include "engine/ua/stunnat.h"
 
 /*
@@ -25,5 +26,6 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_l16,
 	&exports_nullaudio,
 	&exports_stun,
+	&exports_softvol,
 	nullptr,
 };

@@ -1,5 +1,7 @@
 #include "engine/ua/module.h"
 
+#include "engine/modules/aufile.h"
+#include "engine/modules/aufile_mm.h"
 #include "engine/modules/g711.h"
 #include "engine/modules/g722.h"
 #include "engine/modules/g726.h"
@@ -24,6 +26,8 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_g726_32,
 	&exports_gsm,
 	&exports_l16,
+	&exports_aufile,
+	&exports_aufile_mm,
 	&exports_nullaudio,
 	&exports_stun,
 	&exports_softvol,

@@ -1,0 +1,175 @@
+#include "engine/modules/aufile_mm.h"
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "engine/modules/aufile_core.h"
+#include "engine/print.h"
+
+namespace {
+
+constexpr uint64_t max_catch_up = 4;
+
+struct aufile_mm_src {
+	struct aufile_core core;
+	int16_t *file_buf;         /* only with a resampler */
+	int16_t *stream_buf;
+	int timer_fd;
+	int stop_fd;               /* wakes the timer thread to end it */
+	bool started;
+	pthread_t thread;
+};
+
+struct ausrc *ausrc_reg;
+
+/* The periodic timer's thread: one frame per tick. A tick that came late
+ * brings the missed ones along (a few at most), as a periodic timer does. */
+void *timer_thread(void *arg)
+{
+	auto *st = static_cast<struct aufile_mm_src *>(arg);
+	struct pollfd fds[2] = {{st->timer_fd, POLLIN, 0},
+				{st->stop_fd, POLLIN, 0}};
+
+	for (;;) {
+		uint64_t ticks = 0;
+
+		if (poll(fds, 2, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			break;
+		}
+		if (fds[1].revents)
+			break;
+		if (read(st->timer_fd, &ticks, sizeof(ticks)) < 0)
+			continue;
+		if (ticks > max_catch_up)
+			ticks = max_catch_up;
+		while (ticks--)
+			aufile_core_frame(&st->core, st->file_buf,
+					  st->stream_buf);
+	}
+	return nullptr;
+}
+
+void timer_stop(struct aufile_mm_src *st)
+{
+	if (st->started) {
+		const uint64_t one = 1;
+
+		(void)!write(st->stop_fd, &one, sizeof(one));
+		pthread_join(st->thread, nullptr);
+		st->started = false;
+	}
+	if (st->timer_fd >= 0)
+		close(st->timer_fd);
+	if (st->stop_fd >= 0)
+		close(st->stop_fd);
+	st->timer_fd = st->stop_fd = -1;
+}
+
+int timer_start(struct aufile_mm_src *st)
+{
+	const long period_ns = (long)st->core.ptime * 1000000L;
+	struct itimerspec its = {{period_ns / 1000000000L,
+				  period_ns % 1000000000L},
+				 {period_ns / 1000000000L,
+				  period_ns % 1000000000L}};
+
+	st->timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+	st->stop_fd = eventfd(0, EFD_CLOEXEC);
+	if (st->timer_fd < 0 || st->stop_fd < 0 || period_ns <= 0 ||
+	    timerfd_settime(st->timer_fd, 0, &its, nullptr) < 0 ||
+	    pthread_create(&st->thread, nullptr, timer_thread, st))
+		return ENODEV;
+
+	st->started = true;
+	return 0;
+}
+
+void src_destructor(void *arg)
+{
+	auto *st = static_cast<struct aufile_mm_src *>(arg);
+
+	timer_stop(st);
+	aufile_core_close(&st->core);
+	mem_deref(st->file_buf);
+	mem_deref(st->stream_buf);
+	st->~aufile_mm_src();
+}
+
+int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
+	      struct audev_prm *prm, const char *device, ausrc_read_h *rh,
+	      ausrc_error_h *errh, void *arg)
+{
+	int err;
+
+	if (!stp || !as || !prm || !rh || !prm->srate || !prm->ch ||
+	    !prm->frame_size)
+		return EINVAL;
+
+	auto *st = static_cast<struct aufile_mm_src *>(
+		mem_zalloc(sizeof(struct aufile_mm_src), src_destructor));
+	if (!st)
+		return ENOMEM;
+	new (st) aufile_mm_src();
+	st->timer_fd = st->stop_fd = -1;
+
+	err = aufile_core_load(&st->core, as, prm, device ? device : "", rh,
+			       errh, arg);
+	if (err)
+		goto out;
+
+	if (st->core.rsmp) {
+		st->file_buf = static_cast<int16_t *>(
+			mem_zalloc(st->core.file_sampc * 2 + 2, nullptr));
+		if (!st->file_buf) {
+			err = ENOMEM;
+			goto out;
+		}
+	}
+	st->stream_buf = static_cast<int16_t *>(
+		mem_zalloc(st->core.sampc * 2 + 2, nullptr));
+	if (!st->stream_buf) {
+		err = ENOMEM;
+		goto out;
+	}
+
+	err = timer_start(st);
+	if (err) {
+		eng_printf("aufile: failed to create multimedia timer\n");
+		goto out;
+	}
+
+	aufile_core_eof_start(&st->core);
+
+ out:
+	if (err)
+		mem_deref(st);
+	else
+		*stp = reinterpret_cast<struct ausrc_st *>(st);
+	return err;
+}
+
+int module_init(void)
+{
+	return ausrc_register(&ausrc_reg, "aufile_mm", src_alloc);
+}
+
+int module_close(void)
+{
+	ausrc_reg = static_cast<struct ausrc *>(mem_deref(ausrc_reg));
+	return 0;
+}
+
+}
+
+const struct vorn_mod_export exports_aufile_mm = {
+	VORN_MODULE_ABI_VERSION, "aufile_mm", "ausrc", module_init,
+	module_close,
+};

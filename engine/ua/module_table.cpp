@@ -7,6 +7,7 @@
 #include "engine/modules/g726.h"
 #include "engine/modules/gsm.h"
 #include "engine/modules/l16.h"
+#include "engine/modules/speex.h"
 #include "engine/modules/nullaudio.h"
 #include "engine/modules/softvol.h"
 #include "engine/ua/stunnat.h"
@@ -25,6 +26,7 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_g722,
 	&exports_g726_32,
 	&exports_gsm,
+	&exports_speex,
 	&exports_l16,
 	&exports_aufile,
 	&exports_aufile_mm,

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -193,6 +196,40 @@ TEST_F(SipTraceLoopback, TraceFollowsItsSwitch)
         runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
     }
     EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
+}
+
+TEST_F(SipTraceLoopback, UndecodableDatagramIsNotTraced)
+{
+    PrintCapture capture;
+    LoopbackSipStack stack(true);
+    ASSERT_TRUE(stack.ok()) << stack.error();
+
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(stack.port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char garbage[] = "this is no SIP message\r\n\r\n";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(garbage) - 1),
+              sendto(fd, garbage, sizeof(garbage) - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)));
+    close(fd);
+
+    // A NOTIFY after it: once that is answered, the garbage was read too.
+    Process peer;
+    std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+    ASSERT_EQ(200, got[1].code);
+
+    // Only decoded messages are traced (libre reports the decode error
+    // itself, on standard error).
+    size_t rx = 0;
+    for (const std::string& t : capture.Texts()) {
+        if (t.find("] RX from ") != std::string::npos) {
+            rx++;
+            EXPECT_NE(std::string::npos, t.find("NOTIFY sip:")) << t;
+        }
+    }
+    EXPECT_EQ(1u, rx);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ void close_handler(int err, const struct sip_msg *msg, void *arg)
 		eng_info("%s: session closed: %m\n", call->peer_uri, err);
 		(void)call_notify_sipfrag(call, 500, "%m", err);
 	}
-	else if (msg) {
+	else if (msg && !msg->req) {
 		call->scode = msg->scode;
 		re_snprintf(reason, sizeof(reason), "%u %r", msg->scode,
 			    &msg->reason);

@@ -7,6 +7,7 @@ extern "C" {
 #include <cstring>
 
 #include "engine/ua/conf.h"
+#include "engine/ua/module.h"
 
 namespace {
 ReLibrary& library()
@@ -29,6 +30,14 @@ UaHarness::UaHarness()
     str_ncpy(cfg->audio.play_mod, "nullaudio", sizeof(cfg->audio.play_mod));
     str_ncpy(cfg->audio.alert_mod, "nullaudio", sizeof(cfg->audio.alert_mod));
 
+    // G.711 and the silent devices: calls carry real RTP without a sound card.
+    module_init();
+    error_ = module_load(nullptr, "g711");
+    if (!error_)
+        error_ = module_load(nullptr, "nullaudio");
+    if (error_)
+        return;
+
     error_ = uag_event_register(handler, this);
     if (!error_)
         error_ = ua_init("vorn-test", false, true, true, false, false);
@@ -39,6 +48,7 @@ UaHarness::~UaHarness()
     ua_close();
     uag_event_unregister_all();
     ReLoopRun(10);
+    module_close();
 }
 
 unsigned short UaHarness::SipPort() const

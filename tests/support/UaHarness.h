@@ -8,7 +8,7 @@
 
 // The engine's SIP core started on loopback for a test: libre, the
 // configuration record with the SIP address
-// 127.0.0.1, ua_init, and a recorder of every user-agent event. ua_close
+// 127.0.0.1, the G.711 codecs and the silent audio devices, ua_init, and a recorder of every user-agent event. ua_close
 // runs when the harness goes.
 struct UaEventRecord
 {

@@ -18,6 +18,12 @@ void endWhenPeerEnds()
         eng_cancel();
 }
 
+void takesNoCall(const struct sip_msg* msg, void* arg)
+{
+    (void)arg;
+    (void)msg;
+}
+
 void peerTooSlow(void*)
 {
     peerTimedOut = true;
@@ -39,6 +45,10 @@ LoopbackSipStack::LoopbackSipStack(bool trace)
     err = eng_sip_alloc(&sip_, nullptr, 32, 32, 32, "vorn-test", trace, nullptr, nullptr);
     if (!err)
         err = sip_transp_add(sip_, SIP_TRANSP_UDP, &laddr);
+    // The session socket comes first, as in the user agent: its listener
+    // sees every request before the NOTIFY table's.
+    if (!err)
+        err = sipsess_listen(&sessions_, sip_, 32, takesNoCall, nullptr);
     if (!err)
         err = sipevent_notify_sock_alloc(&events_, &notifyListener_, sip_, 32, 32, nullptr, nullptr);
     if (err)
@@ -49,6 +59,7 @@ LoopbackSipStack::~LoopbackSipStack()
 {
     mem_deref(notifyListener_);
     mem_deref(events_);
+    mem_deref(sessions_);
     if (sip_)
         sip_close(sip_, true);
     mem_deref(sip_);

@@ -9,8 +9,9 @@ extern "C" {
 }
 
 // A libre SIP stack of the engine's kind (eng_sip_alloc, with the trace)
-// listening on UDP 127.0.0.1 at a free port, with the event socket behind
-// the table of NOTIFY handlers. Owns libre_init/libre_close: one at a time.
+// listening on UDP 127.0.0.1 at a free port, with a session socket (that
+// takes no call) and the event socket behind the table of NOTIFY handlers,
+// made in the user agent's order. Owns libre_init/libre_close: one at a time.
 class LoopbackSipStack
 {
 public:
@@ -33,6 +34,7 @@ private:
     std::string error_;
     unsigned short port_ = 0;
     struct sip* sip_ = nullptr;
+    struct sipsess_sock* sessions_ = nullptr;
     struct sipevent_sock* events_ = nullptr;
     struct sip_lsnr* notifyListener_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "engine/modules/l16.h"
 #include "engine/modules/speex.h"
 #include "engine/modules/nullaudio.h"
+#include "engine/modules/recorder.h"
 #include "engine/modules/softvol.h"
 #include "engine/ua/stunnat.h"
 
@@ -32,6 +33,7 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_aufile_mm,
 	&exports_nullaudio,
 	&exports_stun,
+	&exports_recorder,
 	&exports_softvol,
 	nullptr,
 };

@@ -43,7 +43,8 @@ TEST(KamailioPeer, AnswersOptionsOnItsPortAndStopsCleanly)
     ASSERT_TRUE(k.Start()) << k.Error();
     EXPECT_EQ(SipOptionsPing(k.Port(), 2000), 200);
     EXPECT_TRUE(SocketListening(SOCK_STREAM, k.Port()));
-    EXPECT_NE(k.Output().find("vorn-peer: OPTIONS"), std::string::npos) << k.Output();
+    // Its log reaches us through a pipe, a moment after its answer.
+    EXPECT_TRUE(k.WaitForOutput("vorn-peer: OPTIONS sip:127.0.0.1:" + std::to_string(k.Port()), 5000)) << k.Output();
     k.Stop();
     EXPECT_EQ(SipOptionsPing(k.Port(), 300), 0);
 }
@@ -84,23 +85,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, KamailioRegister,
                                            RegisterCase{"alice", "", false},
                                            RegisterCase{"mallory", "secret", false}));
 
-TEST(KamailioPeer, RegisterWithoutCredentialsGetsDigestChallenge)
+class KamailioTransport : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KamailioTransport, RegisterWithoutCredentialsGetsDigestChallenge)
 {
     Kamailio k(kAliceAndBob);
     ASSERT_TRUE(k.Start()) << k.Error();
     // SIPp answers the challenge with -au/-ap; the trace shows the 401 with
     // its challenge before the 200.
-    Sipp reg("register_auth.xml", k.HostPort(), {"-s", "alice", "-au", "alice", "-ap", "secret"});
+    SippOptions options;
+    options.scenario = "register_auth.xml";
+    options.remote = k.HostPort();
+    options.transport = GetParam();
+    options.extra = {"-s", "alice", "-au", "alice", "-ap", "secret"};
+    Sipp reg(options);
     ASSERT_EQ(reg.Run(), 0) << reg.Report() << k.Output();
+    std::string over = GetParam() == std::string("t1") ? " over tcp" : " over udp";
+    EXPECT_TRUE(k.WaitForOutput("from 127.0.0.1:" + std::to_string(reg.Port()) + over, 5000)) << k.Output();
     std::string trace = reg.Messages();
     size_t challenge = trace.find("SIP/2.0 401");
     ASSERT_NE(challenge, std::string::npos) << trace;
     EXPECT_NE(trace.find("WWW-Authenticate: Digest realm=\"127.0.0.1\"", challenge), std::string::npos) << trace;
     EXPECT_NE(trace.find("SIP/2.0 200", challenge), std::string::npos) << trace;
 
-    Sipp wrong("register_auth.xml", k.HostPort(), {"-s", "alice", "-au", "alice", "-ap", "guess"});
+    options.extra = {"-s", "alice", "-au", "alice", "-ap", "guess"};
+    Sipp wrong(options);
     EXPECT_NE(wrong.Run(), 0) << wrong.Report();
 }
+
+INSTANTIATE_TEST_SUITE_P(UdpAndTcp, KamailioTransport, ::testing::Values("u1", "t1"));
 
 TEST(KamailioPeer, RegisterForAnotherUsersAddressIsRefused)
 {
@@ -188,15 +201,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, KamailioRelay,
                                            RelayCase{"WithoutCredentials", true, "alice", 1, "SIP/2.0 407"}),
                          [](const ::testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
 
-TEST(KamailioPeer, PresenceServerNotifiesWatchers)
+struct EventCase
 {
+    const char* event;
+    const char* accept;
+};
+
+class KamailioPresence : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(KamailioPresence, ServerNotifiesWatchersOfEachPackage)
+{
+    const EventCase& c = GetParam();
     KamailioOptions options = kAliceAndBob;
     options.presence = true;
     Kamailio k(options);
     ASSERT_TRUE(k.Start()) << k.Error();
-    Sipp watcher("subscribe_presence.xml", k.HostPort(), {"-s", "alice"});
+    Sipp watcher("subscribe.xml", k.HostPort(), {"-s", "alice", "-key", "event", c.event, "-key", "accept", c.accept});
     EXPECT_EQ(watcher.Run(), 0) << watcher.Report() << k.Output();
     std::string trace = watcher.Messages();
-    EXPECT_NE(trace.find("Subscription-State: active"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("Event: presence"), std::string::npos) << trace;
+    size_t notify = trace.find("NOTIFY sip:watcher@");
+    ASSERT_NE(notify, std::string::npos) << trace;
+    EXPECT_NE(trace.find("Subscription-State: active", notify), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Event: " + std::string(c.event), notify), std::string::npos) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, KamailioPresence,
+                         ::testing::Values(EventCase{"presence", "application/pidf+xml"},
+                                           EventCase{"dialog", "application/dialog-info+xml"},
+                                           EventCase{"message-summary", "application/simple-message-summary"}));
+
+TEST(KamailioPeer, WithoutPresenceSubscriptionsAreRoutedLikeCalls)
+{
+    // Routed to the user, who has not registered.
+    Kamailio k(kAliceAndBob);
+    ASSERT_TRUE(k.Start()) << k.Error();
+    Sipp watcher("subscribe.xml", k.HostPort(),
+                 {"-s", "alice", "-key", "event", "presence", "-key", "accept", "application/pidf+xml"});
+    EXPECT_NE(watcher.Run(), 0);
+    EXPECT_NE(watcher.Messages().find("SIP/2.0 404"), std::string::npos) << watcher.Report();
 }

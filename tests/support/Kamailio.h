@@ -55,7 +55,7 @@ public:
     // "sip:<user>@127.0.0.1:<port>"
     std::string Uri(const std::string& user) const;
     // Everything kamailio printed so far (each request it routes shows as a
-    // line "vorn-peer: <method> <uri> from <ip>:<port>").
+    // line "vorn-peer: <method> <uri> from <ip>:<port> over udp|tcp").
     std::string Output() const;
     bool WaitForOutput(const std::string& text, int timeoutMs);
     const std::string& WorkDir() const { return dir_.path(); }

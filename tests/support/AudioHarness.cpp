@@ -22,6 +22,7 @@ std::string AudioHarness::play_device;
 
 struct ausrc_st {
     ausrc_read_h* rh;
+    ausrc_error_h* errh;
     void* arg;
 };
 struct auplay_st {
@@ -51,12 +52,13 @@ void play_destructor(void* arg)
 }
 
 int src_alloc(struct ausrc_st** stp, const struct ausrc*, void*, struct audev_prm* prm,
-              const char* device, ausrc_read_h* rh, ausrc_error_h*, void* arg)
+              const char* device, ausrc_read_h* rh, ausrc_error_h* errh, void* arg)
 {
     if (!prm->srate || !prm->ch || !prm->frame_size)
         return EINVAL;
     auto* st = static_cast<struct ausrc_st*>(mem_zalloc(sizeof(struct ausrc_st), src_destructor));
     st->rh = rh;
+    st->errh = errh;
     st->arg = arg;
     AudioHarness::src_allocs++;
     AudioHarness::src_alive++;
@@ -266,4 +268,10 @@ std::vector<int16_t> AudioHarness::Pull(size_t n)
     if (cur_play && cur_play->wh)
         cur_play->wh(reinterpret_cast<uint8_t*>(v.data()), n * 2, cur_play->arg);
     return v;
+}
+
+void AudioHarness::SourceError(int err, const char* str)
+{
+    if (cur_src && cur_src->errh)
+        cur_src->errh(err, str, cur_src->arg);
 }

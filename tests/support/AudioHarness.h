@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ua/audev.h"
 #include "engine/ua/conf.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/UdpPeer.h"
@@ -64,6 +65,8 @@ public:
                  bool marker = false);
     // One playback callback of n samples.
     std::vector<int16_t> Pull(size_t n);
+    // The source module reports an error, as a device or a file's end does.
+    void SourceError(int err, const char* str);
 
     struct config cfg {};
     struct sdp_session* sess = nullptr;

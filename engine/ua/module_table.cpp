@@ -7,6 +7,7 @@
 #include "engine/modules/g726.h"
 #include "engine/modules/gsm.h"
 #include "engine/modules/l16.h"
+#include "engine/modules/opus.h"
 #include "engine/modules/speex.h"
 #include "engine/modules/nullaudio.h"
 #include "engine/modules/recorder.h"
@@ -29,6 +30,7 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_gsm,
 	&exports_speex,
 	&exports_l16,
+	&exports_opus,
 	&exports_aufile,
 	&exports_aufile_mm,
 	&exports_nullaudio,

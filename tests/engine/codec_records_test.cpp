@@ -66,6 +66,7 @@ const std::vector<ModuleRow>& module_rows()
           {nullptr, "L16", 32000, 1, false, "ed"},
           {nullptr, "L16", 16000, 1, false, "ed"},
           {nullptr, "L16", 8000, 1, false, "ed"}}},
+        {"opus", "audio codec", {{nullptr, "opus", 48000, 2, true, "EeDdP"}}},
     };
     return rows;
 }

@@ -11,6 +11,7 @@
 #include "engine/modules/speex.h"
 #include "engine/modules/nullaudio.h"
 #include "engine/modules/recorder.h"
+#include "engine/modules/portaudio.h"
 #include "engine/modules/softvol.h"
 #include "engine/ua/stunnat.h"
 
@@ -34,6 +35,7 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_aufile,
 	&exports_aufile_mm,
 	&exports_nullaudio,
+	&exports_portaudio,
 	&exports_stun,
 	&exports_recorder,
 	&exports_softvol,

@@ -257,7 +257,7 @@ int play_tone(struct play **playp, const char *play_mod, const char *play_dev,
 	mb = mbuf_alloc(sampc * 2 + 1);
 	if (!mb)
 		return ENOMEM;
-	err = mbuf_write_mem(mb, (const uint8_t *)sampv, sampc * 2);
+	err = sampc ? mbuf_write_mem(mb, (const uint8_t *)sampv, sampc * 2) : 0;
 	if (err) {
 		mem_deref(mb);
 		return err;

@@ -359,6 +359,19 @@ TEST_F(Player, TailShorterThanAFrameIsPlayedToo)
     EXPECT_EQ(Plays(Heard(), sound), 1u);
 }
 
+TEST_F(Player, EmptySoundsEndByThemselves)
+{
+    Write("empty.wav", Wav(1, 16, 8000, 1, ""));
+    struct play* file = nullptr;
+    struct play* tone = nullptr;
+    ASSERT_EQ(0, play_file(&file, "testplay", "", "empty.wav", 2));
+    ASSERT_EQ(0, play_tone(&tone, "testplay", "", nullptr, 0, 8000, 1, 1));
+    ASSERT_TRUE(ReLoopRunUntil([&] { return !file && !tone; }, 20000));
+    EXPECT_EQ(rec.alive, 0);
+    for (int16_t s : Heard())
+        ASSERT_EQ(s, 0);
+}
+
 TEST_F(Player, CloseEndsEveryPlaybackAndClearsTheSlots)
 {
     std::vector<int16_t> sound = Ramp(200);

@@ -2,6 +2,8 @@
 
 #include "engine/modules/aufile.h"
 #include "engine/modules/aufile_mm.h"
+#include "engine/modules/aec_speex.h"
+#include "engine/modules/aec_webrtc.h"
 #include "engine/modules/g711.h"
 #include "engine/modules/g722.h"
 #include "engine/modules/g726.h"
@@ -10,6 +12,7 @@
 #include "engine/modules/opus.h"
 #include "engine/modules/speex.h"
 #include "engine/modules/nullaudio.h"
+#include "engine/modules/preproc.h"
 #include "engine/modules/recorder.h"
 #include "engine/modules/portaudio.h"
 #include "engine/modules/softvol.h"
@@ -37,6 +40,9 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_nullaudio,
 	&exports_portaudio,
 	&exports_stun,
+	&exports_speex_aec,
+	&exports_webrtc_aec,
+	&exports_speex_pp,
 	&exports_recorder,
 	&exports_softvol,
 	nullptr,

@@ -54,6 +54,11 @@ void FilterPair::release()
     ctx_ = nullptr;
 }
 
+void FilterPair::releaseEncoder()
+{
+    enc_ = static_cast<struct aufilt_enc_st*>(mem_deref(enc_));
+}
+
 int FilterPair::encode(std::vector<int16_t>& block)
 {
     size_t n = block.size();

@@ -30,6 +30,8 @@ public:
     int setupDecoder(const aufilt_prm& prm);
     // Releases both states (as the stream's end does); ctx starts afresh.
     void release();
+    // Releases the sending side only.
+    void releaseEncoder();
 
     struct aufilt_enc_st* enc() const { return enc_; }
     struct aufilt_dec_st* dec() const { return dec_; }

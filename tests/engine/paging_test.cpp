@@ -15,6 +15,8 @@
 #include "tests/support/AudioHarness.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/ReLoop.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/UdpPeer.h"
 
 extern "C" {
@@ -199,6 +201,52 @@ TEST_F(Paging, OneSecondFileIsSentAsFiftyPacketsThenEnds)
     EXPECT_EQ(0u, log.count("Audio error"));
     EXPECT_EQ(1u, log.count("Terminating paging TX...\n"));
     EXPECT_EQ(1u, log.count("Paging TX terminated\n"));
+}
+
+// The same with the real file source playing a WAV file from disk.
+TEST_F(Paging, WavFileThroughTheFileSource)
+{
+    ASSERT_EQ(0, module_load(nullptr, "aufile"));
+    std::vector<int16_t> samples;
+    for (size_t i = 0; i < 8000; i++)
+        samples.push_back(tone(i));
+    TempDir dir;
+    const std::string path = dir.file("one-second.wav");
+    ASSERT_TRUE(WriteFileBytes(path, WavImageS16(1, 8000, samples)));
+
+    ASSERT_EQ(0, Alloc("PCMU/8000/1", "aufile", path.c_str()));
+    ASSERT_EQ(0, paging_tx_start(engine_tx));
+    std::vector<RtpSeen> rx;
+    ASSERT_TRUE(ReLoopRunUntil(
+        [&] {
+            for (const RtpSeen& r : Drain())
+                rx.push_back(r);
+            return ends > 0;
+        },
+        10000));
+    for (const RtpSeen& r : Drain())
+        rx.push_back(r);
+
+    EXPECT_EQ(1, ends);
+    EXPECT_EQ(nullptr, engine_tx);
+    // The file source plays silence from its end until the engine thread
+    // has heard of the end, so a silent packet may follow the file's 50.
+    ASSERT_GE(rx.size(), 50u);
+    for (size_t k = 0; k < rx.size(); k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(0, rx[k].pt);
+        ASSERT_EQ(160u, rx[k].payload.size());
+        if (k < 50) {
+            EXPECT_EQ(g711_pcm2ulaw(samples[k * 160 + 3]), rx[k].payload[3]);
+        }
+        else {
+            EXPECT_EQ(std::vector<uint8_t>(160, g711_pcm2ulaw(0)), rx[k].payload);
+        }
+        if (k) {
+            EXPECT_EQ((uint32_t)(rx[k - 1].ts + 160), rx[k].ts);
+        }
+    }
+    EXPECT_EQ(0u, log.count("Audio error"));
 }
 
 struct CodecCase

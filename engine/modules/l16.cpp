@@ -1,6 +1,9 @@
 #include "engine/modules/l16.h"
 
 #include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
 
 #include "engine/ua/aucodec.h"
 
@@ -40,9 +43,12 @@ int decode(struct audec_state *, int16_t *sampv, size_t *sampc,
 	if (*sampc < n)
 		return ENOMEM;
 
-	for (size_t i = 0; i < n; i++)
-		sampv[i] = (int16_t)(uint16_t)((buf[2 * i] << 8) |
-					       buf[2 * i + 1]);
+	for (size_t i = 0; i < n; i++) {
+		uint16_t v;
+
+		memcpy(&v, &buf[2 * i], sizeof(v));
+		sampv[i] = (int16_t)ntohs(v);
+	}
 	*sampc = n;
 	return 0;
 }

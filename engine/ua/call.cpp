@@ -72,7 +72,7 @@ void call_destructor(void *arg)
 	mem_deref(call->invite_text);
 	mem_deref(call->pai_uri);
 	mem_deref(call->pai_name);
-	mem_deref(call->hop_host);
+	mem_deref(call->hop);
 	mem_deref(call->acc);
 }
 
@@ -293,7 +293,7 @@ int send_invite(struct call *call)
 			      call->local_name, call->local_uri,
 			      ua_cuser(call->ua), ob ? routev : nullptr,
 			      ob ? 1 : 0, "application/sdp", desc,
-			      call_auth_handler, call, false, offer_handler,
+			      call_auth_handler, call->hop, true, offer_handler,
 			      answer_handler, progress_handler,
 			      establish_handler, call_info_handler,
 			      call_refer_handler, close_handler, call,
@@ -401,6 +401,10 @@ int call_alloc(struct call **callp, const struct config *cfg,
 	call->af = af;
 	call->eh = eh;
 	call->arg = arg;
+
+	err = call_hop_alloc(&call->hop, acc);
+	if (err)
+		goto out;
 
 	err = str_dup(&call->local_uri, local_uri);
 	if (local_name)
@@ -532,7 +536,7 @@ int call_accept(struct call *call, struct sipsess_sock *sess_sock,
 
 	err = sipsess_accept(&call->sess, sess_sock, msg, 180, "Ringing",
 			     ua_cuser(call->ua), "application/sdp", nullptr,
-			     call_auth_handler, call, false, offer_handler,
+			     call_auth_handler, call->hop, true, offer_handler,
 			     answer_handler, establish_handler,
 			     call_info_handler, call_refer_handler,
 			     close_handler, call, "Allow: %s\r\n",

@@ -42,18 +42,26 @@ bool uri_hop(const struct pl *uri_text, struct pl *host, uint16_t *port)
 	return true;
 }
 
-void hop_set(struct call *call, const struct pl *text, bool routed)
+void hop_set(struct call_hop *hop, const struct pl *text, bool routed)
 {
 	struct pl host;
 	uint16_t port;
 
-	if (!uri_hop(text, &host, &port))
+	if (!hop || !uri_hop(text, &host, &port))
 		return;
 
-	call->hop_host = static_cast<char *>(mem_deref(call->hop_host));
-	(void)pl_strdup(&call->hop_host, &host);
-	call->hop_port = port;
-	call->hop_routed = routed;
+	hop->host = static_cast<char *>(mem_deref(hop->host));
+	(void)pl_strdup(&hop->host, &host);
+	hop->port = port;
+	hop->routed = routed;
+}
+
+void hop_destructor(void *arg)
+{
+	auto *hop = static_cast<struct call_hop *>(arg);
+
+	mem_deref(hop->host);
+	mem_deref(hop->acc);
 }
 
 bool hdr_keep(const struct sip_hdr *hdr, const struct sip_msg *msg, void *arg)
@@ -176,12 +184,12 @@ void call_hop_set_uri(struct call *call, const char *uri)
 		return;
 
 	pl_set_str(&pl, uri);
-	hop_set(call, &pl, false);
+	hop_set(call->hop, &pl, false);
 }
 
 void call_hop_update(struct call *call, const struct sip_msg *msg, bool uac)
 {
-	if (!call || !msg || call->hop_routed)
+	if (!call || !msg || !call->hop || call->hop->routed)
 		return;
 
 	/* The route set: a UAC uses the Record-Route of the answer in
@@ -194,29 +202,40 @@ void call_hop_update(struct call *call, const struct sip_msg *msg, bool uac)
 		rr = sip_msg_hdr(msg, SIP_HDR_RECORD_ROUTE);
 
 	if (rr) {
-		hop_set(call, &rr->val, true);
+		hop_set(call->hop, &rr->val, true);
 		return;
 	}
 
 	const struct sip_hdr *contact = sip_msg_hdr(msg, SIP_HDR_CONTACT);
 	if (contact)
-		hop_set(call, &contact->val, false);
+		hop_set(call->hop, &contact->val, false);
+}
+
+int call_hop_alloc(struct call_hop **hopp, struct account *acc)
+{
+	auto *hop = static_cast<struct call_hop *>(
+		mem_zalloc(sizeof(struct call_hop), hop_destructor));
+	if (!hop)
+		return ENOMEM;
+
+	hop->acc = static_cast<struct account *>(mem_ref(acc));
+	*hopp = hop;
+	return 0;
 }
 
 int call_auth_handler(char **username, char **password, const char *realm,
 		      void *arg)
 {
-	auto *call = static_cast<struct call *>(arg);
+	auto *hop = static_cast<struct call_hop *>(arg);
 	struct pl host;
 
-	pl_set_str(&host, call->hop_host);
-	if (!account_hop_trusted(call->acc, &host, call->hop_port)) {
+	pl_set_str(&host, hop->host);
+	if (!account_hop_trusted(hop->acc, &host, hop->port)) {
 		eng_warning("call: challenge (realm \"%s\") from %s:%u refused:"
 			    " not the account's registrar or proxy\n",
-			    realm, call->hop_host ? call->hop_host : "?",
-			    call->hop_port);
+			    realm, hop->host ? hop->host : "?", hop->port);
 		return EPERM;
 	}
 
-	return account_auth(username, password, realm, call->acc);
+	return account_auth(username, password, realm, hop->acc);
 }

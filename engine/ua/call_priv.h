@@ -63,13 +63,22 @@ struct call {
 	void *arg;
 	uint32_t rtp_timeout_ms;
 
-	/* Where the call's requests go first (the route set's first hop or
-	 * the peer's target); a challenge is answered only when that is one
-	 * of the account's own servers. */
-	char *hop_host;
-	uint16_t hop_port;
-	bool hop_routed;            /* hop taken from a route set: stays */
+	struct call_hop *hop;
 };
+
+/* Where the call's requests go first (the route set's first hop or the
+ * peer's target); a challenge is answered only when that is one of the
+ * account's own servers. A mem object of its own, given to libre as the
+ * authentication argument with a reference: a session that sends its BYE
+ * after the call is gone still asks it. */
+struct call_hop {
+	struct account *acc;
+	char *host;
+	uint16_t port;
+	bool routed;                /* taken from a route set: stays */
+};
+
+int call_hop_alloc(struct call_hop **hopp, struct account *acc);
 
 void call_event_raise(struct call *call, enum call_event ev,
 		      const char *fmt, ...);
@@ -80,7 +89,8 @@ void call_media_stop(struct call *call);
 int call_update_media(struct call *call);
 void call_stream_error_handler(struct stream *strm, int err, void *arg);
 
-/* The authentication handler of every request the call sends. */
+/* The authentication handler of every request the call sends; arg is the
+ * call's struct call_hop. */
 int call_auth_handler(char **username, char **password, const char *realm,
 		      void *arg);
 /* Takes the next hop from a message that creates or refreshes the dialog.

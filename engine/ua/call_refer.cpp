@@ -101,7 +101,7 @@ int call_transfer(struct call *call, const char *target)
 	call->sub = static_cast<struct sipsub *>(mem_deref(call->sub));
 	err = sipevent_drefer(&call->sub, uag_sipevent_sock(),
 			      sipsess_dialog(call->sess), ua_cuser(call->ua),
-			      call_auth_handler, call, false,
+			      call_auth_handler, call->hop, true,
 			      sipsub_notify_handler, sipsub_close_handler,
 			      call, "Refer-To: %s\r\n", refer_to);
 	if (err)
@@ -139,8 +139,8 @@ void call_refer_handler(struct sip *sip, const struct sip_msg *msg,
 	err = sipevent_accept(&call->notif->sn, uag_sipevent_sock(), msg,
 			      sipsess_dialog(call->sess), &refer_event, 202,
 			      "Accepted", 60, 60, 60, ua_cuser(call->ua),
-			      "message/sipfrag", call_auth_handler, call,
-			      false, sipnot_close_handler, call->notif,
+			      "message/sipfrag", call_auth_handler, call->hop,
+			      true, sipnot_close_handler, call->notif,
 			      "Allow: %s\r\n", ua_allowed_methods());
 	if (err) {
 		eng_warning("refer: sipevent_accept failed: %m\n", err);

@@ -1,0 +1,92 @@
+// In-dialog features against a SIPp peer: hold and resume by re-INVITE,
+// DTMF by INFO, blind transfer out by REFER with the sipfrag NOTIFYs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+#include <re.h>
+}
+
+#include "engine/ua/call.h"
+#include "engine/ua/ua.h"
+#include "tests/support/EnginePrint.h"
+#include "tests/support/Sipp.h"
+#include "tests/support/UaHarness.h"
+
+namespace {
+
+class CallDialogTest : public ::testing::Test {
+protected:
+	void SetUp() override { ASSERT_EQ(0, core_.Error()); }
+	void TearDown() override { mem_deref(ua_); }
+
+	UaHarness core_;
+	struct ua *ua_ = nullptr;
+	struct call *call_ = nullptr;
+};
+
+TEST_F(CallDialogTest, HoldResumeInfoAndTransferSeenByThePeer)
+{
+	ASSERT_EQ(0, ua_alloc(&ua_,
+			      "<sip:alice@127.0.0.1>;regint=0;dtmf_tx_format=1",
+			      nullptr, "alice"));
+	Sipp sipp("uas_hold_info_refer.xml");
+	ASSERT_TRUE(sipp.Start()) << sipp.Error();
+
+	const std::string target = "sip:bob@" + sipp.HostPort();
+	ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, target.c_str(), nullptr,
+				nullptr));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000))
+		<< sipp.Report();
+
+	auto messages_with = [&](const std::string &text, size_t n) {
+		return ReLoopRunUntil(
+			[&] {
+				const std::string m = sipp.Messages();
+				size_t count = 0;
+				for (size_t p = m.find(text); p != std::string::npos;
+				     p = m.find(text, p + 1))
+					++count;
+				return count >= n;
+			},
+			5000);
+	};
+
+	ASSERT_EQ(0, call_hold(call_, true));
+	EXPECT_TRUE(call_is_onhold(call_));
+	ASSERT_TRUE(messages_with("a=sendonly", 1)) << sipp.Report();
+	ASSERT_TRUE(messages_with("a=recvonly", 1));
+	ReLoopRun(200);
+
+	ASSERT_EQ(0, call_hold(call_, false));
+	EXPECT_FALSE(call_is_onhold(call_));
+	ASSERT_TRUE(messages_with("o=sipp 1 3", 1)) << sipp.Report();
+	ReLoopRun(200);
+
+	// With the SIP INFO method: 'R' is refused, key 0 sends nothing.
+	EXPECT_EQ(EINVAL, call_send_digit(call_, 'R'));
+	EXPECT_EQ(0, call_send_digit(call_, 0));
+	ASSERT_EQ(0, call_send_digit(call_, '5'));
+	ASSERT_TRUE(messages_with("Signal=5\r\nDuration=160", 1))
+		<< sipp.Report();
+	EXPECT_NE(std::string::npos,
+		  sipp.Messages().find("Content-Type: application/dtmf-relay"));
+	ReLoopRun(200);
+
+	// Blind transfer: a bare number becomes a user at the account's host.
+	ASSERT_EQ(0, call_transfer(call_, "900"));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_CLOSED, 10000))
+		<< sipp.Report();
+	EXPECT_EQ("Call transfered", core_.Last(UA_EVENT_CALL_CLOSED));
+	EXPECT_EQ(nullptr, ua_call(ua_));
+	EXPECT_NE(std::string::npos,
+		  sipp.Messages().find("Refer-To: sip:900@127.0.0.1"));
+
+	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
+	// Re-INVITE answers establish nothing a second time.
+	EXPECT_EQ(1u, core_.Count(UA_EVENT_CALL_ESTABLISHED));
+}
+
+}

@@ -1,0 +1,162 @@
+// A call with a peer scripted by the test: received INFO keys and the
+// guard on the account's credentials against challenges of the far end.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <re.h>
+}
+
+#include "engine/ua/call.h"
+#include "engine/ua/ua.h"
+#include "tests/support/EnginePrint.h"
+#include "tests/support/RawSipPeer.h"
+#include "tests/support/UaHarness.h"
+
+namespace {
+
+class CallPeerTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(0, core_.Error());
+		ASSERT_TRUE(peer_->Ok());
+	}
+	void TearDown() override { mem_deref(ua_); }
+
+	// The peer calls us and we answer; returns our To tag.
+	std::string establish(const std::string &account, const char *pass)
+	{
+		EXPECT_EQ(0, ua_alloc(&ua_, account.c_str(), pass, "alice"));
+		EXPECT_TRUE(peer_->Send(peer_->Request("INVITE", "alice", callid_, 1,
+						     "", SdpOffer(40010))));
+		EXPECT_TRUE(core_.WaitFor(UA_EVENT_CALL_INCOMING, 3000));
+		EXPECT_EQ(0, ua_answer(ua_, nullptr, nullptr, nullptr));
+		auto ok = peer_->WaitFor("SIP/2.0 200", 3000);
+		EXPECT_TRUE(ok);
+		if (!ok)
+			return "";
+		const std::string tag = SipToTag(*ok);
+		EXPECT_TRUE(peer_->Send(peer_->Request("ACK", "alice", callid_, 1,
+						     "", "", tag)));
+		EXPECT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 3000));
+		return tag;
+	}
+
+	UaHarness core_;
+	std::unique_ptr<RawSipPeer> peer_ =
+		std::make_unique<RawSipPeer>(core_.SipPort());
+	struct ua *ua_ = nullptr;
+	std::string callid_ = "peercall1";
+};
+
+TEST_F(CallPeerTest, ReceivedInfoKeys)
+{
+	const std::string tag = establish("<sip:alice@127.0.0.1>;regint=0", nullptr);
+	ASSERT_FALSE(tag.empty());
+
+	struct {
+		std::string ctype;
+		std::string body;
+		int status;
+		const char *key;  // nullptr: no key reported
+	} cases[] = {
+		{"application/dtmf-relay", "Signal=5\nDuration=160", 200, "5"},
+		{"application/dtmf-relay", "Signal=10\nDuration=160", 200, "*"},
+		{"application/dtmf-relay", "Signal=11\nDuration=250", 200, "#"},
+		{"application/dtmf-relay", "Signal=15\nDuration=100", 200, "D"},
+		{"application/dtmf-relay", "Signal=*\nDuration=100", 200, "*"},
+		{"application/dtmf-relay", "Signal=#\nDuration=100", 200, "#"},
+		{"application/dtmf-relay", "Signal=B\nDuration=100", 200, "B"},
+		{"Application/DTMF-Relay", "Signal=1\nDuration=100", 200, "1"},
+		{"application/dtmf-relay", "Signal=16\nDuration=100", 400, nullptr},
+		{"application/dtmf-relay", "Signal=x\nDuration=100", 400, nullptr},
+		{"application/dtmf-relay", "Signal=**\nDuration=100", 400, nullptr},
+		{"application/dtmf-relay", "Signal=5", 400, nullptr},
+		{"text/plain", "Signal=5\nDuration=100", 488, nullptr},
+	};
+	int cseq = 2;
+	for (const auto &c : cases) {
+		core_.Clear();
+		ASSERT_TRUE(peer_->Send(peer_->Request(
+			"INFO", "alice", callid_, cseq++,
+			"Content-Type: " + c.ctype + "\n", c.body, tag)));
+		auto answer = peer_->WaitFor("SIP/2.0 ", 3000);
+		ASSERT_TRUE(answer) << c.body;
+		EXPECT_EQ(c.status, SipStatus(*answer)) << c.body;
+		if (c.key) {
+			EXPECT_EQ(c.key, core_.Last(UA_EVENT_CALL_DTMF_START))
+				<< c.body;
+			// The key ends after its duration.
+			EXPECT_TRUE(core_.WaitFor(UA_EVENT_CALL_DTMF_END, 3000))
+				<< c.body;
+		}
+		else {
+			EXPECT_EQ(0u, core_.Count(UA_EVENT_CALL_DTMF_START))
+				<< c.body;
+		}
+	}
+}
+
+TEST_F(CallPeerTest, ChallengeOfTheFarEndIsAnsweredOnlyForOwnServer)
+{
+	struct {
+		const char *name;
+		bool peerIsRegistrar;
+		bool answered;
+	} cases[] = {
+		{"peer is an arbitrary UA", false, false},
+		{"peer is the account's registrar", true, true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		peer_ = std::make_unique<RawSipPeer>(core_.SipPort());
+		ASSERT_TRUE(peer_->Ok());
+		callid_ = std::string("auth") + (c.peerIsRegistrar ? "reg" : "any");
+		const std::string account =
+			c.peerIsRegistrar
+				? "<sip:alice@" + peer_->HostPort() + ">;regint=0"
+				: "<sip:alice@127.0.0.1>;regint=0";
+		const std::string tag = establish(account, "secretpw");
+		ASSERT_FALSE(tag.empty());
+
+		EnginePrintCapture cap;
+		ua_hangup(ua_, nullptr, 0, nullptr);
+		auto bye = peer_->WaitFor("BYE ", 3000);
+		ASSERT_TRUE(bye);
+		EXPECT_EQ("", SipHeader(*bye, "Authorization"));
+
+		// Challenge the BYE.
+		std::string resp = "SIP/2.0 401 Unauthorized\n";
+		resp += "Via: " + SipHeader(*bye, "Via") + "\n";
+		resp += "From: " + SipHeader(*bye, "From") + "\n";
+		resp += "To: " + SipHeader(*bye, "To") + "\n";
+		resp += "Call-ID: " + SipHeader(*bye, "Call-ID") + "\n";
+		resp += "CSeq: " + SipHeader(*bye, "CSeq") + "\n";
+		resp += "WWW-Authenticate: Digest realm=\"harvest\", "
+			"nonce=\"abc\", algorithm=MD5\n\n";
+		ASSERT_TRUE(peer_->Send(resp));
+
+		auto again = peer_->WaitFor("BYE ", 1500);
+		if (c.answered) {
+			ASSERT_TRUE(again);
+			EXPECT_NE("", SipHeader(*again, "Authorization"));
+			EXPECT_NE(std::string::npos,
+				  again->find("username=\"alice\""));
+		}
+		else {
+			EXPECT_FALSE(again) << peer_->Seen();
+			EXPECT_EQ(std::string::npos,
+				  peer_->Seen().find("Authorization:"));
+			EXPECT_EQ(1u, cap.count("call: challenge (realm \"harvest\")"));
+		}
+		mem_deref(ua_);
+		ua_ = nullptr;
+		core_.Clear();
+	}
+}
+
+}

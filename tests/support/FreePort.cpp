@@ -1,14 +1,30 @@
 #include "tests/support/FreePort.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
-#include <set>
+#include <random>
+#include <string>
+
+// Test programs run in parallel, each picking ports for the peers it
+// starts. A port the kernel hands out for port 0 can be handed to the next
+// process a moment later, so ports come from a range below the kernel's
+// ephemeral range (and above the usual RTP ranges), and each one is claimed
+// across processes with a file that names the claiming process.
 
 namespace {
+
+constexpr unsigned kFirst = 21000;
+constexpr unsigned kLast = 32000;
+const char kClaimDir[] = "/tmp/vorn-test-ports";
 
 bool portIsFree(int kind, unsigned short port)
 {
@@ -24,50 +40,68 @@ bool portIsFree(int kind, unsigned short port)
     return ok;
 }
 
-unsigned short bindAny(int kind)
+bool processAlive(pid_t pid)
 {
-    int fd = socket(AF_INET, kind, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    unsigned short port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = ntohs(sa.sin_port);
-    close(fd);
-    return port;
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
-std::mutex handedOutMutex;
-std::set<unsigned short> handedOut;
-
-bool claim(unsigned short port)
+// True when this process now holds the port's claim file. A claim of a
+// process that has ended is taken over.
+bool claimAcrossProcesses(unsigned short port)
 {
-    std::lock_guard<std::mutex> lock(handedOutMutex);
-    return port && handedOut.insert(port).second;
+    mkdir(kClaimDir, 01777);
+    const std::string path = std::string(kClaimDir) + "/" + std::to_string(port);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            const std::string pid = std::to_string(getpid());
+            bool ok = write(fd, pid.data(), pid.size()) == (ssize_t)pid.size();
+            close(fd);
+            return ok;
+        }
+        FILE* f = fopen(path.c_str(), "r");
+        long owner = 0;
+        if (f) {
+            if (fscanf(f, "%ld", &owner) != 1)
+                owner = 0;
+            fclose(f);
+        }
+        if (owner == getpid())
+            return false;  // claimed by this process already
+        if (owner == 0 || processAlive((pid_t)owner))
+            return false;
+        unlink(path.c_str());  // stale claim
+    }
+    return false;
+}
+
+std::mutex pickMutex;
+
+unsigned short pick(bool needUdp, bool needTcp)
+{
+    std::lock_guard<std::mutex> lock(pickMutex);
+    static std::mt19937 rng(std::random_device{}() ^ (unsigned)getpid());
+    std::uniform_int_distribution<unsigned> dist(kFirst, kLast);
+    for (int i = 0; i < 2000; i++) {
+        auto port = (unsigned short)dist(rng);
+        if (needUdp && !portIsFree(SOCK_DGRAM, port))
+            continue;
+        if (needTcp && !portIsFree(SOCK_STREAM, port))
+            continue;
+        if (claimAcrossProcesses(port))
+            return port;
+    }
+    return 0;
 }
 
 }  // namespace
 
 unsigned short FreeLoopbackPort(int kind)
 {
-    for (int i = 0; i < 100; i++) {
-        unsigned short port = bindAny(kind);
-        if (claim(port))
-            return port;
-    }
-    return 0;
+    return pick(kind == SOCK_DGRAM, kind == SOCK_STREAM);
 }
 
 unsigned short FreeSipPort()
 {
-    for (int i = 0; i < 100; i++) {
-        unsigned short port = bindAny(SOCK_DGRAM);
-        if (port && portIsFree(SOCK_STREAM, port) && claim(port))
-            return port;
-    }
-    return 0;
+    return pick(true, true);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// A port on 127.0.0.1 that was free a moment ago, for peers the tests start.
-// kind: SOCK_DGRAM (UDP) or SOCK_STREAM (TCP). Different calls in one test
-// program never return the same port.
+// A port on 127.0.0.1 that is free now and that no other test process of
+// this machine is given while this process runs, for peers the tests start.
+// kind: SOCK_DGRAM (UDP) or SOCK_STREAM (TCP). Calls in one process never
+// return the same port twice.
 unsigned short FreeLoopbackPort(int kind);
 // A port free for UDP and TCP alike (SIP peers listen on both).
 unsigned short FreeSipPort();

@@ -147,6 +147,19 @@ TEST(SippPeer, UasThatGetsNoCallIsStoppedAtTheTimeout)
     EXPECT_NE(uas.Error().find("did not end"), std::string::npos);
 }
 
+TEST(SippPeer, PortChosenByTheTestThatIsTakenFails)
+{
+    Sipp first("uas_answer.xml");
+    ASSERT_TRUE(first.Start()) << first.Error();
+    SippOptions options;
+    options.scenario = "uas_answer.xml";
+    options.localPort = first.Port();
+    Sipp second(options);
+    EXPECT_NE(second.Run(), 0);
+    EXPECT_EQ(second.Port(), first.Port());
+    EXPECT_NE(second.Output().find("Unable to bind"), std::string::npos) << second.Output();
+}
+
 TEST(SippPeer, MissingScenarioIsAnError)
 {
     Sipp s("no_such_scenario.xml");

@@ -129,28 +129,36 @@ bool Kamailio::Start(int timeoutMs)
         error_ = "already started";
         return false;
     }
-    port_ = FreeSipPort();
-    if (port_ == 0) {
-        error_ = "no free port";
-        return false;
-    }
-    if (!writeConfig())
-        return false;
-    process_ = std::make_unique<Process>();
-    // -DD: stay in the foreground; -E: log to stderr; -Y/-w: runtime and
-    // work files in our own dir; small memory pools, tests send little.
-    std::vector<std::string> argv = {"kamailio", "-DD", "-E", "-f", dir_.file("kamailio.cfg"),
-                                     "-Y", dir_.path(), "-w", dir_.path(), "-m", "32", "-M", "8"};
-    if (!process_->Start(argv, {}, dir_.path())) {
-        error_ = "cannot start kamailio: " + process_->Error();
-        return false;
-    }
-    if (!waitReady(timeoutMs)) {
-        error_ += "\nkamailio output:\n" + process_->Output();
+    // The free port may be taken by a parallel test before kamailio binds
+    // it: then another one is tried.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = FreeSipPort();
+        if (port_ == 0) {
+            error_ = "no free port";
+            return false;
+        }
+        if (!writeConfig())
+            return false;
+        process_ = std::make_unique<Process>();
+        // -DD: stay in the foreground; -E: log to stderr; -Y/-w: runtime
+        // and work files in our own dir; small memory pools, tests send
+        // little.
+        std::vector<std::string> argv = {"kamailio", "-DD", "-E", "-f", dir_.file("kamailio.cfg"),
+                                         "-Y", dir_.path(), "-w", dir_.path(), "-m", "32", "-M", "8"};
+        if (!process_->Start(argv, {}, dir_.path())) {
+            error_ = "cannot start kamailio: " + process_->Error();
+            return false;
+        }
+        if (waitReady(timeoutMs))
+            return true;
         Stop();
-        return false;
+        // Its output is complete once it has ended.
+        bool portTaken = process_->WaitForOutput("Address already in use", 2000);
+        error_ += "\nkamailio output:\n" + process_->Output();
+        if (!portTaken)
+            return false;
     }
-    return true;
+    return false;
 }
 
 bool Kamailio::waitReady(int timeoutMs)

@@ -65,6 +65,23 @@ bool Sipp::Start()
         error_ = "no scenario " + scenario;
         return false;
     }
+    // A free port may be taken by a parallel test before SIPp binds it:
+    // then another one is tried (unless the test chose the port).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!launch(scenario))
+            return false;
+        // Its output is complete once it has ended.
+        if (options_.localPort || process_->Running() || !process_->WaitForOutput("Unable to bind", 2000))
+            break;
+        process_->Wait(1000);
+        remove(dir_.file("messages.log").c_str());
+        remove(dir_.file("errors.log").c_str());
+    }
+    return true;
+}
+
+bool Sipp::launch(const std::string& scenario)
+{
     port_ = options_.localPort ? options_.localPort : FreeSipPort();
     std::vector<std::string> argv = {"sipp",
                                      "-sf", scenario,
@@ -75,8 +92,8 @@ bool Sipp::Start()
                                      "-nostdin",
                                      "-trace_msg", "-message_file", dir_.file("messages.log"),
                                      "-trace_err", "-error_file", dir_.file("errors.log"),
-                                     // The media port pair next to a free port
-                                     // of its own, so parallel tests differ.
+                                     // A media port of its own, so parallel
+                                     // tests differ.
                                      "-mp", std::to_string(FreeSipPort()),
                                      // Our own kill stays the limit; this one
                                      // ends a SIPp whose peer went silent.
@@ -92,7 +109,8 @@ bool Sipp::Start()
     // A UAS must be listening before the test sends to it: wait until its
     // socket shows in the kernel's table (probing by binding could steal
     // the port from it).
-    for (int i = 0; i < 1000 && !SocketListening(options_.transport[0] == 't' ? SOCK_STREAM : SOCK_DGRAM, port_); ++i) {
+    int kind = options_.transport[0] == 't' ? SOCK_STREAM : SOCK_DGRAM;
+    for (int i = 0; i < 1000 && !SocketListening(kind, port_); ++i) {
         if (!process_->Running())
             break;  // Wait() reports how it ended
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

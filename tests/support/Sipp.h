@@ -65,6 +65,8 @@ public:
     static std::string ScenarioPath(const std::string& name);
 
 private:
+    bool launch(const std::string& scenario);
+
     SippOptions options_;
     TempDir dir_;
     unsigned short port_ = 0;

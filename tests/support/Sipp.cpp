@@ -127,6 +127,9 @@ int Sipp::Wait(int timeoutMs)
         error_ = "sipp did not end within " + std::to_string(timeoutMs) + " ms";
         process_->Stop(1000);
     }
+    // The last of its output may still be in the pipe: a text it never
+    // prints returns once the pipe is closed, so Output() is complete.
+    process_->WaitForOutput(std::string(1, '\0'), 2000);
     return result_;
 }
 

@@ -56,7 +56,7 @@ public:
     std::string Messages() const;
     // Its unexpected-message and error trace.
     std::string Errors() const;
-    // Its screen output.
+    // Its screen output (complete once Wait has returned).
     std::string Output() const;
     // Error(), exit information and the traces, for a failure message.
     std::string Report() const;

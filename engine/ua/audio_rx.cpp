@@ -1,6 +1,7 @@
 #include "engine/ua/audio_int.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/print.h"
 #include "engine/ua/eaubuf.h"
@@ -128,6 +129,11 @@ bool audio_play_write_handler(uint8_t *buf, size_t sz, void *arg)
 {
 	auto *a = static_cast<struct audio *>(arg);
 
-	eaubuf_read(a->rx.aubuf, buf, sz);
+	/* A player set after a stop runs before any buffer exists again:
+	 * it plays silence, not whatever its memory held. */
+	if (a->rx.aubuf)
+		eaubuf_read(a->rx.aubuf, buf, sz);
+	else
+		memset(buf, 0, sz);
 	return true;
 }

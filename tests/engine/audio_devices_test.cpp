@@ -215,6 +215,11 @@ TEST(AudioDevices, StopKeepsCodecsAndStartReopens)
     EXPECT_EQ(0u, AudioHarness::play_alive);
     EXPECT_STREQ("PCMA", audio_codec_name(h.a));
 
+    // A player set while stopped has no buffer to read: it plays silence.
+    ASSERT_EQ(0, audio_set_player(h.a, "fakeplay", "speaker 5"));
+    EXPECT_EQ(std::vector<int16_t>(160, 0), h.Pull(160));
+    audio_stop(h.a);
+
     const std::string longdev(200, 'd');
     audio_set_player_dev(h.a, "FAKEPLAY", longdev.c_str());
     ASSERT_EQ(0, audio_start(h.a));

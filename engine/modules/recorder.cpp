@@ -142,8 +142,6 @@ void close_file(FILE *f)
  * when the file cannot be created: nothing is recorded on this stream. */
 bool open_requested(struct recorder *rec)
 {
-	bool opened = false;
-
 	if (!request)
 		return true;
 
@@ -158,7 +156,6 @@ bool open_requested(struct recorder *rec)
 			rec->file = f;
 			rec->channels = request->channels;
 			rec->side = request->side;
-			opened = true;
 		}
 		else {
 			if (f)
@@ -168,8 +165,7 @@ bool open_requested(struct recorder *rec)
 		}
 	}
 
-	if (opened)
-		report(rec, RECORDER_RECORDING);
+	report(rec, RECORDER_RECORDING);
 	return true;
 }
 

@@ -16,6 +16,8 @@
 #include "engine/modules/recorder.h"
 #include "engine/modules/portaudio.h"
 #include "engine/modules/softvol.h"
+#include "engine/modules/winwave.h"
+#include "engine/modules/winwave2.h"
 #include "engine/ua/stunnat.h"
 
 /*
@@ -39,6 +41,8 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_aufile_mm,
 	&exports_nullaudio,
 	&exports_portaudio,
+	&exports_winwave,
+	&exports_winwave2,
 	&exports_stun,
 	&exports_speex_aec,
 	&exports_webrtc_aec,

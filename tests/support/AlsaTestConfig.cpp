@@ -29,14 +29,15 @@ AlsaTestConfig::AlsaTestConfig() : dir_(make_dir())
 {
     std::ofstream(capture_in(), std::ios::binary | std::ios::trunc);
     write_config(dir_ + "/asound.conf",
-                 "pcm.default { type null }\n"
-                 "pcm.vorn_null { type null }\n"
+                 "pcm.default { type null hint { show on description \"Default\" } }\n"
+                 "pcm.vorn_null { type null hint { show on description \"Null\" } }\n"
                  "pcm.vorn_file {\n"
                  "  type file\n"
                  "  slave.pcm \"vorn_null\"\n"
                  "  file \"" + playback_out() + "\"\n"
                  "  infile \"" + capture_in() + "\"\n"
                  "  format \"raw\"\n"
+                 "  hint { show on description \"File\" }\n"
                  "}\n");
 }
 

@@ -89,4 +89,44 @@ TEST_F(CallDialogTest, HoldResumeInfoAndTransferSeenByThePeer)
 	EXPECT_EQ(1u, core_.Count(UA_EVENT_CALL_ESTABLISHED));
 }
 
+TEST_F(CallDialogTest, ReferInTheDialogStartsTheNewCallAndReportsIt)
+{
+	ASSERT_EQ(0, ua_alloc(&ua_, "<sip:alice@127.0.0.1>;regint=0", nullptr,
+			      "alice"));
+	Sipp target("uas_answer.xml");
+	ASSERT_TRUE(target.Start()) << target.Error();
+	const std::string target_uri = "sip:carol@" + target.HostPort();
+
+	Sipp caller("uac_refer.xml", "127.0.0.1:" + std::to_string(core_.SipPort()),
+		    {"-s", "alice", "-key", "target", target_uri});
+	ASSERT_TRUE(caller.Start()) << caller.Error();
+
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_INCOMING, 10000))
+		<< caller.Report();
+	struct call *first = ua_call(ua_);
+	ASSERT_EQ(0, ua_answer(ua_, first, nullptr, nullptr));
+
+	// The REFER starts a call to the target; the event names the new call.
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_TRANSFER, 10000))
+		<< caller.Report();
+	EXPECT_EQ("<" + target_uri + ">", core_.Last(UA_EVENT_CALL_TRANSFER));
+	struct call *second = nullptr;
+	for (const auto &e : core_.Events()) {
+		if (e.ev == UA_EVENT_CALL_TRANSFER)
+			second = e.call;
+	}
+	ASSERT_NE(nullptr, second);
+	EXPECT_NE(first, second);
+
+	// Established at the target: the caller hears 200 OK and hangs up.
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000, 2))
+		<< target.Report();
+	EXPECT_EQ(0, caller.Wait(10000)) << caller.Report();
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_CLOSED, 5000));
+	ASSERT_EQ(second, ua_call(ua_));
+
+	ua_hangup(ua_, second, 0, nullptr);
+	EXPECT_EQ(0, target.Wait(10000)) << target.Report();
+}
+
 }

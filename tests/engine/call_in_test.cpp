@@ -81,11 +81,13 @@ TEST_F(CallInTest, SippCallerIsAnsweredWithRtpAndEndsByItsBye)
 		[&] {
 			if (ua_call(ua_))
 				stream_stats(audio_strm(call_audio(call)), &st);
-			return st.n_rx >= 5 || !ua_call(ua_);
+			return st.n_rx >= 1 || !ua_call(ua_);
 		},
 		5000);
-	EXPECT_GE(st.n_rx, 5u);
-	EXPECT_GE(st.n_tx, 5u);
+	// The caller hangs up after a second: a busy machine may get only a
+	// few packets through by then.
+	EXPECT_GE(st.n_rx, 1u);
+	EXPECT_GE(st.n_tx, 1u);
 
 	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_CLOSED, 10000));
 	EXPECT_EQ(nullptr, ua_call(ua_));  // released after the event

@@ -121,9 +121,11 @@ TEST_F(CallDialogTest, ReferInTheDialogStartsTheNewCallAndReportsIt)
 	// Established at the target: the caller hears 200 OK and hangs up.
 	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000, 2))
 		<< target.Report();
-	EXPECT_EQ(0, caller.Wait(10000)) << caller.Report();
-	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_CLOSED, 5000));
+	// Its BYE needs our loop running: wait for the closed call first.
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_CLOSED, 10000))
+		<< caller.Report();
 	ASSERT_EQ(second, ua_call(ua_));
+	EXPECT_EQ(0, caller.Wait(10000)) << caller.Report();
 
 	ua_hangup(ua_, second, 0, nullptr);
 	EXPECT_EQ(0, target.Wait(10000)) << target.Report();

@@ -1,0 +1,299 @@
+// The engine thread end to end through the command and callback queues:
+// start-up, registration, calls both ways, DTMF, unsolicited NOTIFY,
+// restart and quit, with kamailio and SIPp on loopback.
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/Ua.h"
+#include "tests/support/EngineHost.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/Kamailio.h"
+#include "tests/support/Sipp.h"
+
+namespace {
+
+constexpr int kWait = 15000;
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        n++;
+    return n;
+}
+
+// A UDP socket bound on loopback that never answers.
+class SilentPeer
+{
+public:
+    SilentPeer()
+    {
+        port_ = FreeLoopbackPort(SOCK_DGRAM);
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port_);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    }
+    ~SilentPeer() { close(fd_); }
+    bool Bound() const { return bound_; }
+    unsigned short Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    unsigned short port_ = 0;
+    bool bound_ = false;
+};
+
+class EngineHostTest : public ::testing::Test {
+protected:
+    void StartKamailio()
+    {
+        KamailioOptions opt;
+        opt.users = {{"alice", "alicepw"}};
+        kam_ = std::make_unique<Kamailio>(opt);
+        ASSERT_TRUE(kam_->Start()) << kam_->Error();
+    }
+
+    // Registered with kamailio (REG_STATE 2 seen).
+    void StartRegistered(unsigned short localPort = 0)
+    {
+        StartKamailio();
+        host_.Start(EngineHost::LoopbackConf("alice", kam_->HostPort(), "alicepw", localPort));
+        ASSERT_GE(host_.WaitForLine("REG_STATE", {"regState=2"}, kWait), 0)
+            << host_.Lines() << host_.Log();
+    }
+
+    std::unique_ptr<Kamailio> kam_;
+    EngineHost host_;
+};
+
+TEST_F(EngineHostTest, RegistersAndUnregistersOnQuit)
+{
+    StartRegistered();
+    const int app = host_.WaitForLine("APP_STATE", {"appState=0"}, 0);
+    const int registering = host_.WaitForLine("REG_STATE", {"regState=1"}, 0);
+    const int registered = host_.WaitForLine("REG_STATE", {"regState=2"}, 0);
+    ASSERT_GE(app, 0);
+    EXPECT_LT(app, registering);
+    EXPECT_LT(registering, registered);
+
+    const size_t before = countOf(kam_->Output(), "vorn-peer: REGISTER");
+    ASSERT_TRUE(host_.Send("QUIT"));
+    EXPECT_GT(countOf(kam_->Output(), "vorn-peer: REGISTER"), before) << kam_->Output();
+    EXPECT_NE(host_.Log().find("main exit w/o error"), std::string::npos) << host_.Log();
+}
+
+TEST_F(EngineHostTest, WrongPasswordGivesRegistrationError)
+{
+    StartKamailio();
+    host_.Start(EngineHost::LoopbackConf("alice", kam_->HostPort(), "wrong", 0));
+    EXPECT_GE(host_.WaitForLine("REG_STATE", {"regState=3"}, kWait), 0) << host_.Lines();
+    EXPECT_LT(host_.WaitForLine("REG_STATE", {"regState=2"}, 0), 0) << host_.Lines();
+}
+
+TEST_F(EngineHostTest, OutgoingCallReachesEstablishedWithPcmu)
+{
+    StartRegistered();
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+
+    ASSERT_TRUE(host_.Send("CALL 0 sip:bob@" + uas.HostPort() + " -"));
+    const int outgoing = host_.WaitForLine("CALL_STATE", {"state=2"}, kWait);
+    const int ringing = host_.WaitForLine("CALL_STATE", {"state=4"}, kWait, outgoing);
+    const int up = host_.WaitForLine("CALL_STATE", {"state=6", "codecName=PCMU"}, kWait, ringing);
+    ASSERT_GE(outgoing, 0) << host_.Lines() << host_.Log();
+    ASSERT_GE(ringing, 0) << host_.Lines();
+    ASSERT_GE(up, 0) << host_.Lines();
+
+    ASSERT_TRUE(host_.Send("HANGUP 0 0"));
+    EXPECT_GE(host_.WaitForLine("CALL_STATE", {"state=0"}, kWait, up), 0) << host_.Lines();
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+}
+
+TEST_F(EngineHostTest, SecondCallWhileOneIsCurrentIsRefused)
+{
+    StartRegistered();
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+
+    ASSERT_TRUE(host_.Send("CALL 0 sip:bob@" + uas.HostPort() + " -"));
+    ASSERT_GE(host_.WaitForLine("CALL_STATE", {"state=6"}, kWait), 0) << host_.Lines();
+    ASSERT_TRUE(host_.Send("CALL 0 sip:carol@" + uas.HostPort() + " -"));
+    EXPECT_TRUE(host_.WaitForLog("connect failed: Operation already in progress", kWait))
+        << host_.Log();
+    ASSERT_TRUE(host_.Send("HANGUP 0 0"));
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+}
+
+TEST_F(EngineHostTest, IncomingCallIsAnsweredByCommand)
+{
+    const unsigned short port = FreeSipPort();
+    StartRegistered(port);
+    Sipp uac("uac_call.xml", "127.0.0.1:" + std::to_string(port), {"-s", "alice"});
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+
+    const int rxInvite = host_.WaitForLine("CALL_INITIAL_RX_INVITE", {}, kWait);
+    const int incoming = host_.WaitForLine("CALL_STATE", {"state=1"}, kWait);
+    ASSERT_GE(incoming, 0) << host_.Lines() << host_.Log();
+    EXPECT_EQ(rxInvite + 1, incoming);
+    EXPECT_NE(host_.Callbacks()[rxInvite].initialRxInvite.find("INVITE sip:alice@"),
+              std::string::npos);
+
+    ASSERT_TRUE(host_.Send("ANSWER 0 - -"));
+    const int up = host_.WaitForLine("CALL_STATE", {"state=6"}, kWait, incoming);
+    ASSERT_GE(up, 0) << host_.Lines();
+    // The caller hangs up after a second.
+    EXPECT_GE(host_.WaitForLine("CALL_STATE", {"state=0"}, kWait, up), 0) << host_.Lines();
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    EXPECT_TRUE(host_.WaitForLog("Answered", 0));
+}
+
+TEST_F(EngineHostTest, DigitIsSentInTheCall)
+{
+    StartKamailio();
+    UaConf uc = EngineHost::LoopbackConf("alice", kam_->HostPort(), "alicepw", 0);
+    uc.accounts.front().dtmf_tx_format = UaConf::Account::DTMF_INFO;
+    host_.Start(uc);
+    Sipp uas("uas_info_dtmf.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+
+    ASSERT_TRUE(host_.Send("CALL 0 sip:bob@" + uas.HostPort() + " -"));
+    ASSERT_GE(host_.WaitForLine("CALL_STATE", {"state=6"}, kWait), 0) << host_.Lines();
+    ASSERT_TRUE(host_.Send("SEND_DIGIT 0 5"));
+    ASSERT_TRUE(host_.Send("WAIT 300"));
+    ASSERT_TRUE(host_.Send("HANGUP 0 0"));
+    // SIPp fails the call unless the INFO carried the key 5.
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+}
+
+TEST_F(EngineHostTest, UnsolicitedMessageSummaryGivesMwiState)
+{
+    const unsigned short port = FreeSipPort();
+    StartRegistered(port);
+    Sipp notifier("uac_notify_mwi.xml", "127.0.0.1:" + std::to_string(port), {"-s", "alice"});
+    EXPECT_EQ(0, notifier.Run()) << notifier.Report();
+    EXPECT_GE(host_.WaitForLine("MWI_STATE", {"mwiNew=2", "mwiOld=8"}, kWait), 0)
+        << host_.Lines() << host_.Log();
+    EXPECT_TRUE(host_.WaitForLog("Messages: 2 new, 8 old", 0));
+}
+
+TEST_F(EngineHostTest, RestartDuringCallClosesItFirstAndRegistersAgain)
+{
+    StartRegistered();
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+    ASSERT_TRUE(host_.Send("CALL 0 sip:bob@" + uas.HostPort() + " -"));
+    const int up = host_.WaitForLine("CALL_STATE", {"state=6"}, kWait);
+    ASSERT_GE(up, 0) << host_.Lines();
+    const size_t before = countOf(kam_->Output(), "vorn-peer: REGISTER");
+
+    ASSERT_TRUE(host_.Send("RESTART"));
+    const int closed = host_.WaitForLine("CALL_STATE", {"state=0"}, kWait, up);
+    const int app = host_.WaitForLine("APP_STATE", {"appState=0"}, kWait, up);
+    const int registered = host_.WaitForLine("REG_STATE", {"regState=2"}, kWait, app);
+    ASSERT_GE(closed, 0) << host_.Lines();
+    ASSERT_GE(app, 0) << host_.Lines() << host_.Log();
+    ASSERT_GE(registered, 0) << host_.Lines();
+    EXPECT_LT(closed, app);
+    // Exactly one closed state: the one the restart gives.
+    EXPECT_LT(host_.WaitForLine("CALL_STATE", {"state=0"}, 0, closed + 1), 0) << host_.Lines();
+    EXPECT_GT(countOf(kam_->Output(), "vorn-peer: REGISTER"), before);
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+}
+
+TEST_F(EngineHostTest, CommandQueuedDuringRestartIsCarriedOutByTheNewEngine)
+{
+    StartRegistered();
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+    const int first = host_.WaitForLine("APP_STATE", {"appState=0"}, 0);
+
+    ASSERT_TRUE(host_.Send("RESTART"));
+    ASSERT_TRUE(host_.Send("CALL 0 sip:bob@" + uas.HostPort() + " -"));
+    const int second = host_.WaitForLine("APP_STATE", {"appState=0"}, kWait, first + 1);
+    const int outgoing = host_.WaitForLine("CALL_STATE", {"state=2"}, kWait);
+    ASSERT_GE(second, 0) << host_.Lines() << host_.Log();
+    ASSERT_GE(outgoing, 0) << host_.Lines() << host_.Log();
+    EXPECT_GT(outgoing, second);
+    ASSERT_GE(host_.WaitForLine("CALL_STATE", {"state=6"}, kWait, outgoing), 0) << host_.Lines();
+    ASSERT_TRUE(host_.Send("HANGUP 0 0"));
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+}
+
+TEST_F(EngineHostTest, TakenPortFailsInitialisation)
+{
+    SilentPeer taken;
+    ASSERT_TRUE(taken.Bound());
+    host_.Start(EngineHost::LoopbackConf("alice", "", "pw", taken.Port()));
+    EXPECT_GE(host_.WaitForLine("APP_STATE", {"appState=1"}, kWait), 0) << host_.Lines();
+    EXPECT_TRUE(host_.WaitForLog("app_init failed (Address already in use)", kWait)) << host_.Log();
+    EXPECT_LT(host_.WaitForLine("APP_STATE", {"appState=0"}, 0), 0);
+
+    // The thread waits; a restart tries again and quit still ends it.
+    ASSERT_TRUE(host_.Send("RESTART"));
+    EXPECT_TRUE(host_.WaitFor([](const Callback& cb) { return cb.type == Callback::APP_STATE; },
+                              kWait, 1) >= 0)
+        << host_.Lines();
+    ASSERT_TRUE(host_.Send("QUIT"));
+}
+
+TEST_F(EngineHostTest, StopIsForcedWhenTheGracefulStopDoesNotEnd)
+{
+    // The registrar never answers: the un-register transaction would keep
+    // the stack open for half a minute.
+    SilentPeer registrar;
+    ASSERT_TRUE(registrar.Bound());
+    host_.Start(EngineHost::LoopbackConf(
+        "alice", "127.0.0.1:" + std::to_string(registrar.Port()), "pw", 0));
+    ASSERT_GE(host_.WaitForLine("REG_STATE", {"regState=1"}, kWait), 0) << host_.Lines();
+
+    Ua::Instance()->SetForcedStopTimeout(300);
+    host_.Stop();
+    Ua::Instance()->SetForcedStopTimeout(5000);
+    EXPECT_NE(host_.Log().find("forced exit - signal 0"), std::string::npos) << host_.Log();
+    EXPECT_FALSE(Ua::Instance()->Started());
+}
+
+struct InjectionCase
+{
+    const char* field;
+    void (*spoil)(UaConf::Account&);
+};
+
+class EngineInjectionTest : public ::testing::TestWithParam<InjectionCase> {};
+
+TEST_P(EngineInjectionTest, AccountWithBreakingCharacterIsRefused)
+{
+    EngineHost host;
+    UaConf uc = EngineHost::LoopbackConf("alice", "", "pw", 0);
+    GetParam().spoil(uc.accounts.front());
+    host.Start(uc);
+    const int app = host.WaitForLine("APP_STATE", {"appState=0"}, kWait);
+    EXPECT_GE(host.WaitForLine("APP_STATE", {"appState=2"}, kWait, app), 0) << host.Lines();
+    EXPECT_NE(host.Log().find(std::string("\"") + GetParam().field + "\""), std::string::npos)
+        << host.Log();
+    EXPECT_NE(host.Log().find("No SIP accounts found"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EngineInjectionTest,
+    ::testing::Values(
+        InjectionCase{"user", [](UaConf::Account& a) { a.user = "alice;regint=1"; }},
+        InjectionCase{"reg_server",
+                      [](UaConf::Account& a) { a.reg_server = "127.0.0.1>;answer_any=1"; }},
+        InjectionCase{"auth_user", [](UaConf::Account& a) { a.auth_user = "x\r\nVia: y"; }},
+        InjectionCase{"stun_server", [](UaConf::Account& a) { a.stun_server = "h\"x"; }},
+        InjectionCase{"outbound1", [](UaConf::Account& a) { a.outbound1 = "<sip:evil>"; }},
+        InjectionCase{"outbound2", [](UaConf::Account& a) { a.outbound2 = "p;lr"; }}),
+    [](const ::testing::TestParamInfo<InjectionCase>& info) { return std::string(info.param.field); });
+
+}  // namespace

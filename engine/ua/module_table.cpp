@@ -18,6 +18,8 @@
 #include "engine/modules/softvol.h"
 #include "engine/modules/winwave.h"
 #include "engine/modules/winwave2.h"
+#include "engine/ua/dialog_info.h"
+#include "engine/ua/presence.h"
 #include "engine/ua/stunnat.h"
 
 /*
@@ -49,5 +51,7 @@ const struct vorn_mod_export *const module_builtin_table[] = {
 	&exports_speex_pp,
 	&exports_recorder,
 	&exports_softvol,
+	&exports_presence,
+	&exports_dialog_info,
 	nullptr,
 };

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "engine/main_loop.h"
 #include "engine/print.h"
 #include "engine/sip_trace.h"
 #include "engine/ua/call.h"
@@ -56,10 +57,11 @@ void ua_destructor(void *arg)
 	mem_deref(ua->acc);
 }
 
+/* The stack has finished its graceful close: the engine's loop ends. */
 void exit_handler(void *arg)
 {
 	(void)arg;
-	re_cancel();
+	eng_cancel();
 }
 
 int add_transp_af(const struct sa *laddr)

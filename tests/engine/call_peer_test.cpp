@@ -159,4 +159,77 @@ TEST_F(CallPeerTest, ChallengeOfTheFarEndIsAnsweredOnlyForOwnServer)
 	}
 }
 
+TEST_F(CallPeerTest, TelephoneEventsArriveAsKeys)
+{
+	ASSERT_EQ(0, ua_alloc(&ua_, "<sip:alice@127.0.0.1>;regint=0", nullptr,
+			      "alice"));
+	UdpPeer rtp;
+	ASSERT_TRUE(rtp.Ok());
+	ASSERT_TRUE(peer_->Send(peer_->Request("INVITE", "alice", callid_, 1, "",
+					       SdpOffer(rtp.Port()))));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_INCOMING, 3000));
+	ASSERT_EQ(0, ua_answer(ua_, nullptr, nullptr, nullptr));
+	auto ok = peer_->WaitFor("SIP/2.0 200", 3000);
+	ASSERT_TRUE(ok);
+	const size_t m = ok->find("m=audio ");
+	ASSERT_NE(std::string::npos, m);
+	const uint16_t our_rtp = (uint16_t)std::stoi(ok->substr(m + 8));
+	ASSERT_TRUE(peer_->Send(peer_->Request("ACK", "alice", callid_, 1, "", "",
+					       SipToTag(*ok))));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 3000));
+
+	// Event 11 ('#'): three packets of the event, then three end packets.
+	for (int i = 0; i < 6; ++i) {
+		std::vector<uint8_t> pkt = RtpPacket(101, (uint16_t)(100 + i),
+						     8000, 0x1234, 4, i == 0);
+		const bool end = i >= 3;
+		const uint16_t dur = (uint16_t)(160 * (i + 1));
+		pkt[12] = 11;
+		pkt[13] = (uint8_t)((end ? 0x80 : 0) | 10);
+		pkt[14] = (uint8_t)(dur >> 8);
+		pkt[15] = (uint8_t)(dur & 0xff);
+		ASSERT_TRUE(rtp.SendTo(our_rtp, pkt));
+		ReLoopRun(20);
+	}
+	// Audio behind it pushes the event through the jitter buffer.
+	for (int i = 0; i < 10; ++i) {
+		ASSERT_TRUE(rtp.SendTo(our_rtp,
+				       RtpPacket(0, (uint16_t)(106 + i),
+						 (uint32_t)(8160 + 160 * i),
+						 0x1234, 160)));
+		ReLoopRun(20);
+	}
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_DTMF_END, 3000));
+	EXPECT_EQ(1u, core_.Count(UA_EVENT_CALL_DTMF_START));
+	EXPECT_EQ("#", core_.Last(UA_EVENT_CALL_DTMF_START));
+}
+
+TEST_F(CallPeerTest, AnswerModesAutoAndEarly)
+{
+	struct {
+		const char *mode;
+		const char *answer;  // what the caller hears after 180
+	} cases[] = {
+		{"auto", "SIP/2.0 200 Answering"},
+		{"early", "SIP/2.0 183 Session Progress"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.mode);
+		core_.Clear();
+		const std::string account =
+			std::string("<sip:alice@127.0.0.1>;regint=0;answermode=") +
+			c.mode;
+		ASSERT_EQ(0, ua_alloc(&ua_, account.c_str(), nullptr, "alice"));
+		ASSERT_TRUE(peer_->Send(peer_->Request(
+			"INVITE", "alice", std::string("mode") + c.mode, 1, "",
+			SdpOffer(40020))));
+		auto answer = peer_->WaitFor(c.answer, 3000);
+		ASSERT_TRUE(answer) << peer_->Seen();
+		EXPECT_NE(std::string::npos, answer->find("m=audio "));
+		EXPECT_EQ(0u, core_.Count(UA_EVENT_CALL_INCOMING));
+		mem_deref(ua_);
+		ua_ = nullptr;
+	}
+}
+
 }

@@ -181,6 +181,8 @@ void state_destructor(void *arg)
 			eng_printf("winwave2: device thread did not end within "
 				   "%u ms, leaving it\n", thread_wait_ms);
 			pthread_detach(c->thread);
+			/* The record's count belongs to the engine thread. */
+			c->rec = mem_deref(const_cast<void *>(c->rec));
 		}
 	}
 	core_release(c);

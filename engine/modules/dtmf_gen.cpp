@@ -59,8 +59,10 @@ uint16_t clamp_ms(uint16_t ms)
 void entry_set(struct dtmf_gen_entry *e, unsigned f1, unsigned f2,
 	       unsigned srate, uint16_t ms)
 {
-	const float step1 = (float)f1 * 6.2831855f / (float)srate;
-	const float step2 = (float)f2 * 6.2831855f / (float)srate;
+	/* Worked out in double precision and rounded once: rounding after
+	 * each float operation would put the tones a little off. */
+	const float step1 = (float)(f1 * 6.2831855 / srate);
+	const float step2 = (float)(f2 * 6.2831855 / srate);
 
 	e->cos1 = (float)std::cos((double)step1);
 	e->sin1 = (float)std::sin((double)step1);

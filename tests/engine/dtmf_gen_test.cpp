@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -128,6 +129,54 @@ TEST(DtmfGen, Durations)
         auto gen = make_gen();
         ASSERT_EQ(0, dtmf_gen_put(gen.get(), '1', c.srate, c.tone_ms, c.pause_ms));
         EXPECT_EQ(c.samples, drain(gen.get()).size());
+    }
+}
+
+// The tone samples follow the two-oscillator synthesis exactly: the step of
+// each frequency is worked out in double precision and only then rounded to
+// a float, its sine and cosine stored as floats, the oscillators rotated in
+// float and the sum of their imaginary parts times 8192 truncated.
+TEST(DtmfGen, SamplesFollowTheOscillatorsExactly)
+{
+    struct Pair {
+        char key;
+        unsigned low, high;
+    };
+    const Pair pairs[] = {{'1', 697, 1209}, {'5', 770, 1336}, {'9', 852, 1477}, {'#', 941, 1477},
+                          {'D', 941, 1633}, {'C', 852, 1633}, {'0', 941, 1336}};
+    for (unsigned srate : {8000u, 11025u, 22050u, 24000u, 44100u, 48000u}) {
+        for (const Pair& p : pairs) {
+            SCOPED_TRACE(::testing::Message() << srate << " Hz key " << p.key);
+            const float step1 = static_cast<float>(p.low * 6.2831855 / srate);
+            const float step2 = static_cast<float>(p.high * 6.2831855 / srate);
+            const float c1 = static_cast<float>(std::cos(static_cast<double>(step1)));
+            const float s1 = static_cast<float>(std::sin(static_cast<double>(step1)));
+            const float c2 = static_cast<float>(std::cos(static_cast<double>(step2)));
+            const float s2 = static_cast<float>(std::sin(static_cast<double>(step2)));
+            float re1 = 1.0f, im1 = 0.0f, re2 = 1.0f, im2 = 0.0f;
+            const size_t tone = 40u * srate / 1000u;
+            std::vector<int16_t> expected;
+            for (size_t i = 0; i < tone; ++i) {
+                expected.push_back(static_cast<int16_t>((im1 + im2) * 8192.0f));
+                const float r1 = re1 * c1 - im1 * s1;
+                const float i1 = re1 * s1 + im1 * c1;
+                const float r2 = re2 * c2 - im2 * s2;
+                const float i2 = re2 * s2 + im2 * c2;
+                re1 = r1;
+                im1 = i1;
+                re2 = r2;
+                im2 = i2;
+            }
+            expected.resize(2 * tone, 0);
+
+            auto gen = make_gen();
+            ASSERT_EQ(0, dtmf_gen_put(gen.get(), p.key, srate, 0, 0));
+            EXPECT_EQ(c1, gen->entries[0].cos1);
+            EXPECT_EQ(s1, gen->entries[0].sin1);
+            EXPECT_EQ(c2, gen->entries[0].cos2);
+            EXPECT_EQ(s2, gen->entries[0].sin2);
+            EXPECT_EQ(expected, drain(gen.get()));
+        }
     }
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include "engine/ua/aufilt.h"
 #include "engine/ua/conf.h"
 #include "engine/ua/eaubuf.h"
+#include "engine/ua/message.h"
 #include "engine/ua/module.h"
 #include "engine/ua/net.h"
 #include "engine/ua/notify_table.h"
@@ -364,6 +365,11 @@ int app_init(void)
 	if (paging_tx_set_handler(OnPagingTxEnd))
 		LOG("Failed to register paging TX handler!\n");
 
+	err = message_init(OnMessageReceived, OnMessageReply, nullptr);
+	if (err)
+		LOG("Failed to register handler for MESSAGE RX (err = %d)!\n",
+		    err);
+
 	recorder_set_state_handler(OnRecorderState);
 	return 0;
 }
@@ -408,6 +414,7 @@ int app_start(void)
 
 void app_close(void)
 {
+	message_close();
 	ua_close();
 	module_close();
 	engineUa = nullptr;

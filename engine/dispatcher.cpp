@@ -17,7 +17,9 @@ extern "C" {
 #include "engine/ua/audio.h"
 #include "engine/ua/call.h"
 #include "engine/ua/conf.h"
+#include "engine/ua/custom_req.h"
 #include "engine/ua/eaubuf.h"
+#include "engine/ua/message.h"
 #include "engine/ua/paging.h"
 #include "engine/ua/ua.h"
 
@@ -82,19 +84,22 @@ void send_custom_request(const Command &cmd)
 {
 	eng_warning("SEND_CUSTOM_REQUEST, uid = %d, method = %s\n",
 		    cmd.requestUid, cmd.method.c_str());
-	/* The request sender is not part of this build yet. */
-	const int err = ENOSYS;
-	LOG("Custom requests are not available in this build\n");
-	eng_warning("Failed send custom request (%m)\n", err);
-	CallbackQueue::Instance()->OnCustomRequestStatus(cmd.requestUid, err,
-							 0, "");
+	const int err = sip_req_send(engineUa, cmd.method.c_str(),
+				     cmd.target.c_str(), OnCustomRequestReply,
+				     (void *)(intptr_t)cmd.requestUid,
+				     "%sContent-Length: 0\r\n\r\n",
+				     cmd.extraHeaderLines.c_str());
+	if (err) {
+		eng_warning("Failed send custom request (%m)\n", err);
+		CallbackQueue::Instance()->OnCustomRequestStatus(
+			cmd.requestUid, err, 0, "");
+	}
 }
 
 void send_message(const Command &cmd)
 {
-	/* The text-message layer is not part of this build yet. */
-	const int err = ENOSYS;
-	LOG("Text messages are not available in this build\n");
+	const int err = message_send(engineUa, cmd.target.c_str(),
+				     cmd.text.c_str(), cmd.requestUid);
 	eng_warning("Sending message to %s: status = %d\n", cmd.target.c_str(),
 		    err);
 }

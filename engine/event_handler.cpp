@@ -13,6 +13,7 @@ extern "C" {
 #include "engine/queues/CallbackQueue.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/call.h"
+#include "engine/ua/conf.h"
 #include "engine/ua/paging.h"
 #include "engine/ua/ua.h"
 
@@ -272,9 +273,30 @@ void OnPagingTxEnd(int status)
 	callbacks().ChangePagingTxState(false);
 }
 
-void OnMessageReply(int err, const struct sip_msg *msg, void *arg)
+void OnMessageReceived(const struct pl *peer, const struct pl *ctype,
+		       struct mbuf *body, void *arg, uint16_t *scode,
+		       const char **reason, bool *no_reply)
 {
-	const int uid = (int)(intptr_t)arg;
+	(void)arg;
+	LOG("message received\n");
+
+	AnsiString text;
+	if (body && mbuf_get_left(body))
+		text.assign(reinterpret_cast<const char *>(mbuf_buf(body)),
+			    mbuf_get_left(body));
+
+	/* The reply reason lives in the configuration record, which outlasts
+	 * the answer. */
+	const struct config *cfg = conf_config();
+	*scode = (uint16_t)cfg->messages.reply_code;
+	*reason = cfg->messages.reply_reason;
+	*no_reply = cfg->messages.do_not_reply;
+
+	callbacks().OnMessageReceived(text_of(peer), text_of(ctype), text);
+}
+
+void OnMessageReply(int err, const struct sip_msg *msg, int uid)
+{
 	AnsiString reason;
 	if (msg && pl_isset(&msg->reason))
 		reason = text_of(&msg->reason);

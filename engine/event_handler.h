@@ -13,6 +13,8 @@
 
 #include "engine/ua/ua_event.h"
 
+struct mbuf;
+struct pl;
 struct re_printf;
 struct sip;
 struct sip_msg;
@@ -25,7 +27,11 @@ void OnCustomRequestReply(int err, const struct sip_msg *msg, void *arg);
 int OnMwiNotify(struct sip *sip, const struct sip_msg *msg);
 int OnTalkNotify(struct sip *sip, const struct sip_msg *msg);
 void OnPagingTxEnd(int status);
-void OnMessageReply(int err, const struct sip_msg *msg, void *arg);
+void OnMessageReceived(const struct pl *peer, const struct pl *ctype,
+		       struct mbuf *body, void *arg, uint16_t *scode,
+		       const char **reason, bool *no_reply);
+/* uid: the request uid of the sent message. */
+void OnMessageReply(int err, const struct sip_msg *msg, int uid);
 void OnRecorderState(struct recorder *rec, uint8_t state);
 int OnContactDlgInfo(int id, int state, int direction, const char *identity,
 		     const char *display);

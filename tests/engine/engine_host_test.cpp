@@ -186,6 +186,61 @@ TEST_F(EngineHostTest, UnsolicitedMessageSummaryGivesMwiState)
     EXPECT_TRUE(host_.WaitForLog("Messages: 2 new, 8 old", 0));
 }
 
+TEST_F(EngineHostTest, TextMessageIsSentAndItsAnswerReported)
+{
+    StartRegistered();
+    Sipp uas("uas_message_taken.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+    ASSERT_TRUE(host_.Send("SEND_MESSAGE 7 0 sip:bob@" + uas.HostPort() + " hello%20world"));
+    EXPECT_GE(host_.WaitForLine("MESSAGE_STATUS",
+                                {"requestUid=7", "requestError=0", "scode=202", "reason=Taken"},
+                                kWait),
+              0)
+        << host_.Lines() << host_.Log();
+    // SIPp fails the call unless the body and content type were ours.
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+    EXPECT_TRUE(host_.WaitForLog("Sending message to sip:bob@", 0));
+}
+
+TEST_F(EngineHostTest, ReceivedTextMessageIsAnsweredAndQueued)
+{
+    const unsigned short port = FreeSipPort();
+    StartRegistered(port);
+    Sipp uac("uac_message.xml", "127.0.0.1:" + std::to_string(port), {"-s", "alice"});
+    EXPECT_EQ(0, uac.Run()) << uac.Report();
+    const int rx = host_.WaitForLine("MESSAGE_RECEIVED", {"messageContentType=text/plain"}, kWait);
+    ASSERT_GE(rx, 0) << host_.Lines() << host_.Log();
+    EXPECT_NE(host_.Callbacks()[rx].messageBody.find("hi there"), std::string::npos);
+    EXPECT_NE(host_.Callbacks()[rx].caller.find("sip:carol@127.0.0.1"), std::string::npos);
+}
+
+TEST_F(EngineHostTest, CustomRequestAnswered404GivesTheWholeReply)
+{
+    StartRegistered();
+    Sipp uas("uas_custom_404.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+    ASSERT_TRUE(host_.Send("SEND_CUSTOM_REQUEST 12 OPTIONS sip:bob@" + uas.HostPort() +
+                           " X-Probe:%201%0D%0A"));
+    const int st = host_.WaitForLine("CUSTOM_REQUEST_STATUS",
+                                     {"requestUid=12", "requestError=0", "scode=404"}, kWait);
+    ASSERT_GE(st, 0) << host_.Lines() << host_.Log();
+    const std::string reply = host_.Callbacks()[st].replyText;
+    EXPECT_EQ(0u, reply.rfind("SIP/2.0 404 Nobody Here\r\n", 0)) << reply;
+    EXPECT_NE(reply.find("X-Vorn-Answer: sipp"), std::string::npos) << reply;
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+}
+
+TEST_F(EngineHostTest, CustomRequestThatCannotBeSentReportsItsError)
+{
+    StartRegistered();
+    ASSERT_TRUE(host_.Send("SEND_CUSTOM_REQUEST 13 OPTIONS - -"));
+    const int st = host_.WaitForLine("CUSTOM_REQUEST_STATUS", {"requestUid=13", "scode=0"}, kWait);
+    ASSERT_GE(st, 0) << host_.Lines() << host_.Log();
+    EXPECT_NE(0, host_.Callbacks()[st].requestError);
+    EXPECT_EQ("", host_.Callbacks()[st].replyText);
+    EXPECT_TRUE(host_.WaitForLog("Failed send custom request", 0));
+}
+
 TEST_F(EngineHostTest, RestartDuringCallClosesItFirstAndRegistersAgain)
 {
     StartRegistered();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,14 @@ void getUIntInRange(const Json::Value& jv, const char* key, unsigned& value, uns
     getUInt(jv, key, tmp);
     if (tmp >= lo && tmp <= hi)
         value = tmp;
+}
+
+// A window edge at `pos` with extent `size` lies inside [0, limit]. Summed in
+// 64 bits: a huge position from a hand-edited file must not wrap around onto
+// the screen.
+bool FitsOnScreen(int pos, int size, int limit)
+{
+    return pos >= 0 && static_cast<int64_t>(pos) + size <= limit;
 }
 
 // One-byte enumeration read as a signed integer, taken when 0..max.
@@ -132,11 +141,11 @@ void ReadFrmMain(Settings::_frmMain& f, const Json::Value& jv, Screen::Size scre
     {
         int x = f.AppPositionX;
         getInt(jv, "AppPositionX", x);
-        if (x >= 0 && x + f.AppWidth <= screen.width)
+        if (FitsOnScreen(x, f.AppWidth, screen.width))
             f.AppPositionX = x;
         int y = f.AppPositionY;
         getInt(jv, "AppPositionY", y);
-        if (y >= 0 && y + f.AppHeight <= screen.height - 32)
+        if (FitsOnScreen(y, f.AppHeight, screen.height - 32))
             f.AppPositionY = y;
     }
     getBool(jv, "Maximized", f.Maximized);
@@ -196,11 +205,11 @@ void ReadFrmTrayNotifier(Settings::_frmTrayNotifier& f, const Json::Value& jv, S
     using N = Settings::_frmTrayNotifier;
     int x = f.PosX;
     getInt(jv, "PosX", x);
-    if (x >= 0 && x + N::kWidth <= screen.width)
+    if (FitsOnScreen(x, N::kWidth, screen.width))
         f.PosX = x;
     int y = f.PosY;
     getInt(jv, "PosY", y);
-    if (y >= 0 && y + N::kHeight <= screen.height - 32)
+    if (FitsOnScreen(y, N::kHeight, screen.height - 32))
         f.PosY = y;
     getBool(jv, "ShowOnIncoming", f.ShowOnIncoming);
     getBool(jv, "SkipIfMainWindowVisible", f.SkipIfMainWindowVisible);

@@ -112,6 +112,10 @@ TEST_F(SettingsRead, RangesAndTypes)
          [](const S& s) { return s.frmMain.AppPositionX == 30 && s.frmMain.AppPositionY == 30; }},
         {R"({"frmMain":{"AppPositionX":-1,"AppPositionY":-1}})", 0,
          [](const S& s) { return s.frmMain.AppPositionX == 30 && s.frmMain.AppPositionY == 30; }},
+        // A position so large that adding the size would pass the largest int
+        // is far off the screen, not wrapped back onto it.
+        {R"({"frmMain":{"AppPositionX":2147483647,"AppPositionY":2147483600}})", 0,
+         [](const S& s) { return s.frmMain.AppPositionX == 30 && s.frmMain.AppPositionY == 30; }},
         {R"({"frmTrayNotifier":{"PosX":1707,"PosY":943,"ScalingPct":50}})", 0,
          [](const S& s) {
              return s.frmTrayNotifier.PosX == 1707 && s.frmTrayNotifier.PosY == 943 &&
@@ -122,6 +126,8 @@ TEST_F(SettingsRead, RangesAndTypes)
              return s.frmTrayNotifier.PosX == 10 && s.frmTrayNotifier.PosY == 10 &&
                     s.frmTrayNotifier.ScalingPct == 100;
          }},
+        {R"({"frmTrayNotifier":{"PosX":2147483647,"PosY":2147483600}})", 0,
+         [](const S& s) { return s.frmTrayNotifier.PosX == 10 && s.frmTrayNotifier.PosY == 10; }},
         {R"({"frmTrayNotifier":{"PosX":-1,"PosY":-1,"ScalingPct":49}})", 0,
          [](const S& s) {
              return s.frmTrayNotifier.PosX == 10 && s.frmTrayNotifier.PosY == 10 &&

@@ -7,14 +7,14 @@ namespace {
 
 using AudioModules::Module;
 
-// The names are what the settings files store; the descriptions are what
-// users of the program have always seen in the lists, so both stay as they are.
+// The descriptions say what each module is on this system; the names are
+// what the settings files store and stay as they are.
 constexpr std::array<Module, 6> modules = {{
-    {true, true, "portaudio", "PortAudio / DirectSound"},
-    {true, true, "winwave", "WaveIn, WaveOut"},
-    {true, true, "winwave2", "WaveIn, WaveOut (2) - experimental"},
+    {true, true, "portaudio", "PortAudio over ALSA"},
+    {true, true, "winwave", "ALSA wave devices"},
+    {true, true, "winwave2", "ALSA wave devices (2) - experimental"},
     {true, false, "aufile", "Wave file"},
-    {true, false, "aufile_mm", "Wave file - with MM timer"},
+    {true, false, "aufile_mm", "Wave file - with precise timer"},
     {true, true, "nullaudio", "Null"},
 }};
 

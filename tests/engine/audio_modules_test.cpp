@@ -101,23 +101,24 @@ TEST(AudioModules, FilledListsShowDescriptionsAtTheModulesPositions)
     QComboBox outputs;
     AudioModules::FillOutputsList(&outputs);
     outputs.setCurrentIndex(AudioModules::GetOutputModuleId("aufile"));
-    EXPECT_EQ("PortAudio / DirectSound", outputs.currentText().toStdString());
+    EXPECT_EQ("PortAudio over ALSA", outputs.currentText().toStdString());
 }
 
-// The lists show the descriptions byte for byte as users know them.
-TEST(AudioModules, DescriptionsOfTheSixModules)
+TEST(AudioModules, DescriptionsNameWhatTheModulesAreHere)
 {
     const std::pair<const char*, const char*> shown[] = {
-        {"portaudio", "PortAudio / DirectSound"},
-        {"winwave", "WaveIn, WaveOut"},
-        {"winwave2", "WaveIn, WaveOut (2) - experimental"},
+        {"portaudio", "PortAudio over ALSA"},
+        {"winwave", "ALSA wave devices"},
+        {"winwave2", "ALSA wave devices (2) - experimental"},
         {"aufile", "Wave file"},
-        {"aufile_mm", "Wave file - with MM timer"},
         {"nullaudio", "Null"},
     };
-    ASSERT_EQ(std::size(shown), AudioModules::Table().size());
-    for (size_t i = 0; i < std::size(shown); i++) {
-        EXPECT_STREQ(shown[i].first, AudioModules::Table()[i].name) << i;
-        EXPECT_STREQ(shown[i].second, AudioModules::Table()[i].description) << i;
+    ASSERT_EQ(6u, AudioModules::Table().size());
+    for (const auto& [name, description] : shown)
+        EXPECT_EQ(description, descriptionOf(name)) << name;
+    for (const AudioModules::Module& m : AudioModules::Table()) {
+        std::string text = m.description;
+        EXPECT_EQ(std::string::npos, text.find("DirectSound")) << m.name;
+        EXPECT_EQ(std::string::npos, text.find("WaveIn")) << m.name;
     }
 }

@@ -363,11 +363,38 @@ int account_auth(char **username, char **password, const char *realm,
 	return 0;
 }
 
+void account_server_addr_add(struct account *acc, const struct sa *addr)
+{
+	if (!acc || !addr || !sa_isset(addr, SA_ALL))
+		return;
+
+	for (uint32_t i = 0; i < acc->srv_addrc; ++i) {
+		if (sa_cmp(&acc->srv_addrv[i], addr, SA_ALL))
+			return;
+	}
+
+	if (acc->srv_addrc == ACCOUNT_MAX_SERVER_ADDRS) {
+		memmove(&acc->srv_addrv[0], &acc->srv_addrv[1],
+			sizeof(acc->srv_addrv[0]) * (ACCOUNT_MAX_SERVER_ADDRS - 1));
+		--acc->srv_addrc;
+	}
+	acc->srv_addrv[acc->srv_addrc++] = *addr;
+}
+
 bool account_hop_trusted(const struct account *acc, const struct pl *host,
 			 uint16_t port)
 {
+	struct sa hop;
+
 	if (!acc || !pl_isset(host))
 		return false;
+
+	if (0 == sa_set(&hop, host, port)) {
+		for (uint32_t i = 0; i < acc->srv_addrc; ++i) {
+			if (sa_cmp(&acc->srv_addrv[i], &hop, SA_ALL))
+				return true;
+		}
+	}
 
 	if (uri_is_hop(&acc->luri, host, port))
 		return true;

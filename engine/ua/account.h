@@ -33,7 +33,7 @@ enum dtmf_tx_format {
 	DTMF_FORMAT_INBAND = 2,    /* tones in the audio */
 };
 
-enum { ACCOUNT_MAX_CODECS = 16 };
+enum { ACCOUNT_MAX_CODECS = 16, ACCOUNT_MAX_SERVER_ADDRS = 4 };
 
 struct account {
 	char *buf;                  /* the whole account text */
@@ -65,6 +65,11 @@ struct account {
 	uint16_t stun_port;
 	uint32_t answer_any;
 	uint8_t dtmf_tx_format;     /* enum dtmf_tx_format, other values kept */
+
+	/* Addresses the registrar answered REGISTER from: a registrar known
+	 * by name is recognised by them (account_hop_trusted). */
+	struct sa srv_addrv[ACCOUNT_MAX_SERVER_ADDRS];
+	uint32_t srv_addrc;
 };
 
 /* Decodes the account text; pass may be NULL or empty (no password).
@@ -87,10 +92,15 @@ int account_auth(char **username, char **password, const char *realm,
  * port (0: the transport's default) may be answered with the account's
  * credentials: the hop must be the registrar (the host and port of the
  * account URI) or one of the outbound proxies. Hosts compare by their
- * address when both are IP addresses, else by name without regard to case.
+ * address when both are IP addresses, else by name without regard to case;
+ * an IP address also matches an address the registrar answered from.
  */
 bool account_hop_trusted(const struct account *acc, const struct pl *host,
 			 uint16_t port);
+
+/* Remembers an address the registrar answered from (the oldest goes when
+ * the table is full). */
+void account_server_addr_add(struct account *acc, const struct sa *addr);
 
 /* The account's codec list, or the list of all registered codecs when it is
  * empty or acc is NULL. Each element's data is a struct aucodec. */

@@ -648,6 +648,15 @@ void call_hangup(struct call *call, uint16_t scode, const char *reason)
 	call_media_stop(call);
 }
 
+void call_drop_session(struct call *call)
+{
+	if (!call)
+		return;
+
+	call->sess = static_cast<struct sipsess *>(mem_deref(call->sess));
+	call_media_stop(call);
+}
+
 int call_hold(struct call *call, bool hold)
 {
 	if (!call || !call->sess)

@@ -67,6 +67,9 @@ void call_hangup(struct call *call, uint16_t scode, const char *reason);
 /* Hold: the audio goes send-only; resume: send-receive; a re-INVITE
  * carries the change. */
 int call_hold(struct call *call, bool hold);
+/* Lets go of the session without any event (a forced stop closes every
+ * session at once; the call stays until it is released). */
+void call_drop_session(struct call *call);
 int call_modify(struct call *call);
 int call_reset_transp(struct call *call);
 /* Blind transfer by REFER in the call's dialog. */

@@ -234,8 +234,17 @@ void ua_stop_all(bool forced)
 			 n == 1 ? "" : "s", forced ? "(Forced)" : "");
 	}
 
-	if (forced)
+	if (forced) {
+		/* libre's close of all sessions releases them: the calls must
+		 * let go of theirs first. */
+		for (struct le *le = uag.ual.head; le; le = le->next) {
+			auto *ua = static_cast<struct ua *>(le->data);
+			for (struct le *lc = ua->calls.head; lc; lc = lc->next)
+				call_drop_session(
+					static_cast<struct call *>(lc->data));
+		}
 		sipsess_close_all(uag.sock);
+	}
 	else
 		list_flush(&uag.ual);
 

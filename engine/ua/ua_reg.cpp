@@ -73,6 +73,7 @@ void register_handler(int err, const struct sip_msg *msg, void *arg)
 					count_contact, &n_bindings);
 
 		reg->sipfd = msg->sock ? 0 : -1;
+		account_server_addr_add(ua->acc, &msg->src);
 		reg->af = sa_af(&msg->dst);
 
 		if (msg->scode != reg->scode) {

@@ -232,4 +232,18 @@ TEST_F(CallPeerTest, AnswerModesAutoAndEarly)
 	}
 }
 
+TEST_F(CallPeerTest, ForcedStopWithACallLeavesNothingDangling)
+{
+	const std::string tag = establish("<sip:alice@127.0.0.1>;regint=0", nullptr);
+	ASSERT_FALSE(tag.empty());
+	ASSERT_NE(nullptr, ua_call(ua_));
+
+	// Sessions go at once, the user agent and its call stay until closed.
+	ua_stop_all(true);
+	ASSERT_NE(nullptr, ua_);
+	ReLoopRun(100);
+	mem_deref(ua_);
+	ua_ = nullptr;
+}
+
 }

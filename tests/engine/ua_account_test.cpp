@@ -299,4 +299,30 @@ TEST_F(AccountTest, TrustedHopsAreRegistrarAndProxies)
 	}
 }
 
+TEST_F(AccountTest, RegistrarKnownByNameIsRecognisedByItsAnswers)
+{
+	struct account *acc = alloc("<sip:a@pbx.test:5070>");
+	ASSERT_TRUE(acc);
+	struct pl ip;
+	pl_set_str(&ip, "127.0.0.5");
+	EXPECT_FALSE(account_hop_trusted(acc, &ip, 5070));
+
+	struct sa seen;
+	sa_set_str(&seen, "127.0.0.5", 5070);
+	account_server_addr_add(acc, &seen);
+	account_server_addr_add(acc, &seen);  // kept once
+	EXPECT_EQ(1u, acc->srv_addrc);
+	EXPECT_TRUE(account_hop_trusted(acc, &ip, 5070));
+	EXPECT_FALSE(account_hop_trusted(acc, &ip, 5071));
+
+	// A full table drops the oldest address.
+	for (int i = 0; i < ACCOUNT_MAX_SERVER_ADDRS; ++i) {
+		struct sa other;
+		sa_set_str(&other, "127.0.0.6", (uint16_t)(6000 + i));
+		account_server_addr_add(acc, &other);
+	}
+	EXPECT_EQ((uint32_t)ACCOUNT_MAX_SERVER_ADDRS, acc->srv_addrc);
+	EXPECT_FALSE(account_hop_trusted(acc, &ip, 5070));
+}
+
 }

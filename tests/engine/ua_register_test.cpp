@@ -9,6 +9,7 @@ extern "C" {
 #include <re.h>
 }
 
+#include "engine/ua/account.h"
 #include "engine/ua/ua.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/FreePort.h"
@@ -50,6 +51,8 @@ TEST_F(UaRegisterTest, RegistersWithDigestAndAllowHeader)
 	EXPECT_EQ("200 OK", core_.Last(UA_EVENT_REGISTER_OK).substr(0, 6));
 	EXPECT_EQ(0u, core_.Count(UA_EVENT_REGISTER_FAIL));
 	EXPECT_TRUE(ua_isregistered(ua_));
+	// The registrar's answering address is remembered as its own.
+	EXPECT_EQ(1u, ua_account(ua_)->srv_addrc);
 	// The binding line: id, transport, family, answer, one binding.
 	EXPECT_EQ(1u, cap.count("alice@127.0.0.1: {0/UDP/v4} 200 "));
 	EXPECT_EQ(1u, cap.count("[1 binding]"));

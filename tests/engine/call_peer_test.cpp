@@ -246,4 +246,99 @@ TEST_F(CallPeerTest, ForcedStopWithACallLeavesNothingDangling)
 	ua_ = nullptr;
 }
 
+TEST_F(CallPeerTest, IncomingInviteExtrasReachTheCall)
+{
+	ASSERT_EQ(0, ua_alloc(&ua_, "<sip:alice@127.0.0.1>;regint=0", nullptr,
+			      "alice"));
+	const std::string headers =
+		"Alert-Info: <http://pbx.test/ring2>\n"
+		"Call-Info: <sip:pbx.test>;answer-after=5\n"
+		"Access-URL: <http://portal.test/call>;mode=active\n"
+		"P-Asserted-Identity: \"Boss\" <sip:boss@pbx.test>\n";
+	ASSERT_TRUE(peer_->Send(peer_->Request("INVITE", "alice", callid_, 1,
+					       headers, SdpOffer(40030))));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_INCOMING, 3000));
+	struct call *call = ua_call(ua_);
+	ASSERT_TRUE(call);
+	EXPECT_STREQ("Peer", call_peername(call));
+	EXPECT_STREQ("<http://pbx.test/ring2>", call_alert_info(call));
+	EXPECT_EQ(5, call_answer_after(call));
+	EXPECT_STREQ("http://portal.test/call", call_access_url(call));
+	EXPECT_EQ(2, call_access_url_mode(call));
+	EXPECT_STREQ("sip:boss@pbx.test", call_pai_peeruri(call));
+	EXPECT_STREQ("Boss", call_pai_peername(call));
+	EXPECT_EQ(-1, call_answer_after(nullptr));
+}
+
+TEST_F(CallPeerTest, ReinviteFromThePeerIsAnsweredAndReported)
+{
+	const std::string tag = establish("<sip:alice@127.0.0.1>;regint=0", nullptr);
+	ASSERT_FALSE(tag.empty());
+
+	std::string sdp = SdpOffer(40012);
+	sdp.replace(sdp.find("a=sendrecv"), 10, "a=sendonly");
+	ASSERT_TRUE(peer_->Send(peer_->Request("INVITE", "alice", callid_, 2, "",
+					       sdp, tag)));
+	auto ok = peer_->WaitFor("SIP/2.0 200", 3000);
+	ASSERT_TRUE(ok);
+	// The peer holds us: our answer only receives.
+	EXPECT_NE(std::string::npos, ok->find("a=recvonly"));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_REINVITE_RECEIVED, 3000));
+	EXPECT_EQ(1u, core_.Count(UA_EVENT_CALL_ESTABLISHED));
+}
+
+TEST_F(CallPeerTest, DigitsByEachMethod)
+{
+	struct {
+		const char *format;
+		int result;
+		bool rtp_event;  // telephone-event packets reach the peer
+		const char *log;
+	} cases[] = {
+		{"0", 0, true, "send DTMF digit: '7'"},
+		{"2", 0, false, "send DTMF digit (inband): '7'"},
+		{"7", EINVAL, false, "Unhandled DTMF format configured!"},
+	};
+	int n = 0;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.format);
+		UdpPeer rtp;
+		ASSERT_TRUE(rtp.Ok());
+		callid_ = "dtmf" + std::to_string(++n);
+		const std::string account =
+			std::string("<sip:alice@127.0.0.1>;regint=0;dtmf_tx_format=") +
+			c.format;
+		ASSERT_EQ(0, ua_alloc(&ua_, account.c_str(), nullptr, "alice"));
+		ASSERT_TRUE(peer_->Send(peer_->Request("INVITE", "alice", callid_,
+						       1, "", SdpOffer(rtp.Port()))));
+		ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_INCOMING, 3000));
+		ASSERT_EQ(0, ua_answer(ua_, nullptr, nullptr, nullptr));
+		auto ok = peer_->WaitFor("SIP/2.0 200", 3000);
+		ASSERT_TRUE(ok);
+		ASSERT_TRUE(peer_->Send(peer_->Request("ACK", "alice", callid_, 1,
+						       "", "", SipToTag(*ok))));
+		ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 3000));
+
+		EnginePrintCapture cap;
+		EXPECT_EQ(c.result, call_send_digit(ua_call(ua_), '7'));
+		EXPECT_EQ(1u, cap.count(c.log));
+		bool event_seen = false;
+		ReLoopRunUntil(
+			[&] {
+				while (auto d = rtp.Receive()) {
+					if (d->size() >= 16 && ((*d)[1] & 0x7f) == 101 &&
+					    (*d)[12] == 7)
+						event_seen = true;
+				}
+				return event_seen;
+			},
+			c.rtp_event ? 3000 : 300);
+		EXPECT_EQ(c.rtp_event, event_seen);
+		(void)call_send_digit(ua_call(ua_), 0);
+		mem_deref(ua_);
+		ua_ = nullptr;
+		core_.Clear();
+	}
+}
+
 }

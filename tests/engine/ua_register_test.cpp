@@ -133,4 +133,15 @@ TEST_F(UaRegisterTest, LongRegistrarAndContactParametersRegister)
 	mem_deref(ua_);
 }
 
+TEST_F(UaRegisterTest, RegistersOverTcp)
+{
+	EnginePrintCapture cap;
+	const std::string acc = "<sip:alice@" + kam_->HostPort() +
+				";transport=tcp>;regint=60";
+	ASSERT_EQ(0, ua_alloc(&ua_, acc.c_str(), "alicepw", "alice"));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_REGISTER_OK, 10000)) << kam_->Output();
+	EXPECT_EQ(1u, cap.count("{0/TCP/v4} 200 "));
+	mem_deref(ua_);
+}
+
 }

@@ -1,7 +1,9 @@
 #include "config/Utilities.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/Paths.h"
 #include "vorn_build.h"
@@ -80,8 +82,17 @@ char* UrlEncode(char* buffer, size_t size, const char* text)
 int GetFileLastWriteTime(const AnsiString& fileName, FILETIME& time)
 {
     time = FILETIME();
+    if (fileName.empty())
+        return -1;
+    // The time of a file that can be opened for reading: a file the user may
+    // not read, or a directory, has none to offer the callers that reload it.
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
     struct stat st;
-    if (fileName.empty() || stat(fileName.c_str(), &st) != 0)
+    const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    if (!ok)
         return -1;
     // Seconds from 1601 to 1970, then 100-ns ticks.
     constexpr int64_t kEpochDifference = 11644473600LL;

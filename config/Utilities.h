@@ -28,5 +28,5 @@ void GetFileVersionMsLs(const AnsiString& fileName, uint32_t& ms, uint32_t& ls);
 char* UrlEncode(char* buffer, size_t size, const char* text);
 
 // 0 and the file's last-write time; -1 and a zeroed time when the file cannot
-// be read.
+// be opened for reading (also a directory) or its time read.
 int GetFileLastWriteTime(const AnsiString& fileName, FILETIME& time);

@@ -298,6 +298,18 @@ TEST(Utilities, LastWriteTime)
     gone.dwLowDateTime = gone.dwHighDateTime = 5;
     EXPECT_EQ(GetFileLastWriteTime(tmp.file("missing"), gone), -1);
     EXPECT_EQ(gone, FILETIME());
+
+    // Only a file that opens for reading has a time to give.
+    FILETIME dir;
+    dir.dwLowDateTime = dir.dwHighDateTime = 5;
+    EXPECT_EQ(GetFileLastWriteTime(tmp.path(), dir), -1);
+    EXPECT_EQ(dir, FILETIME());
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        FILETIME unreadable;
+        EXPECT_EQ(GetFileLastWriteTime(file, unreadable), -1);
+        EXPECT_EQ(unreadable, FILETIME());
+    }
 }
 
 TEST(Platform, VersionTestAndMessageFilter)

@@ -137,8 +137,9 @@ TEST_F(CustomReq, ForbiddenIsReportedOnceWithoutAnotherRound)
     EnginePrintCapture cap;
     ua_set_sip_trace(true);
     const std::string target = "sip:bob@" + uas.HostPort();
+    // A text without Content-Length goes out without one.
     ASSERT_EQ(0, sip_req_send(ua_, "INFO", target.c_str(), on_reply, &reports_, "%s",
-                              "Content-Length: 0\r\n\r\n"));
+                              "X-No-Length: 1\r\n\r\n"));
     ASSERT_TRUE(WaitReports(1)) << uas.Report();
     EXPECT_EQ(0, uas.Wait(10000)) << uas.Report();
     ReLoopRun(300);
@@ -148,6 +149,15 @@ TEST_F(CustomReq, ForbiddenIsReportedOnceWithoutAnotherRound)
     EXPECT_EQ(0, reports_[0].err);
     EXPECT_EQ(403, reports_[0].scode);
     EXPECT_EQ(1u, cap.count("INFO " + target + " SIP/2.0")) << cap.all();
+    size_t requests = 0;
+    for (const std::string& t : cap.texts()) {
+        if (t.find("INFO " + target + " SIP/2.0") == std::string::npos)
+            continue;
+        requests++;
+        EXPECT_NE(std::string::npos, t.find("X-No-Length: 1\r\n\r\n")) << t;
+        EXPECT_EQ(std::string::npos, t.find("Content-Length")) << t;
+    }
+    EXPECT_EQ(1u, requests);
 }
 
 // A challenge from a server that is neither the account's registrar nor its

@@ -233,6 +233,28 @@ TEST_F(Subscriptions, RefusedSubscriptionWaitsByFailureCount)
     EXPECT_EQ(want, reports);
 }
 
+// Without a user agent each attempt fails: 30 s, then 300 s between tries.
+TEST_F(Subscriptions, NoUserAgentCountsAsFailure)
+{
+    mem_deref(ua_);
+    ua_ = nullptr;
+    struct contact* c = nullptr;
+    ASSERT_EQ(0, contact_add(&c, Bob("dlginfo").c_str(), 5, on_dlginfo, on_presence));
+    struct contact* other = nullptr;
+    ASSERT_EQ(0, contact_add(&other, Bob("dlginfo=x;other").c_str(), 6, on_dlginfo,
+                             on_presence));
+    EnginePrintCapture cap;
+    ASSERT_EQ(0, exports_dialog_info.init());
+    EXPECT_EQ(0, dialog_info_failures(c));
+    EXPECT_EQ(-1, dialog_info_failures(other)) << "its line does not ask for dialog-info";
+    EXPECT_LE(dialog_info_wait_ms(c), 1000u);
+    ASSERT_TRUE(ReLoopRunUntil([&] { return dialog_info_failures(c) == 1; }, 5000));
+    EXPECT_EQ(1u, cap.count("dialog-info: no UA found\n"));
+    EXPECT_GT(dialog_info_wait_ms(c), 29000u);
+    EXPECT_LE(dialog_info_wait_ms(c), 30000u);
+    EXPECT_TRUE(reports.empty()) << "a failed attempt is no loss of a subscription";
+}
+
 TEST_F(Subscriptions, ContactLineThatDoesNotDecodeIsNotAdded)
 {
     EnginePrintCapture cap;

@@ -133,8 +133,7 @@ void close_handler(int err, const struct sip_msg *msg,
 	sub->sipsub = static_cast<struct sipsub *>(mem_deref(sub->sipsub));
 
 	if (substate)
-		wait_then_retry(sub, subscr_wait_reason(substate->reason,
-							&substate->retry_after));
+		wait_then_retry(sub, subscr_wait_substate(substate));
 	else
 		wait_after_failure(sub);
 

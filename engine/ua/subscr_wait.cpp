@@ -1,5 +1,7 @@
 #include "engine/ua/subscr_wait.h"
 
+#include <cstring>
+
 extern "C" {
 #include <re.h>
 }
@@ -35,4 +37,13 @@ uint32_t subscr_wait_failures(unsigned failc)
 	case 3:  return 3600;
 	default: return 86400;
 	}
+}
+
+uint32_t subscr_wait_substate(const struct sipevent_substate *ss)
+{
+	int reason;
+
+	static_assert(sizeof(reason) == sizeof(ss->reason), "reason is an int");
+	memcpy(&reason, &ss->reason, sizeof(reason));
+	return subscr_wait_reason(reason, &ss->retry_after);
 }

@@ -18,5 +18,10 @@ struct pl;
  */
 uint32_t subscr_wait_reason(int reason, const struct pl *retry_after);
 
+struct sipevent_substate;
+/* The same for a decoded Subscription-State. libre stores -1 in its reason
+ * enum when none was given, which is read here as the integer it is. */
+uint32_t subscr_wait_substate(const struct sipevent_substate *ss);
+
 /* After failc failures in a row: 1 → 30, 2 → 300, 3 → 3600, else 86400. */
 uint32_t subscr_wait_failures(unsigned failc);

@@ -286,7 +286,7 @@ TEST(SubscrWait, ByTerminatedReason)
         pl_set_str(&hdr, c.header);
         sipevent_substate ss;
         ASSERT_EQ(0, sipevent_substate_decode(&ss, &hdr)) << c.header;
-        EXPECT_EQ(c.wait, subscr_wait_reason(ss.reason, &ss.retry_after)) << c.header;
+        EXPECT_EQ(c.wait, subscr_wait_substate(&ss)) << c.header;
     }
     EXPECT_EQ(300u, subscr_wait_reason(-1, nullptr));
 }

@@ -4,6 +4,8 @@
 #include "tests/support/LoopbackSipStack.h"
 #include "tests/support/NotifyPeerRun.h"
 #include "tests/support/PrintCapture.h"
+#include "tests/support/ReLoop.h"
+#include "tests/support/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,75 @@ TEST_F(SipTraceLoopback, UndecodableDatagramIsNotTraced)
         }
     }
     EXPECT_EQ(1u, rx);
+}
+
+
+size_t tracedWith(const PrintCapture& capture, const char* direction, const std::string& part)
+{
+    size_t n = 0;
+    for (const std::string& t : capture.Texts())
+        if (t.find(direction) != std::string::npos && t.find(part) != std::string::npos)
+            n++;
+    return n;
+}
+
+void ignoreResponse(int err, const struct sip_msg* msg, void* arg)
+{
+    (void)err;
+    (void)msg;
+    (void)arg;
+}
+
+// A peer that never answers: every retransmission of the request is one TX
+// line of its own, and a response that no transaction waits for is still
+// one RX line.
+TEST_F(SipTraceLoopback, RetransmissionsAndStrayResponsesAreTraced)
+{
+    PrintCapture capture;
+    LoopbackSipStack stack(true);
+    ASSERT_TRUE(stack.ok()) << stack.error();
+    UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+
+    const std::string uri = "sip:nobody@127.0.0.1:" + std::to_string(peer.Port());
+    struct sip_request* req = nullptr;
+    ASSERT_EQ(0, sip_requestf(&req, stack.sip(), true, "OPTIONS", uri.c_str(), nullptr, nullptr, nullptr,
+                              ignoreResponse, nullptr,
+                              "To: <%s>\r\n"
+                              "From: <sip:vorn@127.0.0.1>;tag=trace1\r\n"
+                              "Call-ID: retransmitted-options@vorn\r\n"
+                              "CSeq: 1 OPTIONS\r\n"
+                              "Max-Forwards: 70\r\n"
+                              "Content-Length: 0\r\n\r\n",
+                              uri.c_str()));
+    size_t received = 0;
+    auto drain = [&] {
+        while (auto d = peer.Receive()) {
+            if (std::string(d->begin(), d->end()).find("retransmitted-options@vorn") != std::string::npos)
+                received++;
+        }
+    };
+    ASSERT_TRUE(ReLoopRunUntil(
+        [&] {
+            drain();
+            return received >= 3;
+        },
+        20000));
+    drain();
+    EXPECT_EQ(received, tracedWith(capture, "] TX to ", "retransmitted-options@vorn")) << capture.All();
+    mem_deref(req);
+
+    const std::string stray = "SIP/2.0 200 OK\r\n"
+                              "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.Port()) +
+                              ";branch=z9hG4bKnobodyasked\r\n"
+                              "From: <sip:someone@127.0.0.1>;tag=a\r\n"
+                              "To: <sip:vorn@127.0.0.1>;tag=b\r\n"
+                              "Call-ID: stray-response@peer\r\n"
+                              "CSeq: 7 OPTIONS\r\n"
+                              "Content-Length: 0\r\n\r\n";
+    ASSERT_TRUE(peer.SendTo(stack.port(), std::vector<uint8_t>(stray.begin(), stray.end())));
+    EXPECT_TRUE(ReLoopRunUntil([&] { return capture.Contains("stray-response@peer"); }, 10000));
+    EXPECT_EQ(1u, tracedWith(capture, "] RX from ", "stray-response@peer")) << capture.All();
 }
 
 }  // namespace

@@ -284,6 +284,55 @@ TEST_F(EngineHostTest, CommandQueuedDuringRestartIsCarriedOutByTheNewEngine)
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
 }
 
+TEST_F(EngineHostTest, PagingRefusesCallsAndEndsWithHangup)
+{
+    const unsigned short port = FreeSipPort();
+    StartRegistered(port);
+    SilentPeer sink;
+    ASSERT_TRUE(sink.Bound());
+
+    ASSERT_TRUE(host_.Send("PAGING_TX 127.0.0.1:" + std::to_string(sink.Port()) + " - PCMU 20"));
+    const int active = host_.WaitForLine("PAGING_TX_STATE", {"pagingTxActive=1"}, kWait);
+    ASSERT_GE(active, 0) << host_.Lines() << host_.Log();
+
+    Sipp uac("uac_call_busy.xml", "127.0.0.1:" + std::to_string(port), {"-s", "alice"});
+    EXPECT_EQ(0, uac.Run()) << uac.Report();
+    EXPECT_TRUE(host_.WaitForLog("Denying incoming call (paging TX active)\n", kWait));
+
+    ASSERT_TRUE(host_.Send("HANGUP 0 0"));
+    const int inactive = host_.WaitForLine("PAGING_TX_STATE", {"pagingTxActive=0"}, kWait, active);
+    ASSERT_GE(inactive, 0) << host_.Lines();
+    // Neither the refused call nor the hang-up gave a call state.
+    EXPECT_LT(host_.WaitForLine("CALL_STATE", {}, 0), 0) << host_.Lines();
+    EXPECT_LT(host_.WaitForLine("CALL_INITIAL_RX_INVITE", {}, 0), 0) << host_.Lines();
+}
+
+TEST_F(EngineHostTest, PagingTargetWithoutPortStartsNothing)
+{
+    StartRegistered();
+    ASSERT_TRUE(host_.Send("PAGING_TX 239.0.0.1 - PCMU 20"));
+    EXPECT_TRUE(host_.WaitForLog(
+        "PAGING_TX: no target port is set in configuration (239.0.0.1)\n", kWait));
+    EXPECT_LT(host_.WaitForLine("PAGING_TX_STATE", {}, 0), 0) << host_.Lines();
+}
+
+TEST_F(EngineHostTest, RestartStopsPagingBeforeTheEngineCloses)
+{
+    StartRegistered();
+    SilentPeer sink;
+    ASSERT_TRUE(sink.Bound());
+    ASSERT_TRUE(host_.Send("PAGING_TX 127.0.0.1:" + std::to_string(sink.Port()) + " - PCMU 20"));
+    const int active = host_.WaitForLine("PAGING_TX_STATE", {"pagingTxActive=1"}, kWait);
+    ASSERT_GE(active, 0) << host_.Lines() << host_.Log();
+
+    ASSERT_TRUE(host_.Send("RESTART"));
+    const int inactive = host_.WaitForLine("PAGING_TX_STATE", {"pagingTxActive=0"}, kWait, active);
+    const int app = host_.WaitForLine("APP_STATE", {"appState=0"}, kWait, active);
+    ASSERT_GE(inactive, 0) << host_.Lines();
+    ASSERT_GE(app, 0) << host_.Lines();
+    EXPECT_LT(inactive, app);
+}
+
 TEST_F(EngineHostTest, TakenPortFailsInitialisation)
 {
     SilentPeer taken;

@@ -64,9 +64,14 @@ TEST_F(CallOutTest, AnsweredCallCarriesRtpBothWaysAndEndsWithBye)
 	EXPECT_STREQ("PCMU", audio_codec_name(call_audio(call_)));
 
 	// Our packets go out and come back from SIPp's echo.
+	// The send counter moves after the packet left, on the source's
+	// thread, so an echo may be counted first: wait for both.
 	ASSERT_TRUE(ReLoopRunUntil(
-		[&] { return call_stats(call_).n_rx >= 10; }, 5000));
-	EXPECT_GE(call_stats(call_).n_tx, 10u);
+		[&] {
+			return call_stats(call_).n_rx >= 10 &&
+			       call_stats(call_).n_tx >= 10;
+		},
+		5000));
 	EXPECT_EQ(0, stream_pt_enc(audio_strm(call_audio(call_))));
 
 	// The INVITE offered the registered codecs and telephone events.

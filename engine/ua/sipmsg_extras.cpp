@@ -18,7 +18,9 @@ bool ends_value(char c)
     return is_blank(c) || c == ';' || c == ',';
 }
 
-// At p: name, blanks, '=', blanks and a value of at least one character.
+// At p: name, blanks, '=', blanks and the value, which may be empty. An
+// empty value still counts as the place where the parameter is, so a later
+// one of the same name cannot stand in for it.
 bool param_at(const char* p, const char* end, const char* name, struct pl* val)
 {
     size_t n = strlen(name);
@@ -35,8 +37,6 @@ bool param_at(const char* p, const char* end, const char* name, struct pl* val)
     const char* v = p;
     while (p < end && !ends_value(*p))
         p++;
-    if (p == v)
-        return false;
     val->p = v;
     val->l = static_cast<size_t>(p - v);
     return true;

@@ -103,8 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExtrasCase{"answer_after_digits_and_letters", "Call-Info: <sip:pbx>;answer-after=5s\r\n", -1, "", "", 0,
                    nullptr},
         ExtrasCase{"answer_after_negative", "Call-Info: <sip:pbx>;answer-after=-1\r\n", -1, "", "", 0, nullptr},
-        ExtrasCase{"answer_after_empty_then_valid", "Call-Info: <sip:pbx>;answer-after=;answer-after=4\r\n", 4, "",
+        // The first answer-after counts, even when its value is empty.
+        ExtrasCase{"answer_after_empty_then_valid", "Call-Info: <sip:pbx>;answer-after=;answer-after=4\r\n", -1, "",
                    "", 0, nullptr},
+        ExtrasCase{"answer_after_first_of_two", "Call-Info: <sip:pbx>;answer-after=2;answer-after=4\r\n", 2, "",
+                   "", 0, nullptr},
+        ExtrasCase{"access_url_first_mode_counts", "Access-URL: <sip:portal>;mode=;mode=active\r\n", -1, "",
+                   "sip:portal", 0, nullptr},
         ExtrasCase{"answer_after_largest", "Call-Info: <sip:pbx>;answer-after=2147483647\r\n", 2147483647, "", "", 0,
                    nullptr},
         ExtrasCase{"answer_after_2_31", "Call-Info: <sip:pbx>;answer-after=2147483648\r\n", -1, "", "", 0, nullptr},
@@ -171,8 +176,9 @@ TEST(ExtrasParsers, ParameterAnywhere)
         {"<sip:x>answer-after = 12 more", "Answer-After", 0, "12"},
         {"x;ANSWER-AFTER=\t9;y", "answer-after", 0, "9"},
         {"answer-after", "answer-after", ENOENT, nullptr},
-        {"answer-after=", "answer-after", ENOENT, nullptr},
-        {"answer-after= ;answer-after=1", "answer-after", 0, "1"},
+        {"answer-after=", "answer-after", 0, ""},
+        {"answer-after= ;answer-after=1", "answer-after", 0, ""},
+        {"answer-after=5;answer-after=1", "answer-after", 0, "5"},
         {"", "answer-after", ENOENT, nullptr},
     };
     for (const Case& c : cases) {

@@ -51,38 +51,69 @@ int fmtp_encode(struct mbuf *mb, const struct sdp_format *fmt, bool offer,
  * fmtp encoder takes part only while mirroring. */
 struct aucodec opus_codec;
 
-/* The value of a parameter, when it is a decimal number in [min, max]. */
-void param_get(const struct pl *params, const char *name, uint32_t min,
-	       uint32_t max, opus_int32 *field)
+/* One format parameter the encoder follows: its field and the range a
+ * value must lie in to be taken. */
+struct param_rule {
+	const char *name;
+	uint32_t min;
+	uint32_t max;
+	opus_int32 opus_param::*field;
+};
+
+const struct param_rule param_rules[] = {
+	{"maxplaybackrate", 8000, 48000, &opus_param::srate},
+	{"maxaveragebitrate", 6000, 510000, &opus_param::bitrate},
+	{"stereo", 0, 1, &opus_param::stereo},
+	{"cbr", 0, 1, &opus_param::cbr},
+	{"useinbandfec", 0, 1, &opus_param::inband_fec},
+	{"usedtx", 0, 1, &opus_param::dtx},
+};
+
+const size_t param_rule_count = sizeof(param_rules) / sizeof(param_rules[0]);
+
+struct param_scan {
+	struct opus_param *prm;
+	bool seen[param_rule_count];
+};
+
+/* Each pair is matched by its whole name, so "sprop-stereo" is never read
+ * as "stereo"; the first pair of a name decides, and its value is taken
+ * only when it is a decimal number in range. */
+void param_handler(const struct pl *name, const struct pl *val, void *arg)
 {
-	struct pl val;
+	auto *scan = static_cast<struct param_scan *>(arg);
 
-	if (!fmt_param_get(params, name, &val) || !val.l || val.l > 9)
-		return;
-	for (size_t i = 0; i < val.l; i++) {
-		if (val.p[i] < '0' || val.p[i] > '9')
+	for (size_t r = 0; r < param_rule_count; r++) {
+		const struct param_rule &rule = param_rules[r];
+
+		if (scan->seen[r] || 0 != pl_strcasecmp(name, rule.name))
+			continue;
+		scan->seen[r] = true;
+
+		if (!val->l || val->l > 9)
 			return;
-	}
+		for (size_t i = 0; i < val->l; i++) {
+			if (val->p[i] < '0' || val->p[i] > '9')
+				return;
+		}
 
-	const uint32_t v = pl_u32(&val);
-	if (v >= min && v <= max)
-		*field = (opus_int32)v;
+		const uint32_t v = pl_u32(val);
+		if (v >= rule.min && v <= rule.max)
+			scan->prm->*rule.field = (opus_int32)v;
+		return;
+	}
 }
 
 void decode_params(struct opus_param *prm, const char *fmtp)
 {
+	struct param_scan scan = {prm, {}};
 	struct pl params;
 
 	if (!str_isset(fmtp))
 		return;
 
 	pl_set_str(&params, fmtp);
-	param_get(&params, "maxplaybackrate", 8000, 48000, &prm->srate);
-	param_get(&params, "maxaveragebitrate", 6000, 510000, &prm->bitrate);
-	param_get(&params, "stereo", 0, 1, &prm->stereo);
-	param_get(&params, "cbr", 0, 1, &prm->cbr);
-	param_get(&params, "useinbandfec", 0, 1, &prm->inband_fec);
-	param_get(&params, "usedtx", 0, 1, &prm->dtx);
+	fmt_param_apply(&params, param_handler, &scan);
 }
 
 opus_int32 bandwidth_of(opus_int32 srate)

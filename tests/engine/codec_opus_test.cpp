@@ -284,10 +284,15 @@ TEST_F(Opus, RemoteParameters)
         {"usedtx=1", [](auto& p) { p.dtx = 1; }},
         {"maxplaybackrate=16000;stereo=0;cbr=1",
          [](auto& p) { p.bandwidth = OPUS_BANDWIDTH_WIDEBAND; p.force_channels = 1; p.vbr = 0; }},
+        // A name that ends in another parameter's name does not hide it.
+        {"sprop-stereo=1; stereo=0", [](auto& p) { p.force_channels = 1; }},
+        {"sprop-maxplaybackrate=48000;maxplaybackrate=16000",
+         [](auto& p) { p.bandwidth = OPUS_BANDWIDTH_WIDEBAND; }},
+        {"xcbr=0;cbr=1", [](auto& p) { p.vbr = 0; }},
     };
     // Out of range: the default stays.
     const char* ignored[] = {"maxplaybackrate=7999", "maxplaybackrate=48001", "stereo=2", "cbr=-1",
-                             "usedtx=yes"};
+                             "usedtx=yes", "sprop-stereo=0", "xusedtx=1"};
     const std::vector<int16_t> in = opus_input(48000, 2);
     const struct aucodec* ac = load();
     ASSERT_NE(nullptr, ac);

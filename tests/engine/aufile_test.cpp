@@ -271,6 +271,15 @@ TEST_P(FileSource, RefusesFilesItCannotPlay)
         {"stereo.wav", WavImageS16(2, 8000, pcm), ENODEV, "must have channels = 1\n"},
         {"alaw.wav", WavImage(6, 1, 8000, 8, alaw), ENODEV,
          "aufile: input file must have format S16LE\n"},
+        // PCM of other widths and float samples: WAV files of a known
+        // layout whose samples are just not 16-bit.
+        {"pcm8.wav", WavImage(1, 1, 8000, 8, alaw), ENODEV,
+         "aufile: input file must have format S16LE\n"},
+        {"pcm24.wav", WavImage(1, 1, 8000, 24, alaw + alaw.substr(0, 798)), ENODEV,
+         "aufile: input file must have format S16LE\n"},
+        {"float.wav", WavImage(3, 1, 8000, 32, alaw + alaw), ENODEV,
+         "aufile: input file must have format S16LE\n"},
+        {"pcm8stereo.wav", WavImage(1, 2, 8000, 8, alaw), ENODEV, "must have channels = 1\n"},
         {"text.wav", "this is no wave file at all, but longer than a header would be", -1,
          "aufile: failed to open file '"},
     };

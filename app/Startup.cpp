@@ -47,6 +47,9 @@ int vorn_main(int argc, char** argv)
         fprintf(stderr, "Failed to set path for current directory\n");
         return 1;
     }
+    // The global settings were built before any screen was known: take the
+    // screen-dependent defaults again now that the display is open.
+    appSettings.frmTrayNotifier = Settings::_frmTrayNotifier();
     appSettings.Read(Paths::GetConfig());
     LoadLogSettings();
     LOG("Application started\n");

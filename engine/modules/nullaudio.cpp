@@ -130,10 +130,17 @@ int state_start(struct nullaudio_st *st, const void *rec,
 	return 0;
 }
 
-/* A rate, channel count or frame size of 0 cannot be paced. */
+/* The packet time is worked out by dividing by rate and channels. */
+bool prm_divisible(const struct audev_prm *prm)
+{
+	return prm && prm->srate && prm->ch;
+}
+
+/* A source also needs frames to deliver; a player of empty frames only
+ * asks its write handler for nothing. */
 bool prm_usable(const struct audev_prm *prm)
 {
-	return prm && prm->srate && prm->ch && prm->frame_size;
+	return prm_divisible(prm) && prm->frame_size;
 }
 
 int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
@@ -169,7 +176,7 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 {
 	int err;
 
-	if (!stp || !ap || !prm_usable(prm))
+	if (!stp || !ap || !prm_divisible(prm))
 		return EINVAL;
 
 	prm->fmt = AUFMT_S16LE;

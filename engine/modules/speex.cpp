@@ -106,6 +106,14 @@ void apply_mode(struct auenc_state *st, const struct pl *val)
 		mode.l = val->l - 2;
 	}
 
+	/* A list of modes ("1,any") names the peer's preferred one first. */
+	for (size_t i = 0; i < mode.l; i++) {
+		if (mode.p[i] == ',') {
+			mode.l = i;
+			break;
+		}
+	}
+
 	if (0 == pl_strcasecmp(&mode, "any"))
 		return;
 

@@ -359,6 +359,9 @@ TEST_F(Speex, RemoteModeValues)
         {"mode=3", "SPEEX_SET_MODE: mode=3\n", 3},
         {"MODE=\"5\"", "SPEEX_SET_MODE: mode=5\n", 5},
         {"mode=\"10\"", "SPEEX_SET_MODE: mode=10\n", 10},
+        // A list of modes: the first is the one the peer prefers.
+        {"mode=\"1,any\"", "SPEEX_SET_MODE: mode=1\n", 1},
+        {"mode=\"16,1\"", "invalid mode value 16,1\n", -1},
         {"mode=16", "invalid mode value 16\n", -1},
         {"mode=4294967295", "invalid mode value 4294967295\n", -1},
         {"mode=\"x\"", "invalid mode value x\n", -1},

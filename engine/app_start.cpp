@@ -21,6 +21,7 @@ extern "C" {
 #include "engine/ua/aucodec.h"
 #include "engine/ua/aufilt.h"
 #include "engine/ua/conf.h"
+#include "engine/ua/contact.h"
 #include "engine/ua/eaubuf.h"
 #include "engine/ua/message.h"
 #include "engine/ua/module.h"
@@ -197,20 +198,20 @@ void load_module_files(const std::string &profileDir)
 	closedir(dir);
 }
 
+/* Callbacks of a contact carry its position in the settings' list, so an
+ * empty entry still takes its place. */
 void add_contacts(const UaConf &uc)
 {
-	bool any = false;
-	for (const UaConf::Contact &c : uc.contacts) {
+	for (size_t i = 0; i < uc.contacts.size(); i++) {
+		const UaConf::Contact &c = uc.contacts[i];
 		if (c.uri.empty())
 			continue;
 		std::string line;
 		if (app_contact_line(c, uc.accounts.front(), line))
 			continue;
-		any = true;
+		(void)contact_add(nullptr, line.c_str(), (int)i,
+				  OnContactDlgInfo, OnContactPresence);
 	}
-	/* The subscription layer is not part of this build yet. */
-	if (any)
-		LOG("Contact subscriptions are not available in this build\n");
 }
 
 void record_codecs(void)

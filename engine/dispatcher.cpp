@@ -18,9 +18,11 @@ extern "C" {
 #include "engine/ua/call.h"
 #include "engine/ua/conf.h"
 #include "engine/ua/custom_req.h"
+#include "engine/ua/dialog_info.h"
 #include "engine/ua/eaubuf.h"
 #include "engine/ua/message.h"
 #include "engine/ua/paging.h"
+#include "engine/ua/presence.h"
 #include "engine/ua/ua.h"
 
 namespace {
@@ -133,6 +135,8 @@ uint16_t eng_paging_port(const char *text)
 void app_exit(int signal)
 {
 	if (!engineStopping) {
+		dialog_info_unsubscribe_all();
+		presence_unsubscribe_all();
 		ua_stop_all(false);
 		/* The user agents took their calls with them. */
 		engineCall = nullptr;

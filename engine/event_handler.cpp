@@ -310,18 +310,16 @@ void OnRecorderState(struct recorder *rec, uint8_t state)
 	callbacks().ChangeRecorderState(0, state);
 }
 
-int OnContactDlgInfo(int id, int state, int direction, const char *identity,
-		     const char *display)
+void OnContactDlgInfo(int id, int state, int direction, const char *identity,
+		      const char *display)
 {
 	callbacks().ChangeDlgInfoState(id, state, direction, identity,
 				       display);
-	return 0;
 }
 
-int OnContactPresence(int id, int state, const char *note)
+void OnContactPresence(int id, int state, const char *note)
 {
 	callbacks().ChangePresenceState(id, state, note);
-	return 0;
 }
 
 void OnStackPrint(int level, const char *text)

@@ -33,9 +33,9 @@ void OnMessageReceived(const struct pl *peer, const struct pl *ctype,
 /* uid: the request uid of the sent message. */
 void OnMessageReply(int err, const struct sip_msg *msg, int uid);
 void OnRecorderState(struct recorder *rec, uint8_t state);
-int OnContactDlgInfo(int id, int state, int direction, const char *identity,
-		     const char *display);
-int OnContactPresence(int id, int state, const char *note);
+void OnContactDlgInfo(int id, int state, int direction, const char *identity,
+		      const char *display);
+void OnContactPresence(int id, int state, const char *note);
 void OnStackPrint(int level, const char *text);
 int LogPrintHandler(const char *p, size_t size, void *arg);
 

@@ -13,6 +13,7 @@
 #include "engine/print.h"
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/ControlQueue.h"
+#include "engine/ua/contact.h"
 #include "engine/ua/play.h"
 #include "engine/ua/ua.h"
 
@@ -86,6 +87,7 @@ void Worker::Execute()
 			ua_stop_all(true);
 		}
 		app_close();
+		list_flush(contact_list());
 		if (!loopError)
 			LOG("main exit w/o error, waiting for restart or "
 			    "termination\n");

@@ -333,6 +333,37 @@ TEST_F(EngineHostTest, RestartStopsPagingBeforeTheEngineCloses)
     EXPECT_LT(inactive, app);
 }
 
+// Without published state kamailio's NOTIFYs carry no document, so this
+// shows the subscriptions themselves: one per contact with a uri, a bare
+// number completed with the account's registrar and transport, a full URI
+// as given.
+TEST_F(EngineHostTest, ContactsWithUriAreSubscribed)
+{
+    KamailioOptions opt;
+    opt.users = {{"alice", "alicepw"}, {"bob", "bobpw"}};
+    opt.presence = true;
+    kam_ = std::make_unique<Kamailio>(opt);
+    ASSERT_TRUE(kam_->Start()) << kam_->Error();
+    UaConf uc = EngineHost::LoopbackConf("alice", kam_->HostPort(), "alicepw", 0);
+    UaConf::Contact none, presence, dialog;
+    none.subPresence = true;
+    presence.uri = "bob";
+    presence.subPresence = true;
+    dialog.uri = kam_->Uri("bob");
+    dialog.subDialogInfo = true;
+    uc.contacts = {none, presence, dialog};
+    host_.Start(uc);
+
+    EXPECT_TRUE(kam_->WaitForOutput(
+        "vorn-peer: SUBSCRIBE " + kam_->Uri("bob") + ";transport=udp from", kWait))
+        << kam_->Output();
+    EXPECT_TRUE(kam_->WaitForOutput("vorn-peer: SUBSCRIBE " + kam_->Uri("bob") + " from", kWait))
+        << kam_->Output();
+    EXPECT_TRUE(kam_->WaitForOutput("for event presence", kWait)) << kam_->Output();
+    EXPECT_TRUE(kam_->WaitForOutput("for event dialog", kWait)) << kam_->Output();
+    EXPECT_EQ(2u, countOf(kam_->Output(), "vorn-peer: SUBSCRIBE")) << kam_->Output();
+}
+
 TEST_F(EngineHostTest, TakenPortFailsInitialisation)
 {
     SilentPeer taken;

@@ -118,6 +118,9 @@ int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
 	c->sampc = prm->frame_size;
 	c->file_sampc = (size_t)((uint64_t)prm->frame_size * info.srate /
 				 prm->srate);
+	/* Whole sample frames only: a file frame that ends inside one would
+	 * swap the channels of every other frame. */
+	c->file_sampc -= c->file_sampc % prm->ch;
 
 	if (info.srate != prm->srate) {
 		int rerr = 0;

@@ -257,6 +257,39 @@ TEST_P(FileSource, ResamplesOtherRates)
     EXPECT_LT(peak, 14000);
 }
 
+// A stereo file whose frame at the file's rate is an odd number of
+// samples (11025 Hz for 20 ms stereo at 8000 Hz: 441) is read in whole
+// sample frames, so the left channel stays left in every frame.
+TEST_P(FileSource, StereoResamplingKeepsTheChannels)
+{
+    std::vector<int16_t> lr(11025 * 2);
+    for (size_t i = 0; i < lr.size(); i++)
+        lr[i] = i % 2 ? -8000 : 8000;
+    const std::string path = Write("stereo11025.wav", WavImageS16(2, 11025, lr));
+
+    Sink s;
+    struct audev_prm prm = {0, 8000, 2, 320};
+    struct ausrc_st* st = nullptr;
+    ASSERT_EQ(0, ausrc_alloc(&st, GetParam(), &prm, path.c_str(), on_read, on_error, &s));
+    RunToEnd(s);
+    mem_deref(st);
+
+    const std::vector<std::string> frames = s.taken();
+    ASSERT_GE(frames.size(), 40u);
+    for (size_t f = 2; f < 40; f++) {
+        ASSERT_EQ(640u, frames[f].size());
+        const auto* p = reinterpret_cast<const int16_t*>(frames[f].data());
+        size_t loud = 0;
+        for (size_t i = 0; i < 160; i++) {
+            ASSERT_GE(p[2 * i], 0) << "frame " << f << " pair " << i;
+            ASSERT_LE(p[2 * i + 1], 0) << "frame " << f << " pair " << i;
+            if (p[2 * i] > 4000 && p[2 * i + 1] < -4000)
+                loud++;
+        }
+        EXPECT_GE(loud, 150u) << "frame " << f;
+    }
+}
+
 TEST_P(FileSource, RefusesFilesItCannotPlay)
 {
     struct Case {

@@ -121,6 +121,37 @@ TEST_F(G711, BitExactAgainstLibrem)
     }
 }
 
+// Code words fixed by ITU-T G.711 itself, independent of any table: silence,
+// full scale both ways, and -32768 coded as full-scale negative.
+TEST_F(G711, CodeWordsOfTheStandard)
+{
+    const struct {
+        int16_t sample;
+        uint8_t ulaw;
+        uint8_t alaw;
+    } rows[] = {
+        {0, 0xff, 0xd5},
+        {32767, 0x80, 0xaa},
+        {-32767, 0x00, 0x2a},
+        {INT16_MIN, 0x00, 0x2a},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.sample);
+        std::vector<int16_t> in(160, r.sample);
+        uint8_t out[160];
+        size_t len = sizeof(out);
+        ASSERT_EQ(0, pcmu->ench(nullptr, out, &len, in.data(), in.size()));
+        ASSERT_EQ(160u, len);
+        EXPECT_EQ(r.ulaw, out[0]);
+        EXPECT_EQ(r.ulaw, out[159]);
+        len = sizeof(out);
+        ASSERT_EQ(0, pcma->ench(nullptr, out, &len, in.data(), in.size()));
+        ASSERT_EQ(160u, len);
+        EXPECT_EQ(r.alaw, out[0]);
+        EXPECT_EQ(r.alaw, out[159]);
+    }
+}
+
 TEST_F(G711, ArgumentAndCapacityErrors)
 {
     int16_t samp[160] = {};

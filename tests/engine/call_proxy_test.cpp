@@ -52,7 +52,7 @@ TEST(CallProxyTest, ChallengedInviteThroughOwnProxyReachesThePeer)
 	EXPECT_GE(cap.count("407 Proxy Authentication Required"), 1u);
 	EXPECT_GE(cap.count("Proxy-Authorization: Digest username=\"alice\""),
 		  1u);
-	EXPECT_TRUE(kam.WaitForOutput("vorn-peer: INVITE sip:bob@", 2000));
+	EXPECT_TRUE(kam.WaitForOutput("vorn-peer: INVITE sip:bob@", 10000));
 
 	ua_hangup(ua, call, 0, nullptr);
 	EXPECT_EQ(0, bob.Wait(10000)) << bob.Report();

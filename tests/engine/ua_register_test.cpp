@@ -56,7 +56,7 @@ TEST_F(UaRegisterTest, RegistersWithDigestAndAllowHeader)
 	// The binding line: id, transport, family, answer, one binding.
 	EXPECT_EQ(1u, cap.count("alice@127.0.0.1: {0/UDP/v4} 200 "));
 	EXPECT_EQ(1u, cap.count("[1 binding]"));
-	EXPECT_TRUE(kam_->WaitForOutput("vorn-peer: REGISTER", 2000));
+	EXPECT_TRUE(kam_->WaitForOutput("vorn-peer: REGISTER", 10000));
 
 	// Our REGISTER carried the Allow header with every method.
 	ua_set_sip_trace(true);

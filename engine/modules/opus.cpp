@@ -279,15 +279,25 @@ int decode(struct audec_state *ads, int16_t *sampv, size_t *sampc,
 	return 0;
 }
 
+/* One frame in place of a lost one: libopus conceals as many frames as it
+ * is asked for, so it is asked for the length of the last packet (the
+ * whole capacity, up to 120 ms, only before any packet came). */
 int conceal(struct audec_state *ads, int16_t *sampv, size_t *sampc)
 {
+	opus_int32 last = 0;
+	int frames;
 	int n;
 
 	if (!ads || !sampv || !sampc)
 		return EINVAL;
 
-	n = opus_decode(ads->dec, nullptr, 0, sampv,
-			(int)(*sampc / ads->ch), 0);
+	frames = (int)(*sampc / ads->ch);
+	if (OPUS_OK == opus_decoder_ctl(ads->dec,
+				OPUS_GET_LAST_PACKET_DURATION(&last)) &&
+	    last > 0 && last < frames)
+		frames = last;
+
+	n = opus_decode(ads->dec, nullptr, 0, sampv, frames, 0);
 	if (n < 0)
 		return EPROTO;
 

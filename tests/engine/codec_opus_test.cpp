@@ -417,7 +417,8 @@ TEST_F(Opus, DecodeAndConcealBitExact)
         if (i % 7 == 3) {  // a lost packet
             const int n = opus_decode(ref, nullptr, 0, want.data(), 960, 0);
             ASSERT_EQ(960, n);
-            sampc = 1920;
+            // Room for the largest packet, as the audio stream gives:
+            // still one packet's length of concealment, not 120 ms.
             ASSERT_EQ(0, ac->plch(dec.get(), got.data(), &sampc));
         } else {
             const int n = opus_decode(ref, pkts[i].data(), (opus_int32)pkts[i].size(), want.data(), 5760, 0);

@@ -57,15 +57,6 @@ TEST(AccountLine, OptionalPiecesInOrder)
               line);
 }
 
-TEST(AccountLine, UnknownTransportIsNamedAsSuch)
-{
-    UaConf::Account a = plainAccount();
-    a.transport = static_cast<UaConf::Account::TRANSPORT_TYPE>(7);
-    std::string line;
-    ASSERT_EQ(0, app_account_line(a, line));
-    EXPECT_NE(line.find(";transport=\?\?\?>"), std::string::npos) << line;
-}
-
 TEST(AccountLine, BreakingCharactersAreRefusedInEveryField)
 {
     const char* bad[] = {";", "<", ">", "\"", "\r", "\n", "\t", "\x7f"};

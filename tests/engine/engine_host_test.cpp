@@ -157,6 +157,38 @@ TEST_F(EngineHostTest, IncomingCallIsAnsweredByCommand)
     EXPECT_TRUE(host_.WaitForLog("Answered", 0));
 }
 
+TEST_F(EngineHostTest, IncomingCallRejectedWithTheGivenCode)
+{
+    const unsigned short port = FreeSipPort();
+    StartRegistered(port);
+    Sipp uac("uac_call_busy.xml", "127.0.0.1:" + std::to_string(port), {"-s", "alice"});
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+    const int incoming = host_.WaitForLine("CALL_STATE", {"state=1"}, kWait);
+    ASSERT_GE(incoming, 0) << host_.Lines();
+
+    ASSERT_TRUE(host_.Send("HANGUP 0 486"));
+    const int closed = host_.WaitForLine("CALL_STATE", {"state=0", "caller=", "scode=0"}, kWait,
+                                         incoming);
+    EXPECT_GE(closed, 0) << host_.Lines();
+    // SIPp fails the call unless the answer was 486.
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    EXPECT_LT(host_.WaitForLine("CALL_STATE", {"state=0"}, 0, closed + 1), 0) << host_.Lines();
+}
+
+TEST_F(EngineHostTest, QueuedCommandsRunInQueueOrder)
+{
+    StartRegistered();
+    for (int uid = 21; uid <= 24; uid++)
+        ASSERT_TRUE(host_.Send("SEND_CUSTOM_REQUEST " + std::to_string(uid) + " OPTIONS - -"));
+    int last = -1;
+    for (int uid = 21; uid <= 24; uid++) {
+        const int at = host_.WaitForLine("CUSTOM_REQUEST_STATUS",
+                                         {"requestUid=" + std::to_string(uid)}, kWait);
+        ASSERT_GT(at, last) << host_.Lines();
+        last = at;
+    }
+}
+
 TEST_F(EngineHostTest, DigitIsSentInTheCall)
 {
     StartKamailio();

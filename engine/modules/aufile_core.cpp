@@ -175,13 +175,32 @@ void aufile_core_frame(struct aufile_core *c, int16_t *file_buf,
 		spx_uint32_t in_len = (spx_uint32_t)(c->file_sampc / c->ch);
 		spx_uint32_t out_len = (spx_uint32_t)(c->sampc / c->ch);
 
+		const spx_uint32_t want = out_len;
+		spx_uint32_t done;
+
 		eaubuf_read_samp(c->aubuf, file_buf, c->file_sampc);
 		speex_resampler_process_interleaved_int(c->rsmp, file_buf,
 							&in_len, stream_buf,
 							&out_len);
-		if (out_len * c->ch < c->sampc)
-			memset(stream_buf + out_len * c->ch, 0,
-			       (c->sampc - out_len * c->ch) * 2);
+		done = out_len;
+
+		/* When the rates have no whole ratio per frame (11025 Hz at
+		 * 20 ms is 220.5 samples), the file frame falls short of a
+		 * stream frame now and then: take the rest from the file,
+		 * one sample frame at a time, instead of leaving a gap. */
+		for (int extra = 0; done < want && extra < 4; extra++) {
+			spx_uint32_t in1 = 1;
+			spx_uint32_t out1 = want - done;
+
+			eaubuf_read_samp(c->aubuf, file_buf, c->ch);
+			speex_resampler_process_interleaved_int(
+				c->rsmp, file_buf, &in1,
+				stream_buf + done * c->ch, &out1);
+			done += out1;
+		}
+		if (done * c->ch < c->sampc)
+			memset(stream_buf + done * c->ch, 0,
+			       (c->sampc - done * c->ch) * 2);
 	}
 	else {
 		eaubuf_read_samp(c->aubuf, stream_buf, c->sampc);

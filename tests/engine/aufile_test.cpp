@@ -290,6 +290,33 @@ TEST_P(FileSource, StereoResamplingKeepsTheChannels)
     }
 }
 
+// 11025 Hz on an 8000 Hz stream: 20 ms are 220.5 file samples, so the
+// file frames of 220 leave the resampler short of a stream frame now and
+// then. The missing sample is taken from the file, not left silent: a
+// steady level stays steady instead of clicking 50 times a second.
+TEST_P(FileSource, UnevenRateRatioLeavesNoGaps)
+{
+    const std::vector<int16_t> level(11025 * 2, 8000);
+    const std::string path = Write("level11025.wav", WavImageS16(1, 11025, level));
+
+    Sink s;
+    struct audev_prm prm = {0, 8000, 1, 160};
+    struct ausrc_st* st = nullptr;
+    ASSERT_EQ(0, ausrc_alloc(&st, GetParam(), &prm, path.c_str(), on_read, on_error, &s));
+    RunToEnd(s);
+    mem_deref(st);
+
+    // Two seconds of file make 100 stream frames; the end comes no sooner.
+    const std::vector<std::string> frames = s.taken();
+    ASSERT_GE(frames.size(), 99u);
+    for (size_t f = 2; f < 95; f++) {
+        ASSERT_EQ(320u, frames[f].size());
+        const auto* p = reinterpret_cast<const int16_t*>(frames[f].data());
+        for (size_t i = 0; i < 160; i++)
+            ASSERT_GT(p[i], 6000) << "frame " << f << " sample " << i;
+    }
+}
+
 TEST_P(FileSource, RefusesFilesItCannotPlay)
 {
     struct Case {

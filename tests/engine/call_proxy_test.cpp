@@ -53,6 +53,10 @@ TEST(CallProxyTest, ChallengedInviteThroughOwnProxyReachesThePeer)
 	EXPECT_GE(cap.count("Proxy-Authorization: Digest username=\"alice\""),
 		  1u);
 	EXPECT_TRUE(kam.WaitForOutput("vorn-peer: INVITE sip:bob@", 10000));
+	// kamailio relays in several processes: hang up only once it has
+	// passed the ACK on, so the BYE cannot overtake it.
+	EXPECT_TRUE(kam.WaitForOutput("vorn-peer: ACK", 10000)) << kam.Output();
+	ReLoopRunUntil([] { return false; }, 200);
 
 	ua_hangup(ua, call, 0, nullptr);
 	EXPECT_EQ(0, bob.Wait(10000)) << bob.Report();

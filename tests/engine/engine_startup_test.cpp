@@ -213,7 +213,8 @@ TEST(EngineStartup, CodecListIsKeptFromTheFirstStart)
     host.Start(EngineHost::LoopbackConf("alice", "", "pw", 0));
     const int app = host.WaitForLine("APP_STATE", {"appState=0"}, 15000);
     ASSERT_GE(app, 0) << host.Lines() << host.Log();
-    ASSERT_TRUE(host.WaitForLog("Populated", 15000)) << host.Log();
+    // The filter line comes after the codec list is complete.
+    ASSERT_TRUE(host.WaitForLog(" audio filter", 15000)) << host.Log();
     EXPECT_NE(host.Log().find("Loading good.so\n"), std::string::npos) << host.Log();
 
     ASSERT_EQ(0, Ua::Instance()->GetAudioCodecList(list));

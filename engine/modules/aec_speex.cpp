@@ -7,6 +7,7 @@
 
 #include <speex/speex_echo.h>
 
+#include "engine/modules/filter_pair.h"
 #include "engine/print.h"
 #include "engine/ua/aufilt.h"
 
@@ -26,16 +27,6 @@ struct aec_shared {
 	size_t sampc = 0;               /* channels x frame size */
 	int16_t *out = nullptr;
 	SpeexEchoState *state = nullptr;
-};
-
-struct aec_enc {
-	struct aufilt_enc_st af;        /* first: the stream sees this head */
-	struct aec_shared *aec;
-};
-
-struct aec_dec {
-	struct aufilt_dec_st af;
-	struct aec_shared *aec;
 };
 
 void shared_destructor(void *arg)
@@ -115,68 +106,16 @@ int shared_alloc(struct aec_shared **aecp, void **ctx,
 	return err;
 }
 
-void enc_destructor(void *arg)
-{
-	auto *st = static_cast<struct aec_enc *>(arg);
-
-	list_unlink(&st->af.le);
-	mem_deref(st->aec);
-}
-
-void dec_destructor(void *arg)
-{
-	auto *st = static_cast<struct aec_dec *>(arg);
-
-	list_unlink(&st->af.le);
-	mem_deref(st->aec);
-}
-
 int encupd(struct aufilt_enc_st **stp, void **ctx, const struct aufilt *af,
 	   struct aufilt_prm *prm)
 {
-	if (!stp || !ctx || !af || !prm)
-		return EINVAL;
-	if (*stp)
-		return 0;
-
-	auto *st = static_cast<struct aec_enc *>(
-		mem_zalloc(sizeof(struct aec_enc), enc_destructor));
-	if (!st)
-		return ENOMEM;
-
-	int err = shared_alloc(&st->aec, ctx, prm);
-	if (err) {
-		mem_deref(st);
-		return err;
-	}
-
-	st->af.af = af;
-	*stp = &st->af;
-	return 0;
+	return filter_pair_update(stp, ctx, af, prm, shared_alloc);
 }
 
 int decupd(struct aufilt_dec_st **stp, void **ctx, const struct aufilt *af,
 	   struct aufilt_prm *prm)
 {
-	if (!stp || !ctx || !af || !prm)
-		return EINVAL;
-	if (*stp)
-		return 0;
-
-	auto *st = static_cast<struct aec_dec *>(
-		mem_zalloc(sizeof(struct aec_dec), dec_destructor));
-	if (!st)
-		return ENOMEM;
-
-	int err = shared_alloc(&st->aec, ctx, prm);
-	if (err) {
-		mem_deref(st);
-		return err;
-	}
-
-	st->af.af = af;
-	*stp = &st->af;
-	return 0;
+	return filter_pair_update(stp, ctx, af, prm, shared_alloc);
 }
 
 /* speexdsp reads and writes exactly one frame: a block of another size
@@ -186,7 +125,7 @@ int encode(struct aufilt_enc_st *st, int16_t *sampv, size_t *sampc)
 	if (!st || !sampc || !sampv)
 		return 0;
 
-	struct aec_shared *aec = reinterpret_cast<struct aec_enc *>(st)->aec;
+	struct aec_shared *aec = filter_pair_shared<struct aec_shared>(st);
 
 	if (*sampc != aec->sampc)
 		return 0;
@@ -202,7 +141,7 @@ int decode(struct aufilt_dec_st *st, int16_t *sampv, size_t *sampc)
 	if (!st || !sampc || !sampv)
 		return 0;
 
-	struct aec_shared *aec = reinterpret_cast<struct aec_dec *>(st)->aec;
+	struct aec_shared *aec = filter_pair_shared<struct aec_shared>(st);
 
 	if (*sampc != aec->sampc)
 		return 0;
@@ -238,7 +177,7 @@ int speex_aec_filter_length(const struct aufilt_enc_st *st)
 		return 0;
 
 	struct aec_shared *aec =
-		reinterpret_cast<const struct aec_enc *>(st)->aec;
+		filter_pair_shared<struct aec_shared>(st);
 
 	std::lock_guard<std::mutex> guard(aec->lock);
 	speex_echo_ctl(aec->state, SPEEX_ECHO_GET_IMPULSE_RESPONSE_SIZE, &len);

@@ -9,6 +9,7 @@
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
 
+#include "engine/modules/filter_pair.h"
 #include "engine/print.h"
 #include "engine/ua/aufilt.h"
 #include "engine/ua/conf.h"
@@ -32,16 +33,6 @@ struct webrtc_shared {
 	webrtc::AudioFrame frame;
 	int16_t *nearend = nullptr;
 	int16_t *out = nullptr;
-};
-
-struct webrtc_enc {
-	struct aufilt_enc_st af;        /* first: the stream sees this head */
-	struct webrtc_shared *aec;
-};
-
-struct webrtc_dec {
-	struct aufilt_dec_st af;
-	struct webrtc_shared *aec;
 };
 
 void report_error(const char *what, int code)
@@ -141,68 +132,16 @@ int shared_alloc(struct webrtc_shared **aecp, void **ctx,
 	return err;
 }
 
-void enc_destructor(void *arg)
-{
-	auto *st = static_cast<struct webrtc_enc *>(arg);
-
-	list_unlink(&st->af.le);
-	mem_deref(st->aec);
-}
-
-void dec_destructor(void *arg)
-{
-	auto *st = static_cast<struct webrtc_dec *>(arg);
-
-	list_unlink(&st->af.le);
-	mem_deref(st->aec);
-}
-
 int encupd(struct aufilt_enc_st **stp, void **ctx, const struct aufilt *af,
 	   struct aufilt_prm *prm)
 {
-	if (!stp || !ctx || !af || !prm)
-		return EINVAL;
-	if (*stp)
-		return 0;
-
-	auto *st = static_cast<struct webrtc_enc *>(
-		mem_zalloc(sizeof(struct webrtc_enc), enc_destructor));
-	if (!st)
-		return ENOMEM;
-
-	int err = shared_alloc(&st->aec, ctx, prm);
-	if (err) {
-		mem_deref(st);
-		return err;
-	}
-
-	st->af.af = af;
-	*stp = &st->af;
-	return 0;
+	return filter_pair_update(stp, ctx, af, prm, shared_alloc);
 }
 
 int decupd(struct aufilt_dec_st **stp, void **ctx, const struct aufilt *af,
 	   struct aufilt_prm *prm)
 {
-	if (!stp || !ctx || !af || !prm)
-		return EINVAL;
-	if (*stp)
-		return 0;
-
-	auto *st = static_cast<struct webrtc_dec *>(
-		mem_zalloc(sizeof(struct webrtc_dec), dec_destructor));
-	if (!st)
-		return ENOMEM;
-
-	int err = shared_alloc(&st->aec, ctx, prm);
-	if (err) {
-		mem_deref(st);
-		return err;
-	}
-
-	st->af.af = af;
-	*stp = &st->af;
-	return 0;
+	return filter_pair_update(stp, ctx, af, prm, shared_alloc);
 }
 
 /* Loads one 10 ms chunk into the library's frame. */
@@ -220,7 +159,7 @@ int encode(struct aufilt_enc_st *st, int16_t *sampv, size_t *sampc)
 		return 0;
 
 	struct webrtc_shared *aec =
-		reinterpret_cast<struct webrtc_enc *>(st)->aec;
+		filter_pair_shared<struct webrtc_shared>(st);
 
 	if (*sampc != aec->sampc)
 		return 0;
@@ -251,7 +190,7 @@ int decode(struct aufilt_dec_st *st, int16_t *sampv, size_t *sampc)
 		return 0;
 
 	struct webrtc_shared *aec =
-		reinterpret_cast<struct webrtc_dec *>(st)->aec;
+		filter_pair_shared<struct webrtc_shared>(st);
 
 	if (*sampc != aec->sampc)
 		return 0;

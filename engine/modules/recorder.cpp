@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/modules/filter_pair.h"
 #include "engine/print.h"
 #include "engine/ua/aufilt.h"
 #include "engine/ua/eaubuf.h"
@@ -61,16 +62,6 @@ struct recorder {
 };
 
 namespace {
-
-struct rec_enc {
-	struct aufilt_enc_st af;        /* first: the stream sees this head */
-	struct recorder *rec;
-};
-
-struct rec_dec {
-	struct aufilt_dec_st af;
-	struct recorder *rec;
-};
 
 void report(struct recorder *rec, uint8_t state)
 {
@@ -359,83 +350,33 @@ int recorder_attach(struct recorder **recp, void **ctx,
 	return err;
 }
 
-void enc_destructor(void *arg)
-{
-	auto *st = static_cast<struct rec_enc *>(arg);
-
-	list_unlink(&st->af.le);
-	mem_deref(st->rec);
-}
-
-void dec_destructor(void *arg)
-{
-	auto *st = static_cast<struct rec_dec *>(arg);
-
-	list_unlink(&st->af.le);
-	mem_deref(st->rec);
-}
-
 int encupd(struct aufilt_enc_st **stp, void **ctx, const struct aufilt *af,
 	   struct aufilt_prm *prm)
 {
-	if (!stp || !ctx || !af || !prm)
-		return EINVAL;
-	if (*stp)
-		return 0;
-
-	auto *st = static_cast<struct rec_enc *>(
-		mem_zalloc(sizeof(struct rec_enc), enc_destructor));
-	if (!st)
-		return ENOMEM;
-
-	int err = recorder_attach(&st->rec, ctx, prm);
-	if (err) {
-		mem_deref(st);
-		return err;
-	}
-
-	st->af.af = af;
-	*stp = &st->af;
-	return 0;
+	return filter_pair_update(stp, ctx, af, prm, recorder_attach);
 }
 
 int decupd(struct aufilt_dec_st **stp, void **ctx, const struct aufilt *af,
 	   struct aufilt_prm *prm)
 {
-	if (!stp || !ctx || !af || !prm)
-		return EINVAL;
-	if (*stp)
-		return 0;
-
-	auto *st = static_cast<struct rec_dec *>(
-		mem_zalloc(sizeof(struct rec_dec), dec_destructor));
-	if (!st)
-		return ENOMEM;
-
-	int err = recorder_attach(&st->rec, ctx, prm);
-	if (err) {
-		mem_deref(st);
-		return err;
-	}
-
-	st->af.af = af;
-	*stp = &st->af;
-	return 0;
+	return filter_pair_update(stp, ctx, af, prm, recorder_attach);
 }
 
 int encode(struct aufilt_enc_st *st, int16_t *sampv, size_t *sampc)
 {
 	if (st && sampc && *sampc && sampv)
-		(void)eaubuf_write_samp(reinterpret_cast<struct rec_enc *>(st)
-					->rec->tx, sampv, *sampc);
+		(void)eaubuf_write_samp(
+			filter_pair_shared<struct recorder>(st)->tx, sampv,
+			*sampc);
 	return 0;
 }
 
 int decode(struct aufilt_dec_st *st, int16_t *sampv, size_t *sampc)
 {
 	if (st && sampc && *sampc && sampv)
-		(void)eaubuf_write_samp(reinterpret_cast<struct rec_dec *>(st)
-					->rec->rx, sampv, *sampc);
+		(void)eaubuf_write_samp(
+			filter_pair_shared<struct recorder>(st)->rx, sampv,
+			*sampc);
 	return 0;
 }
 
@@ -509,7 +450,7 @@ size_t recorder_pending(const struct aufilt_enc_st *st)
 		return 0;
 
 	const struct recorder *rec =
-		reinterpret_cast<const struct rec_enc *>(st)->rec;
+		filter_pair_shared<struct recorder>(st);
 
 	return eaubuf_cur_size(rec->tx) + eaubuf_cur_size(rec->rx);
 }

@@ -204,6 +204,22 @@ TEST_F(EngineHostCallsTest, TransferSendsReferAndTheCallEndsWhenItSucceeds)
     EXPECT_LT(host_.WaitForLine("CALL_STATE", {"state=0"}, 0, closed + 1), 0) << host_.Lines();
 }
 
+TEST_F(EngineHostCallsTest, RefusedTransferLeavesTheCallUp)
+{
+    StartEngine();
+    Sipp uas("uas_refer_refused.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+    const int up = CallUp(uas);
+    ASSERT_GE(up, 0);
+
+    ASSERT_TRUE(host_.Send("TRANSFER 0 sip:900@127.0.0.1"));
+    ASSERT_TRUE(host_.WaitForLog("call transfer failed: 486 Busy Here", kWait)) << host_.Log();
+    Barrier(61);
+    EXPECT_LT(host_.WaitForLine("CALL_STATE", {}, 0, up + 1), 0) << host_.Lines();
+    // The call is still ours to end.
+    Hangup(uas);
+}
+
 TEST_F(EngineHostCallsTest, DigitAsRtpEventReachesThePeerMedia)
 {
     StartEngine(UaConf::Account::DTMF_RFC2833);

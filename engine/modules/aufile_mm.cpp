@@ -109,8 +109,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 {
 	int err;
 
-	if (!stp || !as || !prm || !rh || !prm->srate || !prm->ch ||
-	    !prm->frame_size)
+	if (!stp || !as || !rh || !audev_prm_usable(prm))
 		return EINVAL;
 
 	auto *st = static_cast<struct aufile_mm_src *>(

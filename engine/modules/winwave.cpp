@@ -147,8 +147,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 {
 	int err;
 
-	if (!stp || !as || !prm || !prm->srate || !prm->ch ||
-	    !prm->frame_size)
+	if (!stp || !as || !audev_prm_usable(prm))
 		return EINVAL;
 
 	prm->fmt = AUFMT_S16LE;
@@ -295,8 +294,7 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 {
 	int err;
 
-	if (!stp || !ap || !prm || !prm->srate || !prm->ch ||
-	    !prm->frame_size)
+	if (!stp || !ap || !audev_prm_usable(prm))
 		return EINVAL;
 
 	prm->fmt = AUFMT_S16LE;

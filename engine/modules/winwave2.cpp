@@ -258,11 +258,6 @@ int state_alloc(struct ww2_state **stp, enum wave_dir dir, const void *rec,
 	return err;
 }
 
-bool prm_usable(const struct audev_prm *prm)
-{
-	return prm && prm->srate && prm->ch && prm->frame_size;
-}
-
 int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 	      struct audev_prm *prm, const char *device, ausrc_read_h *rh,
 	      ausrc_error_h *, void *arg)
@@ -270,7 +265,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 	struct ww2_state *st = nullptr;
 	int err;
 
-	if (!stp || !as || !prm_usable(prm))
+	if (!stp || !as || !audev_prm_usable(prm))
 		return EINVAL;
 
 	err = state_alloc(&st, WAVE_IN, as, prm, device, rh, nullptr, arg);
@@ -286,7 +281,7 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 	struct ww2_state *st = nullptr;
 	int err;
 
-	if (!stp || !ap || !prm_usable(prm))
+	if (!stp || !ap || !audev_prm_usable(prm))
 		return EINVAL;
 
 	err = state_alloc(&st, WAVE_OUT, ap, prm, device, nullptr, wh, arg);

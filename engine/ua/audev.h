@@ -48,6 +48,13 @@ typedef int (auplay_alloc_h)(struct auplay_st **stp,
 			     const char *device, auplay_write_h *wh,
 			     void *arg);
 
+/* True when a device can run with these parameters: a rate, a channel
+ * count and a frame size, none of them 0 (they divide the packet time). */
+static inline bool audev_prm_usable(const struct audev_prm *prm)
+{
+	return prm && prm->srate && prm->ch && prm->frame_size;
+}
+
 /* Registration: the record is created and appended; releasing it with
  * mem_deref removes it. */
 int ausrc_register(struct ausrc **asp, const char *name,

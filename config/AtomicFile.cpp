@@ -1,7 +1,6 @@
 #include "config/AtomicFile.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,20 +44,51 @@ void SyncDirectory(const std::string& dir)
     }
 }
 
+// Follows symbolic links from path to the name of the file they end at (which
+// need not exist yet); a relative link is taken from the link's directory.
+int ResolveLinks(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode))
+            return 0;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(target.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<size_t>(n) >= buf.size())
+            return ENAMETOOLONG;
+        const std::string link(buf.data(), static_cast<size_t>(n));
+        target = (!link.empty() && link[0] == '/') ? link : DirectoryOf(target) + "/" + link;
+    }
+    return ELOOP;
+}
+
 } // namespace
+
+std::string AtomicTemporaryName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return DirectoryOf(path) + "/." + name + ".tmp";
+}
 
 int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
 {
     if (path.empty() || path.back() == '/')
         return EINVAL;
-    const std::string dir = DirectoryOf(path);
-    const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string pattern = dir + "/." + name + ".XXXXXX";
-    std::vector<char> tmpName(pattern.begin(), pattern.end());
-    tmpName.push_back('\0');
+    const std::string tmpName = AtomicTemporaryName(path);
 
+    // Whatever stands under the temporary name is a leftover of a killed
+    // write (or something planted there): it goes, and O_EXCL makes sure we
+    // write into a new file of our own, never through a link.
+    if (unlink(tmpName.c_str()) != 0 && errno != ENOENT)
+        return errno;
     int err = 0;
-    const int fd = mkostemp(tmpName.data(), O_CLOEXEC);
+    const int fd = open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     if (fchmod(fd, mode & 07777) != 0)
@@ -69,11 +99,26 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_
         err = errno;
     if (close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && rename(tmpName.data(), path.c_str()) != 0)
+    if (err == 0 && rename(tmpName.c_str(), path.c_str()) != 0)
         err = errno;
     if (err != 0)
-        unlink(tmpName.data());
+        unlink(tmpName.c_str());
     else
-        SyncDirectory(dir);
+        SyncDirectory(DirectoryOf(path));
     return err;
+}
+
+int ReplaceFileContents(const std::string& path, const std::string& bytes, mode_t newMode)
+{
+    std::string target;
+    int err = ResolveLinks(path, target);
+    if (err != 0)
+        return err;
+    struct stat st;
+    mode_t mode = newMode;
+    if (stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    else if (errno != ENOENT)
+        return errno;
+    return WriteFileAtomically(target, bytes, mode);
 }

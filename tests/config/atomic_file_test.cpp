@@ -112,4 +112,74 @@ TEST(AtomicFile, RelativePathInCurrentDirectory)
     EXPECT_EQ(ReadFileBytes(tmp.file("rel.json")), "r");
 }
 
+TEST(AtomicFile, LeftoverTemporaryOfAKilledWriteIsReplacedNotFollowed)
+{
+    TempDir tmp;
+    const std::string path = tmp.file("vorn.json");
+    const std::string temp = AtomicTemporaryName(path);
+    EXPECT_EQ(temp, tmp.file(".vorn.json.tmp"));
+    ASSERT_TRUE(WriteFileBytes(path, "old"));
+
+    // What a write killed after creating its temporary leaves behind.
+    ASSERT_TRUE(WriteFileBytes(temp, "secret from a killed write"));
+    ASSERT_EQ(WriteFileAtomically(path, "new", 0600), 0);
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{"vorn.json"});
+
+    // A link planted under the temporary name: its target stays untouched.
+    const std::string victim = tmp.file("victim");
+    ASSERT_TRUE(WriteFileBytes(victim, "victim"));
+    ASSERT_EQ(symlink(victim.c_str(), temp.c_str()), 0);
+    ASSERT_EQ(WriteFileAtomically(path, "newer", 0600), 0);
+    EXPECT_EQ(ReadFileBytes(victim), "victim");
+    EXPECT_EQ(ReadFileBytes(path), "newer");
+    EXPECT_EQ(Entries(tmp.path()), (std::vector<std::string>{"victim", "vorn.json"}));
+}
+
+TEST(ReplaceFileContents, KeepsTheModeOfAnExistingFileNewOnesGetTheGivenMode)
+{
+    TempDir tmp;
+    const std::string existing = tmp.file("contacts.json");
+    ASSERT_TRUE(WriteFileBytes(existing, "old"));
+    ASSERT_EQ(chmod(existing.c_str(), 0644), 0);
+    ASSERT_EQ(ReplaceFileContents(existing, "new", 0600), 0);
+    EXPECT_EQ(ReadFileBytes(existing), "new");
+    EXPECT_EQ(ModeOf(existing), 0644u);
+
+    const std::string fresh = tmp.file("history.json");
+    ASSERT_EQ(ReplaceFileContents(fresh, "h", 0600), 0);
+    EXPECT_EQ(ModeOf(fresh), 0600u);
+}
+
+TEST(ReplaceFileContents, WritesThroughSymbolicLinksToTheirTarget)
+{
+    TempDir tmp;
+    ASSERT_EQ(mkdir(tmp.file("shared").c_str(), 0700), 0);
+    const std::string target = tmp.file("shared/phonebook.json");
+    ASSERT_TRUE(WriteFileBytes(target, "old"));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    // A relative link to a relative link: both are followed from their own folder.
+    ASSERT_EQ(symlink("phonebook.json", tmp.file("shared/pb").c_str()), 0);
+    const std::string link = tmp.file("contacts.json");
+    ASSERT_EQ(symlink("shared/pb", link.c_str()), 0);
+
+    ASSERT_EQ(ReplaceFileContents(link, "new", 0600), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(ModeOf(target), 0640u);
+
+    // A dangling link gets its target created.
+    const std::string dangling = tmp.file("dangling.json");
+    ASSERT_EQ(symlink("shared/later.json", dangling.c_str()), 0);
+    ASSERT_EQ(ReplaceFileContents(dangling, "x", 0600), 0);
+    EXPECT_EQ(ReadFileBytes(tmp.file("shared/later.json")), "x");
+
+    // A loop is refused, nothing written.
+    ASSERT_EQ(symlink("loop2", tmp.file("loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", tmp.file("loop2").c_str()), 0);
+    EXPECT_EQ(ReplaceFileContents(tmp.file("loop1"), "x", 0600), ELOOP);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
+#include "platform/Screen.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void LoadLogSettings()
 int vorn_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    Screen::UseQtScreen();
     Branding::Init();
     Paths::SetProfileDir(ProfileDirArgument(argc, argv));
     if (chdir(Paths::GetProfileDir().c_str()) != 0) {

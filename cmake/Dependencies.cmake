@@ -23,14 +23,13 @@ find_library(GSM_LIBRARY gsm REQUIRED)
 find_path(GSM_INCLUDE_DIR gsm.h PATH_SUFFIXES gsm REQUIRED)
 find_library(QSCINTILLA_LIBRARY qscintilla2_qt6 REQUIRED)
 
+# libre and librem with the defines their headers need; every target that
+# includes them links this.
 add_library(vorn_deps INTERFACE)
 target_compile_definitions(vorn_deps INTERFACE
   HAVE_INTTYPES_H HAVE_STDBOOL_H HAVE_INET6 RELEASE)
-target_include_directories(vorn_deps INTERFACE ${GSM_INCLUDE_DIR})
-target_link_libraries(vorn_deps INTERFACE
-  PkgConfig::RE PkgConfig::JSONCPP
-  PkgConfig::SPEEX PkgConfig::SPEEXDSP PkgConfig::OPUS PkgConfig::SPANDSP
-  PkgConfig::WEBRTC_APM PkgConfig::PORTAUDIO PkgConfig::ALSA PkgConfig::LUA
-  PkgConfig::EXPAT PkgConfig::X11
-  ${GSM_LIBRARY} ${QSCINTILLA_LIBRARY}
-  Qt6::Widgets Qt6::Gui Qt6::Core Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(vorn_deps INTERFACE PkgConfig::RE)
+
+add_library(vorn_gsm INTERFACE)
+target_include_directories(vorn_gsm INTERFACE ${GSM_INCLUDE_DIR})
+target_link_libraries(vorn_gsm INTERFACE ${GSM_LIBRARY})

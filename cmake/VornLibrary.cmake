@@ -1,11 +1,14 @@
-# vorn_library(<target> <folder>...): a static library of every source file
-# directly inside the given folders. A folder without sources yet makes no
+# vorn_library(<target> <folder>... [USES <library>...]): a static library of
+# every source file directly inside the given folders, linked with exactly
+# the libraries it uses (our own targets and packages' imported targets). A
+# folder that reaches for a library it does not name fails to build or link,
+# so the layering stays as declared. A folder without sources yet makes no
 # library, so subsystems appear as their first file lands.
-set(VORN_LIBRARIES "")
 function(vorn_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES")
   set(sources "")
   set(headers "")
-  foreach(dir IN LISTS ARGN)
+  foreach(dir IN LISTS arg_UNPARSED_ARGUMENTS)
     file(GLOB found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     file(GLOB found_h CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
@@ -16,6 +19,6 @@ function(vorn_library target)
     return()
   endif()
   add_library(${target} STATIC ${sources} ${headers})
-  target_link_libraries(${target} PUBLIC vorn_deps)
-  set(VORN_LIBRARIES ${VORN_LIBRARIES} ${target} PARENT_SCOPE)
+  target_link_libraries(${target} PUBLIC ${arg_USES})
+  set_property(GLOBAL APPEND PROPERTY VORN_LIBRARIES ${target})
 endfunction()

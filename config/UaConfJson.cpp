@@ -6,7 +6,7 @@
 
 #include "config/Branding.h"
 #include "config/JsonAdditions.h"
-#include "engine/AudioModules.h"
+#include "config/AudioModules.h"
 
 namespace {
 

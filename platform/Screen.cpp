@@ -1,8 +1,5 @@
 #include "platform/Screen.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <optional>
 
 namespace Screen {
@@ -15,26 +12,28 @@ std::optional<Size>& overrideSize()
     return size;
 }
 
+Query& query()
+{
+    static Query q = nullptr;
+    return q;
+}
+
 }  // namespace
 
 Size GetPrimarySize()
 {
     if (overrideSize())
         return *overrideSize();
-    // Null before the application object exists and when only a
-    // QCoreApplication runs (qGuiApp would not tell the two apart).
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QSize size = screen->size();
-            if (size.width() > 0 && size.height() > 0)
-                return Size{size.width(), size.height()};
-        }
-    }
+    Size size{};
+    if (query() && query()(size) && size.width > 0 && size.height > 0)
+        return size;
     return kFallbackSize;
 }
 
 void SetPrimarySizeOverride(Size size) { overrideSize() = size; }
 
 void ClearPrimarySizeOverride() { overrideSize().reset(); }
+
+void SetQuery(Query q) { query() = q; }
 
 }  // namespace Screen

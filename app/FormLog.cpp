@@ -1,4 +1,4 @@
-#include "config/FormLog.h"
+#include "app/FormLog.h"
 
 #include <QAction>
 #include <QCheckBox>

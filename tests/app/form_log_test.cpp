@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/FormLog.h"
+#include "app/FormLog.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"

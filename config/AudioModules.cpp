@@ -1,6 +1,5 @@
-#include "engine/AudioModules.h"
+#include "config/AudioModules.h"
 
-#include <QComboBox>
 #include <array>
 
 namespace {
@@ -23,16 +22,6 @@ constexpr const char* kFallback = "portaudio";
 bool serves(const Module& m, bool output)
 {
     return output ? m.output : m.input;
-}
-
-void fill(QComboBox* list, bool output)
-{
-    if (!list)
-        return;
-    list->clear();
-    for (const Module& m : modules)
-        if (serves(m, output))
-            list->addItem(QString::fromUtf8(m.description));
 }
 
 AnsiString moduleAt(int position, bool output)
@@ -69,16 +58,6 @@ namespace AudioModules {
 std::span<const Module> Table()
 {
     return modules;
-}
-
-void FillInputsList(QComboBox* list)
-{
-    fill(list, false);
-}
-
-void FillOutputsList(QComboBox* list)
-{
-    fill(list, true);
 }
 
 AnsiString GetInputModuleFromId(int position)

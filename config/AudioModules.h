@@ -4,8 +4,6 @@
 
 #include "platform/AnsiString.h"
 
-class QComboBox;
-
 // The sound modules that capture or play audio: the settings store a
 // module's name, the drop-down lists show its description. An item's index
 // in a filled list is the module's position among the input (capture or
@@ -23,11 +21,6 @@ struct Module
 
 // All six modules in table order.
 std::span<const Module> Table();
-
-// Clears the list, then adds the description of every input (output)
-// module in table order. A null list is left alone.
-void FillInputsList(QComboBox* list);
-void FillOutputsList(QComboBox* list);
 
 // The name at that position of the input (output) modules; "portaudio"
 // when the position is outside them.

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AudioModules.h"
+#include "app/AudioModuleLists.h"
+#include "config/AudioModules.h"
 
 namespace {
 struct Direction

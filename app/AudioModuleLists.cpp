@@ -1,0 +1,33 @@
+#include "app/AudioModuleLists.h"
+
+#include <QComboBox>
+
+#include "config/AudioModules.h"
+
+namespace {
+
+void fill(QComboBox* list, bool output)
+{
+    if (!list)
+        return;
+    list->clear();
+    for (const AudioModules::Module& m : AudioModules::Table())
+        if (output ? m.output : m.input)
+            list->addItem(QString::fromUtf8(m.description));
+}
+
+}  // namespace
+
+namespace AudioModules {
+
+void FillInputsList(QComboBox* list)
+{
+    fill(list, false);
+}
+
+void FillOutputsList(QComboBox* list)
+{
+    fill(list, true);
+}
+
+}  // namespace AudioModules

@@ -69,3 +69,34 @@ void getDouble(const Json::Value& object, const char* key, double& value)
     if (const Json::Value* member = FindMember(object, key))
         value = member->asDouble();
 }
+
+bool asLenientBool(const Json::Value& value)
+{
+    switch (value.type()) {
+    case Json::nullValue:
+        return false;
+    case Json::booleanValue:
+        return value.asBool();
+    case Json::intValue:
+        return value.asLargestInt() != 0;
+    case Json::uintValue:
+        return value.asLargestUInt() != 0;
+    case Json::realValue:
+        return value.asDouble() != 0.0;
+    case Json::stringValue: {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        return value.getString(&begin, &end) && begin != end;
+    }
+    case Json::arrayValue:
+    case Json::objectValue:
+        return !value.empty();
+    }
+    return false;
+}
+
+void getLenientBool(const Json::Value& object, const char* key, bool& value)
+{
+    if (const Json::Value* member = FindMember(object, key))
+        value = asLenientBool(*member);
+}

@@ -32,3 +32,10 @@ void getInt(const Json::Value& object, const char* key, int& value);
 void getUInt(const Json::Value& object, const char* key, unsigned int& value);
 void getBool(const Json::Value& object, const char* key, bool& value);
 void getDouble(const Json::Value& object, const char* key, double& value);
+
+// The flag rule of the buttons, contacts and history files, which never
+// refuses a value: null is false, a bool is itself, a number is true when it
+// is not zero, a string, array or object when it is not empty. (jsoncpp's
+// asBool throws on strings and containers.)
+bool asLenientBool(const Json::Value& value);
+void getLenientBool(const Json::Value& object, const char* key, bool& value);

@@ -182,4 +182,36 @@ TEST(JsonReaders, KeysAreExactAndCaseSensitive)
     EXPECT_TRUE(flag);
 }
 
+// The files' flag rule takes every kind of value; a missing key keeps the flag.
+TEST(JsonReaders, LenientBoolTakesEveryKind)
+{
+    const struct
+    {
+        const char* json; // the member "v"
+        bool expected;
+    } cases[] = {
+        {"null", false},  {"true", true},      {"false", false},   {"0", false},
+        {"1", true},      {"-1", true},        {"4000000000", true}, {"0.0", false},
+        {"-0.0", false},  {"0.25", true},      {"\"\"", false},  {"\"0\"", true},
+        {"\"false\"", true}, {"[]", false},  {"[0]", true},      {"{}", false},
+        {"{\"a\": null}", true},
+    };
+    for (const auto& c : cases) {
+        Json::Value root;
+        Json::Reader reader;
+        ASSERT_TRUE(reader.parse(std::string("{\"v\": ") + c.json + "}", root)) << c.json;
+        for (bool initial : {false, true}) {
+            bool flag = initial;
+            EXPECT_NO_THROW(getLenientBool(root, "v", flag)) << c.json;
+            EXPECT_EQ(flag, c.expected) << c.json;
+            flag = initial;
+            getLenientBool(root, "absent", flag);
+            EXPECT_EQ(flag, initial);
+        }
+        EXPECT_EQ(asLenientBool(root["v"]), c.expected) << c.json;
+    }
+    // A string holding a NUL is not empty.
+    EXPECT_TRUE(asLenientBool(Json::Value(std::string("\0", 1))));
+}
+
 } // namespace

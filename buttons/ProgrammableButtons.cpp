@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "buttons/ButtonConfJson.h"
 #include "config/AtomicFile.h"
@@ -21,18 +23,29 @@ ProgrammableButtons programmableButtons;
 
 namespace {
 
-// The whole file; false when it cannot be opened or read.
+// The whole file; false when it cannot be opened or read, or is no regular
+// file (opened without blocking, so a FIFO under the name cannot hang the
+// start).
 bool ReadWholeFile(const AnsiString& path, std::string& text)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
-        return false;
-    text = content.str();
-    return true;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (ok) {
+        char buf[65536];
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ok;
 }
 
 // The settings file of versions that kept the buttons in it: next to the

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -274,17 +275,29 @@ TEST_F(ButtonsFile, DamagedFileIsKeptBesideTheNewOne)
     }
 }
 
-// What cannot be kept aside is not written over: here a folder stands where
+// What cannot be kept aside is not written over: a folder or a FIFO where
 // the file should be.
 TEST_F(ButtonsFile, AFileThatCannotBeKeptIsNotWrittenOver)
 {
-    ASSERT_EQ(mkdir(ButtonsPath().c_str(), 0700), 0);
-    ASSERT_TRUE(WriteFileBytes(ButtonsPath() + "/inside", "x"));
-    ProgrammableButtons b;
-    b.SetFilename(ButtonsPath());
-    EXPECT_EQ(b.Read(), 0);
-    EXPECT_EQ(ReadFileBytes(ButtonsPath() + "/inside"), "x");
-    EXPECT_NE(logged.find(ButtonsPath()), std::string::npos) << logged;
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        logged.clear();
+        if (fifo) {
+            ASSERT_EQ(mkfifo(ButtonsPath().c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(mkdir(ButtonsPath().c_str(), 0700), 0);
+            ASSERT_TRUE(WriteFileBytes(ButtonsPath() + "/inside", "x"));
+        }
+        ProgrammableButtons b;
+        b.SetFilename(ButtonsPath());
+        EXPECT_EQ(b.Read(), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(ButtonsPath().c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        EXPECT_FALSE(Exists(ButtonsPath() + ".bak"));
+        EXPECT_NE(logged.find(ButtonsPath()), std::string::npos) << logged;
+        std::filesystem::remove_all(ButtonsPath());
+    }
 }
 
 TEST_F(ButtonsFile, FailedWriteIsReportedAndLogged)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,6 +222,9 @@ TEST(ButtonsReadFile, MissingOrUnreadablePathGivesTwo)
     EXPECT_EQ(b.ReadFile(dir.file("absent.json")), 2);
     EXPECT_EQ(b.ReadFile(dir.path()), 2);
     EXPECT_EQ(b.ReadFile(""), 2);
+    // A FIFO under the name must not hang the start waiting for a writer.
+    ASSERT_EQ(mkfifo(dir.file("fifo.json").c_str(), 0600), 0);
+    EXPECT_EQ(b.ReadFile(dir.file("fifo.json")), 2);
     EXPECT_TRUE(b.btnConf == fresh.btnConf);
 }
 

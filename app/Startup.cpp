@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -10,6 +11,7 @@
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
+#include "config/SettingsFile.h"
 #include "platform/Screen.h"
 
 namespace {
@@ -39,6 +41,8 @@ void LoadLogSettings()
 
 // Until the main window exists the program starts up, reads its settings,
 // logs, writes the settings back (so a new profile gets its file) and ends.
+// A settings file that could not be read and not be kept aside either is
+// not written over.
 int vorn_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -52,10 +56,16 @@ int vorn_main(int argc, char** argv)
     // The global settings were built before any screen was known: take the
     // screen-dependent defaults again now that the display is open.
     appSettings.frmTrayNotifier = Settings::_frmTrayNotifier();
-    appSettings.Read(Paths::GetConfig());
+    const SettingsFileRead read = ReadSettingsFile(appSettings, Paths::GetConfig());
     LoadLogSettings();
     LOG("Application started\n");
-    int status = appSettings.Write(Paths::GetConfig());
+    if (!read.report.empty()) {
+        // Before the main window the log may go nowhere: say it on the
+        // terminal as well.
+        LOG("%s", read.report.c_str());
+        fprintf(stderr, "%s", read.report.c_str());
+    }
+    int status = read.mayWrite ? appSettings.Write(Paths::GetConfig()) : 1;
     LOG("Application closed\n");
     CLog::Instance()->Close();
     return status == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "config/HotKeyConf.h"
@@ -305,12 +306,14 @@ public:
     // Reads the settings file and merges it into this object. 0: merged;
     // 2: not a JSON document (also a missing, unreadable or empty file),
     // nothing changed; 1: a value could not be taken, what was merged
-    // before it stays merged.
-    int Read(const AnsiString& fileName);
+    // before it stays merged. A UTF-8 byte-order mark in front of the
+    // file is skipped. failure, when given, receives why the result is not
+    // 0 (one line, no line end).
+    int Read(const AnsiString& fileName, std::string* failure = nullptr);
 
     // Merges a JSON text (a patch naming only the keys it changes); results
-    // as Read.
-    int UpdateFromText(const AnsiString& text);
+    // and failure as Read.
+    int UpdateFromText(const AnsiString& text, std::string* failure = nullptr);
 
     // The merge itself; 0, or throws on a value that its field cannot take.
     int ReadFromJson(const Json::Value& root);

@@ -4,6 +4,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -412,29 +413,64 @@ int Settings::ReadFromJson(const Json::Value& root)
     return 0;
 }
 
-int Settings::UpdateFromText(const AnsiString& text)
+namespace {
+
+void SetFailure(std::string* failure, std::string text)
+{
+    if (!failure)
+        return;
+    // The parser's messages run over several indented lines.
+    for (char& c : text) {
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    *failure = std::move(text);
+}
+
+// Editors on some systems put one in front of a UTF-8 file; it is no part
+// of the document.
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+} // namespace
+
+int Settings::UpdateFromText(const AnsiString& text, std::string* failure)
 {
     try {
         Json::Value root;
         Json::Reader reader;
-        if (!reader.parse(text, root, true))
+        if (text.empty()) {
+            SetFailure(failure, "empty");
             return 2;
+        }
+        if (!reader.parse(text, root, true)) {
+            SetFailure(failure, "not a JSON document: " + reader.getFormattedErrorMessages());
+            return 2;
+        }
         return ReadFromJson(root);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        SetFailure(failure, std::string("a value could not be taken: ") + e.what());
         return 1;
     }
 }
 
-int Settings::Read(const AnsiString& fileName)
+int Settings::Read(const AnsiString& fileName, std::string* failure)
 {
     std::string text;
-    if (!fileName.empty()) {
-        std::ifstream file(fileName, std::ios::binary);
-        if (file) {
-            std::ostringstream content;
-            content << file.rdbuf();
-            text = content.str();
-        }
+    if (fileName.empty()) {
+        SetFailure(failure, "no file name");
+        return 2;
     }
-    return UpdateFromText(text);
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        SetFailure(failure, std::string("cannot open: ") + strerror(errno));
+        return 2;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    if (text.compare(0, sizeof(kUtf8Bom) - 1, kUtf8Bom) == 0)
+        text.erase(0, sizeof(kUtf8Bom) - 1);
+    return UpdateFromText(text, failure);
 }

@@ -1,0 +1,30 @@
+#include "config/SettingsFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "config/FileBackup.h"
+
+SettingsFileRead ReadSettingsFile(Settings& settings, const std::string& fileName)
+{
+    SettingsFileRead read;
+    std::string failure;
+    read.result = settings.Read(fileName, &failure);
+    if (read.result == 0)
+        return read;
+
+    std::string bak;
+    const int err = KeepFileAside(fileName, &bak);
+    if (err == ENOENT)
+        return read;  // nothing there yet: the defaults make the first file
+
+    read.report = "Settings file " + fileName + " not read (" + failure + ")";
+    if (err == 0) {
+        read.report += ", it was kept as " + bak + "\n";
+    } else {
+        read.report += ", and it could not be kept as " + bak + " (" + strerror(err) +
+                       "): it is left as it is\n";
+        read.mayWrite = false;
+    }
+    return read;
+}

@@ -60,7 +60,6 @@ void Worker::Execute()
 		forceStopRequested = false;
 		eng_settings_take();
 
-		bool loopError = false;
 		int err = app_init();
 		if (err) {
 			eng_warning("app_init failed (%m)\n", err);
@@ -78,22 +77,24 @@ void Worker::Execute()
 			}
 			else {
 				err = eng_main(ProcessControlQueue);
-				loopError = err != 0;
 			}
 		}
 
-		if (loopError) {
+		/* A failed initialisation or start may have left the stack
+		 * half up: it is stopped at once, like a loop that broke. */
+		if (err) {
 			eng_warning("main exit with error (%m)\n", err);
 			ua_stop_all(true);
 		}
 		app_close();
 		list_flush(contact_list());
-		if (!loopError)
+		if (!err)
 			LOG("main exit w/o error, waiting for restart or "
 			    "termination\n");
 
 		while (!restartRequested && !quitRequested)
 			sleep_ms(10);
+		/* Quit wins over a restart asked for at the same time. */
 		if (!restartRequested || quitRequested)
 			break;
 	}

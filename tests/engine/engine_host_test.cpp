@@ -403,6 +403,9 @@ TEST_F(EngineHostTest, TakenPortFailsInitialisation)
     host_.Start(EngineHost::LoopbackConf("alice", "", "pw", taken.Port()));
     EXPECT_GE(host_.WaitForLine("APP_STATE", {"appState=1"}, kWait), 0) << host_.Lines();
     EXPECT_TRUE(host_.WaitForLog("app_init failed (Address already in use)", kWait)) << host_.Log();
+    EXPECT_TRUE(host_.WaitForLog("main exit with error (Address already in use)", kWait))
+        << host_.Log();
+    EXPECT_EQ(host_.Log().find("main exit w/o error"), std::string::npos) << host_.Log();
     EXPECT_LT(host_.WaitForLine("APP_STATE", {"appState=0"}, 0), 0);
 
     // The thread waits; a restart tries again and quit still ends it.

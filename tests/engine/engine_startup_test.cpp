@@ -246,6 +246,10 @@ TEST(EngineStartup, NoUsableAccountFailsTheStartAfterInitialisation)
     EXPECT_EQ(app + 1, host.WaitForLine("APP_STATE", {"appState=2"}, 15000, app)) << host.Lines();
     EXPECT_TRUE(host.WaitForLog("app_start failed (", 15000)) << host.Log();
     EXPECT_TRUE(host.WaitForLog("No SIP accounts found - check your config\n", 0));
+    // A failed start is an exit with error: the stack is stopped at once.
+    EXPECT_TRUE(host.WaitForLog("main exit with error (", 15000)) << host.Log();
+    EXPECT_TRUE(host.WaitForLog("Useragent(s) stopped\n", 15000)) << host.Log();
+    EXPECT_EQ(host.Log().find("main exit w/o error"), std::string::npos) << host.Log();
 }
 
 }  // namespace

@@ -165,6 +165,18 @@ void module_close(void)
 		mem_deref(modl.head->data);
 }
 
+void module_app_unload(void)
+{
+	struct le *le = modl.head;
+
+	while (le) {
+		auto *m = static_cast<struct module *>(le->data);
+		le = le->next;
+		if (m->me && m->me->type && 0 == strcmp(m->me->type, "application"))
+			mem_deref(m);
+	}
+}
+
 int module_load(struct module **mp, const char *name)
 {
 	const struct vorn_mod_export *me;

@@ -21,6 +21,10 @@ struct list;
 void module_init(void);
 /* Closes every loaded module in loading order and releases libraries. */
 void module_close(void);
+/* Closes only the application modules (type "application": presence,
+ * dialog-info), so that they take no new requests while the user agents
+ * stop; the others stay until module_close(). */
+void module_app_unload(void);
 
 /* Loads the built-in module whose name equals name up to its first '.',
  * compared without regard to case. mp (may be NULL) receives the loaded

@@ -20,6 +20,10 @@ const char pidf_ctype[] = "application/pidf+xml";
 /* Our own status, which nothing changes: open. */
 const int own_status = 1;
 
+/* Anyone may subscribe to our presence: without a limit strangers could
+ * make us keep and notify any number of subscriptions. */
+const uint32_t max_notifiers = 32;
+
 struct list subl = LIST_INIT;
 struct list notifiers = LIST_INIT;
 struct sip_lsnr *lsnr;
@@ -118,6 +122,17 @@ void accept_subscription(struct ua *ua, const struct sip_msg *msg)
 	if (!hdr || sipevent_event_decode(&se, &hdr->val) ||
 	    pl_strcmp(&se.event, "presence")) {
 		(void)sip_treply(nullptr, sip, msg, 400, "Bad Presence");
+		return;
+	}
+
+	if (list_count(&notifiers) >= max_notifiers) {
+		eng_warning("presence: %u subscribers, SUBSCRIBE from %J refused\n",
+			    max_notifiers, &msg->src);
+		(void)sip_treplyf(nullptr, nullptr, sip, msg, false, 503,
+				  "Service Unavailable",
+				  "Retry-After: %u\r\n"
+				  "Content-Length: 0\r\n\r\n",
+				  (unsigned)SUBSCR_EXPIRES);
 		return;
 	}
 

@@ -10,6 +10,7 @@
 #include "engine/ua/play.h"
 #include "engine/ua/account.h"
 #include "engine/ua/conf.h"
+#include "engine/ua/module.h"
 #include "engine/ua/net.h"
 #include "engine/ua/notify_table.h"
 #include "engine/ua/ua_priv.h"
@@ -228,7 +229,12 @@ void ua_close(void)
 
 void ua_stop_all(bool forced)
 {
-	uint32_t n = list_count(&uag.ual);
+	uint32_t n;
+
+	/* No presence or dialog-info SUBSCRIBE is taken while stopping. */
+	module_app_unload();
+
+	n = list_count(&uag.ual);
 	if (n) {
 		eng_info("Stopping %u useragent%s.. %s\n", n,
 			 n == 1 ? "" : "s", forced ? "(Forced)" : "");

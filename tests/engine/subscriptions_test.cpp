@@ -15,12 +15,14 @@ extern "C" {
 
 #include "engine/ua/contact.h"
 #include "engine/ua/dialog_info.h"
+#include "engine/ua/module.h"
 #include "engine/ua/presence.h"
 #include "engine/ua/ua.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LoopbackSipStack.h"
 #include "tests/support/Process.h"
+#include "tests/support/RawSipPeer.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UaHarness.h"
@@ -297,6 +299,48 @@ TEST_F(Subscriptions, NotifierAnswersWithTheOpenDocument)
         ua_set_sip_trace(false);
         EXPECT_EQ(1u, cap.count("SIP/2.0 400 Bad Presence")) << cap.all();
     }
+}
+
+std::string PresenceSubscribe(const RawSipPeer& peer, const std::string& callId)
+{
+    return peer.Request("SUBSCRIBE", "alice", callId, 1,
+                        "Event: presence\nExpires: 600\nAccept: application/pidf+xml\n");
+}
+
+// Strangers may subscribe, but only so many at once: the rest are asked to
+// come back later instead of being kept and notified.
+TEST_F(Subscriptions, PresenceSubscribersAreCapped)
+{
+    ASSERT_EQ(0, exports_presence.init());
+    RawSipPeer peer(core_.SipPort());
+    ASSERT_TRUE(peer.Ok());
+    for (int i = 0; i < 32; i++) {
+        const std::string callId = "cap-" + std::to_string(i);
+        ASSERT_TRUE(peer.Send(PresenceSubscribe(peer, callId)));
+        const auto reply = peer.WaitFor("SIP/2.0 ", 5000);
+        ASSERT_TRUE(reply) << callId << "\n" << peer.Seen();
+        ASSERT_EQ(200, SipStatus(*reply)) << *reply;
+    }
+    ASSERT_TRUE(peer.Send(PresenceSubscribe(peer, "cap-32")));
+    const auto refused = peer.WaitFor("SIP/2.0 ", 5000);
+    ASSERT_TRUE(refused) << peer.Seen();
+    EXPECT_EQ(503, SipStatus(*refused)) << *refused;
+    EXPECT_EQ("600", SipHeader(*refused, "Retry-After")) << *refused;
+}
+
+// Once the user agents stop no new presence subscription is taken, not even
+// when the stop is forced and the user agents stay.
+TEST_F(Subscriptions, NoPresenceSubscriptionIsTakenWhileStopping)
+{
+    ASSERT_EQ(0, module_load(nullptr, "presence"));
+    ua_stop_all(true);
+    RawSipPeer peer(core_.SipPort());
+    ASSERT_TRUE(peer.Ok());
+    ASSERT_TRUE(peer.Send(PresenceSubscribe(peer, "stopping")));
+    const auto reply = peer.WaitFor("SIP/2.0 ", 5000);
+    ASSERT_TRUE(reply) << peer.Seen();
+    EXPECT_NE(200, SipStatus(*reply)) << *reply;
+    EXPECT_EQ(std::string::npos, peer.Seen().find("NOTIFY ")) << peer.Seen();
 }
 
 }  // namespace

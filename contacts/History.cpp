@@ -1,0 +1,168 @@
+#include "contacts/History.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <exception>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "config/JsonAdditions.h"
+#include "config/JsonWriter.h"
+#include "contacts/WholeFile.h"
+
+namespace {
+
+using Timestamp = History::Entry::Timestamp;
+
+// The time stamp's members, in the record's order.
+struct TimePart
+{
+    const char* key;
+    int16_t Timestamp::*member;
+};
+constexpr TimePart kTimeParts[] = {
+    {"year", &Timestamp::year}, {"month", &Timestamp::month}, {"day", &Timestamp::day},
+    {"hour", &Timestamp::hour}, {"min", &Timestamp::min},     {"sec", &Timestamp::sec},
+    {"msec", &Timestamp::msec},
+};
+
+// The text members and the fields they fill.
+struct TextField
+{
+    const char* key;
+    AnsiString History::Entry::*member;
+};
+constexpr TextField kTextFields[] = {
+    {"uri", &History::Entry::uri},
+    {"peerName", &History::Entry::peerName},
+    {"paiUri", &History::Entry::paiUri},
+    {"paiPeerName", &History::Entry::paiPeerName},
+    {"codecName", &History::Entry::codecName},
+};
+
+// A member that must hold members itself: null or missing count as empty.
+void RequireObject(const Json::Value& value)
+{
+    if (!value.isNull() && !value.isObject())
+        throw std::runtime_error("not an object");
+}
+
+// One call from its object; throws for a value of another type (the flag
+// takes any value) and for a time-stamp part outside 16 bits (it would read
+// back as another date).
+History::Entry TakeEntry(const Json::Value& element)
+{
+    RequireObject(element);
+    History::Entry entry;
+    for (const TextField& field : kTextFields)
+        getAString(element, field.key, entry.*field.member);
+    getLenientBool(element, "incoming", entry.incoming);
+    getInt(element, "time", entry.time);
+    const Json::Value& stamp = element.isObject() ? element["timestamp"] : Json::Value::nullSingleton();
+    RequireObject(stamp);
+    for (const TimePart& part : kTimeParts) {
+        int value = 0;
+        getInt(stamp, part.key, value);
+        if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+            throw std::out_of_range("time stamp part out of range");
+        entry.timestamp.*part.member = static_cast<int16_t>(value);
+    }
+    return entry;
+}
+
+} // namespace
+
+int History::Read(Lookup newLookup)
+{
+    lookup = std::move(newLookup);
+
+    std::string text;
+    const int readError = ReadWholeFile(fileName, text);
+    Json::Value root;
+    bool parsed = false;
+    if (readError == 0) {
+        Json::CharReaderBuilder builder;
+        builder["allowComments"] = true;
+        // Comments are skipped, not kept: nothing writes them back, and
+        // keeping them slows the parse of a large file.
+        builder["collectComments"] = false;
+        std::string errors;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    }
+    if (!parsed) {
+        file.NoteRead(fileName, readError, false);
+        return 2;
+    }
+
+    // Built aside, so a file that fails half-way leaves the list as it was.
+    std::deque<Entry> read;
+    try {
+        RequireObject(root);
+        const Json::Value& array = root.isObject() ? std::as_const(root)["CallHistory"] : Json::Value::nullSingleton();
+        if (!array.isNull() && !array.isArray())
+            throw std::runtime_error("not an array");
+        const Json::ArrayIndex count = array.isArray() ? array.size() : 0;
+        for (Json::ArrayIndex i = 0; i < count && read.size() < kMaxEntries; ++i) {
+            Entry entry = TakeEntry(array[i]);
+            if (lookup) {
+                entry.contactName = lookup(entry.uri);
+                entry.paiContactName = lookup(entry.paiUri);
+            }
+            read.push_back(std::move(entry));
+        }
+    } catch (const std::exception&) {
+        file.NoteRead(fileName, readError, false);
+        return 1;
+    }
+    file.NoteRead(fileName, readError, true);
+    entries.swap(read);
+    notify(nullptr);
+    return 0;
+}
+
+void History::AddEntry(Entry& entry)
+{
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->uri == entry.uri && it->paiUri == entry.paiUri && it->incoming == entry.incoming &&
+            it->timestamp == entry.timestamp) {
+            entries.erase(it);
+            break;
+        }
+    }
+    entry.contactName = lookup ? lookup(entry.uri) : AnsiString();
+    entry.paiContactName = lookup ? lookup(entry.paiUri) : AnsiString();
+    entries.push_front(entry);
+    while (entries.size() > kMaxEntries)
+        entries.pop_back();
+    notify(nullptr);
+}
+
+void History::Clear()
+{
+    entries.clear();
+    notify(nullptr);
+}
+
+int History::Write()
+{
+    Json::Value root(Json::objectValue);
+    Json::Value& array = root["CallHistory"];
+    array = Json::Value(Json::arrayValue);
+    for (const Entry& entry : entries) {
+        Json::Value object(Json::objectValue);
+        for (const TextField& field : kTextFields)
+            object[field.key] = entry.*field.member;
+        object["incoming"] = entry.incoming;
+        object["time"] = entry.time;
+        Json::Value& stamp = object["timestamp"];
+        stamp = Json::Value(Json::objectValue);
+        for (const TimePart& part : kTimeParts)
+            stamp[part.key] = static_cast<int>(entry.timestamp.*part.member);
+        array.append(std::move(object));
+    }
+    return file.Write(fileName, StyledJsonText(root, JsonLineEnd::CrLf)) == 0 ? 0 : 1;
+}

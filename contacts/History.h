@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "config/Observable.h"
+#include "contacts/StoreFile.h"
+#include "platform/AnsiString.h"
+
+// The list of past calls, newest first, at most kMaxEntries, kept in one JSON
+// file. GUI thread only. Observers are told with notify(nullptr) after a
+// successful read, an added call and a clearing; others read entries and
+// never change it.
+class History : public Observable
+{
+public:
+    struct Entry
+    {
+        // Local time of the call's start.
+        struct Timestamp
+        {
+            int16_t year = 0;
+            int16_t month = 0;
+            int16_t day = 0;
+            int16_t hour = 0;
+            int16_t min = 0;
+            int16_t sec = 0;
+            int16_t msec = 0;
+            bool operator==(const Timestamp& other) const = default;
+        };
+
+        Timestamp timestamp;
+        AnsiString uri;            // remote party
+        AnsiString peerName;       // its display name as signalled
+        AnsiString contactName;    // phone-book name of uri; never stored
+        AnsiString paiUri;         // from P-Asserted-Identity, empty without one
+        AnsiString paiPeerName;
+        AnsiString paiContactName; // phone-book name of paiUri; never stored
+        bool incoming = false;
+        int time = 0;              // seconds connected; 0 when never connected
+        AnsiString codecName;
+        bool operator==(const Entry& other) const = default;
+    };
+
+    // Contact name for a number or URI; the empty text when none.
+    using Lookup = std::function<AnsiString(const AnsiString& uri)>;
+
+    static constexpr size_t kMaxEntries = 1000;
+
+    std::deque<Entry> entries;
+
+    History() = default;
+
+    void SetFilename(const AnsiString& name) { fileName = name; }
+    const AnsiString& GetFilename() const { return fileName; }
+
+    // Keeps lookup for the contact names and replaces the list with the
+    // file's first kMaxEntries calls, in file order, names looked up. 0: read
+    // (observers notified); 2: the file is missing, empty or not JSON; 1: a
+    // value of another type or a document of another shape. On 1 and 2 the
+    // list stays as it was and nobody is notified.
+    int Read(Lookup lookup);
+    // Removes one earlier record of the same call (same URIs, direction and
+    // time stamp to the millisecond), looks up the contact names (empty
+    // without a lookup), puts the entry first, drops the oldest past
+    // kMaxEntries, notifies.
+    void AddEntry(Entry& entry);
+    // Removes every entry and notifies; the file is not touched.
+    void Clear();
+    // Writes the whole list ("CallHistory" an empty array when empty).
+    // 0, or 1 when the file could not be written (logged).
+    int Write();
+
+private:
+    AnsiString fileName;
+    Lookup lookup;
+    StoreFile file;
+};

@@ -7,8 +7,8 @@
 
 // One report of the engine to the GUI side, as it travels through the
 // callback queue. It carries copies of every text, never pointers into
-// engine objects. A push sets `type` and the fields of its kind only; the
-// consumer reads nothing else (see Callback::FieldsOf).
+// engine objects. A push sets `type` and the fields of its kind (see
+// Callback::FieldsOf); every other field keeps the default of a fresh record.
 struct Callback
 {
     enum type_e : unsigned char {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "config/Log.h"
 #include "config/Mutex.h"
 #include "config/ScopedLock.h"
 #include "engine/queues/Fifo.h"
@@ -12,6 +13,7 @@ struct Queue
 {
     Mutex mutex;
     Fifo<Callback, CallbackQueue::kSlots> ring;
+    bool dropping = false;  // since the last record that was queued
 };
 
 // Never destroyed: the engine or the recorder's thread may still report
@@ -25,13 +27,29 @@ Queue& queue()
 // Built at program start, before any window or thread exists.
 [[maybe_unused]] const Queue& builtAtStart = queue();
 
-// A full ring drops the record: no producer could do anything about it.
+// A full ring drops the record: no producer could do anything about it. The
+// first drop after a queued record is logged, once the queue's lock is
+// released (the log has its own lock, and a producer may print).
 template <class Fill>
-void push(Fill&& fill)
+void push(Callback::type_e type, Fill&& fill)
 {
     Queue& q = queue();
-    ScopedLock<Mutex> lock(q.mutex);
-    q.ring.Push(std::forward<Fill>(fill));
+    {
+        ScopedLock<Mutex> lock(q.mutex);
+        if (q.ring.Push([&](Callback& c) {
+                c.type = type;
+                fill(c);
+            })) {
+            q.dropping = false;
+            return;
+        }
+        if (q.dropping)
+            return;
+        q.dropping = true;
+    }
+    LOG("Callback queue full (%d waiting): %s dropped, and every report until there is "
+        "room again\n",
+        CallbackQueue::kCapacity, Callback::TypeName(type));
 }
 
 AnsiString orEmpty(const char* s)
@@ -47,8 +65,7 @@ void CallbackQueue::ChangeCallState(Callback::ua_state_e state, AnsiString calle
                                     AnsiString paiPeerUri, AnsiString paiPeerName,
                                     AnsiString codecName)
 {
-    push([&](Callback& c) {
-        c.type = Callback::CALL_STATE;
+    push(Callback::CALL_STATE, [&](Callback& c) {
         c.state = state;
         c.caller = std::move(caller);
         c.callerName = std::move(callerName);
@@ -66,8 +83,7 @@ void CallbackQueue::ChangeCallState(Callback::ua_state_e state, AnsiString calle
 void CallbackQueue::OnReinviteReceived(AnsiString caller, AnsiString callerName,
                                        AnsiString paiPeerUri, AnsiString paiPeerName)
 {
-    push([&](Callback& c) {
-        c.type = Callback::CALL_REINVITE_RECEIVED;
+    push(Callback::CALL_REINVITE_RECEIVED, [&](Callback& c) {
         c.caller = std::move(caller);
         c.callerName = std::move(callerName);
         c.paiPeerUri = std::move(paiPeerUri);
@@ -77,8 +93,7 @@ void CallbackQueue::OnReinviteReceived(AnsiString caller, AnsiString callerName,
 
 void CallbackQueue::OnDtmfReceived(AnsiString dtmf, bool down)
 {
-    push([&](Callback& c) {
-        c.type = Callback::DTMF_STATE;
+    push(Callback::DTMF_STATE, [&](Callback& c) {
         c.dtmf = std::move(dtmf);
         c.dtmfDown = down;
     });
@@ -87,8 +102,7 @@ void CallbackQueue::OnDtmfReceived(AnsiString dtmf, bool down)
 void CallbackQueue::ChangeRegState(int accountId, Callback::reg_state_e state, const char* text)
 {
     AnsiString regText = orEmpty(text);
-    push([&](Callback& c) {
-        c.type = Callback::REG_STATE;
+    push(Callback::REG_STATE, [&](Callback& c) {
         c.accountId = accountId;
         c.regState = state;
         c.regText = std::move(regText);
@@ -97,8 +111,7 @@ void CallbackQueue::ChangeRegState(int accountId, Callback::reg_state_e state, c
 
 void CallbackQueue::ChangeAppState(Callback::app_state_e state)
 {
-    push([&](Callback& c) {
-        c.type = Callback::APP_STATE;
+    push(Callback::APP_STATE, [&](Callback& c) {
         c.appState = state;
     });
 }
@@ -109,8 +122,7 @@ void CallbackQueue::ChangeDlgInfoState(int contactId, int state, int direction,
 {
     AnsiString identity = orEmpty(remoteIdentity);
     AnsiString display = orEmpty(remoteIdentityDisplay);
-    push([&](Callback& c) {
-        c.type = Callback::DLG_INFO_STATE;
+    push(Callback::DLG_INFO_STATE, [&](Callback& c) {
         c.contactId = contactId;
         c.dlgInfoState = state;
         c.dlgInfoDirection = direction;
@@ -121,8 +133,7 @@ void CallbackQueue::ChangeDlgInfoState(int contactId, int state, int direction,
 
 void CallbackQueue::ChangeMwiState(int newMessages, int oldMessages)
 {
-    push([&](Callback& c) {
-        c.type = Callback::MWI_STATE;
+    push(Callback::MWI_STATE, [&](Callback& c) {
         c.mwiNew = newMessages;
         c.mwiOld = oldMessages;
     });
@@ -131,8 +142,7 @@ void CallbackQueue::ChangeMwiState(int newMessages, int oldMessages)
 void CallbackQueue::ChangePresenceState(int contactId, int state, const char* note)
 {
     AnsiString presenceNote = orEmpty(note);
-    push([&](Callback& c) {
-        c.type = Callback::PRESENCE_STATE;
+    push(Callback::PRESENCE_STATE, [&](Callback& c) {
         c.contactId = contactId;
         c.presenceState = state;
         c.presenceNote = std::move(presenceNote);
@@ -141,35 +151,32 @@ void CallbackQueue::ChangePresenceState(int contactId, int state, const char* no
 
 void CallbackQueue::ChangePagingTxState(bool active)
 {
-    push([&](Callback& c) {
-        c.type = Callback::PAGING_TX_STATE;
+    push(Callback::PAGING_TX_STATE, [&](Callback& c) {
         c.pagingTxActive = active;
     });
 }
 
 void CallbackQueue::OnEventTalk()
 {
-    push([](Callback& c) { c.type = Callback::EVENT_TALK; });
+    push(Callback::EVENT_TALK, [](Callback&) {});
 }
 
 void CallbackQueue::OnInitialRxInvite(AnsiString text)
 {
-    push([&](Callback& c) {
-        c.type = Callback::CALL_INITIAL_RX_INVITE;
+    push(Callback::CALL_INITIAL_RX_INVITE, [&](Callback& c) {
         c.initialRxInvite = std::move(text);
     });
 }
 
 void CallbackQueue::OnAudioError()
 {
-    push([](Callback& c) { c.type = Callback::AUDIO_ERROR; });
+    push(Callback::AUDIO_ERROR, [](Callback&) {});
 }
 
 void CallbackQueue::OnCustomRequestStatus(int requestUid, int requestError, int scode,
                                           AnsiString replyText)
 {
-    push([&](Callback& c) {
-        c.type = Callback::CUSTOM_REQUEST_STATUS;
+    push(Callback::CUSTOM_REQUEST_STATUS, [&](Callback& c) {
         c.requestUid = requestUid;
         c.requestError = requestError;
         c.scode = scode;
@@ -179,8 +186,7 @@ void CallbackQueue::OnCustomRequestStatus(int requestUid, int requestError, int 
 
 void CallbackQueue::OnMessageReceived(AnsiString caller, AnsiString contentType, AnsiString body)
 {
-    push([&](Callback& c) {
-        c.type = Callback::MESSAGE_RECEIVED;
+    push(Callback::MESSAGE_RECEIVED, [&](Callback& c) {
         c.caller = std::move(caller);
         c.messageContentType = std::move(contentType);
         c.messageBody = std::move(body);
@@ -190,8 +196,7 @@ void CallbackQueue::OnMessageReceived(AnsiString caller, AnsiString contentType,
 void CallbackQueue::OnMessageStatus(int requestUid, int requestError, int scode,
                                     AnsiString reason)
 {
-    push([&](Callback& c) {
-        c.type = Callback::MESSAGE_STATUS;
+    push(Callback::MESSAGE_STATUS, [&](Callback& c) {
         c.requestUid = requestUid;
         c.requestError = requestError;
         c.scode = scode;
@@ -201,8 +206,7 @@ void CallbackQueue::OnMessageStatus(int requestUid, int requestError, int scode,
 
 void CallbackQueue::ChangeRecorderState(int recorderId, int state)
 {
-    push([&](Callback& c) {
-        c.type = Callback::RECORDER_STATE;
+    push(Callback::RECORDER_STATE, [&](Callback& c) {
         c.recorderId = recorderId;
         c.recorderState = static_cast<unsigned char>(state);
     });
@@ -211,6 +215,10 @@ void CallbackQueue::ChangeRecorderState(int recorderId, int state)
 int CallbackQueue::GetCallback(Callback& out)
 {
     Queue& q = queue();
+    // The GUI polls often and mostly finds nothing: that answer needs no
+    // lock, so the poll never holds up the engine's pushes.
+    if (q.ring.Empty())
+        return 1;
     ScopedLock<Mutex> lock(q.mutex);
     return q.ring.Pop(out) ? 0 : 1;
 }

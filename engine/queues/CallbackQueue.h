@@ -6,7 +6,8 @@
 
 // The one queue of reports from the engine (and the recorder's thread, and
 // the GUI at an engine restart) to the GUI's poll, which takes at most one
-// record per tick. A full ring drops the new record silently.
+// record per tick. A full ring drops the new record; the first drop of a
+// burst is logged.
 //
 // The ring and its lock live outside the instance, so the instance holds no
 // state and a destroyed and rebuilt instance sees the same queue.
@@ -41,7 +42,8 @@ public:
     void OnMessageStatus(int requestUid, int requestError, int scode, AnsiString reason);
     void ChangeRecorderState(int recorderId, int state);
 
-    // GUI poll only. 0 when the oldest record was copied into `out`;
-    // nonzero when the queue was empty, `out` then untouched.
+    // GUI poll only. 0 when the oldest record was moved into `out`;
+    // nonzero when the queue was empty, `out` then untouched. An empty queue
+    // is seen without taking the lock.
     int GetCallback(Callback& out);
 };

@@ -6,8 +6,8 @@
 #include "platform/AnsiString.h"
 
 // One request of the GUI side to the engine, as it travels through the
-// command queue. A push sets `type` and the fields of its kind only; the
-// consumer reads nothing else (see Command::FieldsOf).
+// command queue. A push sets `type` and the fields of its kind (see
+// Command::FieldsOf); every other field keeps the default of a fresh record.
 struct Command
 {
     enum type_e : unsigned char {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "config/Log.h"
 #include "config/Mutex.h"
 #include "config/ScopedLock.h"
 #include "engine/queues/Fifo.h"
@@ -14,6 +15,7 @@ struct Queue
     Fifo<Command, ControlQueue::kSlots> ring;
     ControlQueue::WakeHandler wake = nullptr;
     void* wakeArg = nullptr;
+    bool dropping = false;  // since the last command that was queued
 };
 
 // Never destroyed: a thread that still pushes while the process ends must
@@ -27,17 +29,35 @@ Queue& queue()
 // Built at program start, before any window or thread exists.
 [[maybe_unused]] const Queue& builtAtStart = queue();
 
-// Pushes one command filled by `fill`; false when the ring was full.
+// Pushes one command of `type` whose fields `fill` sets: 0 when queued, -1
+// when the ring was full and the command was dropped. The first drop after
+// a queued command is logged, once the queue's lock is released: the log
+// has its own lock, which whoever pushes may hold.
 template <class Fill>
-bool push(Fill&& fill)
+int push(Command::type_e type, Fill&& fill)
 {
     Queue& q = queue();
-    ScopedLock<Mutex> lock(q.mutex);
-    if (!q.ring.Push(std::forward<Fill>(fill)))
-        return false;
-    if (q.wake)
-        q.wake(q.wakeArg);
-    return true;
+    bool report = false;
+    {
+        ScopedLock<Mutex> lock(q.mutex);
+        if (q.ring.Push([&](Command& c) {
+                c.type = type;
+                fill(c);
+            })) {
+            q.dropping = false;
+            if (q.wake)
+                q.wake(q.wakeArg);
+            return 0;
+        }
+        report = !q.dropping;
+        q.dropping = true;
+    }
+    if (report) {
+        LOG("Command queue full (%d waiting): %s dropped, and every command until there "
+            "is room again\n",
+            ControlQueue::kCapacity, Command::TypeName(type));
+    }
+    return -1;
 }
 
 }  // namespace
@@ -64,145 +84,130 @@ AnsiString ControlQueue::NormalizeHeaderLines(const AnsiString& text)
     return out;
 }
 
-void ControlQueue::Call(int accountId, AnsiString target, AnsiString extraHeaderLines)
+int ControlQueue::Call(int accountId, AnsiString target, AnsiString extraHeaderLines)
 {
     AnsiString headers = NormalizeHeaderLines(extraHeaderLines);
-    push([&](Command& c) {
-        c.type = Command::CALL;
+    return push(Command::CALL, [&](Command& c) {
         c.accountId = accountId;
         c.target = std::move(target);
         c.extraHeaderLines = std::move(headers);
     });
 }
 
-void ControlQueue::Answer(int callId, AnsiString audioMod, AnsiString audioDev)
+int ControlQueue::Answer(int callId, AnsiString audioMod, AnsiString audioDev)
 {
-    push([&](Command& c) {
-        c.type = Command::ANSWER;
+    return push(Command::ANSWER, [&](Command& c) {
         c.callId = callId;
         c.audioMod = std::move(audioMod);
         c.audioDev = std::move(audioDev);
     });
 }
 
-void ControlQueue::SendDigit(int callId, char key)
+int ControlQueue::SendDigit(int callId, char key)
 {
-    push([&](Command& c) {
-        c.type = Command::SEND_DIGIT;
+    return push(Command::SEND_DIGIT, [&](Command& c) {
         c.callId = callId;
         c.key = key;
     });
 }
 
-void ControlQueue::Transfer(int callId, AnsiString target)
+int ControlQueue::Transfer(int callId, AnsiString target)
 {
-    push([&](Command& c) {
-        c.type = Command::TRANSFER;
+    return push(Command::TRANSFER, [&](Command& c) {
         c.callId = callId;
         c.target = std::move(target);
     });
 }
 
-void ControlQueue::Hold(int callId, bool state)
+int ControlQueue::Hold(int callId, bool state)
 {
-    push([&](Command& c) {
-        c.type = Command::HOLD;
+    return push(Command::HOLD, [&](Command& c) {
         c.callId = callId;
         c.state = state;
     });
 }
 
-void ControlQueue::Hangup(int callId, int sipCode)
+int ControlQueue::Hangup(int callId, int sipCode)
 {
-    push([&](Command& c) {
-        c.type = Command::HANGUP;
+    return push(Command::HANGUP, [&](Command& c) {
         c.callId = callId;
         c.sipCode = sipCode;
     });
 }
 
-void ControlQueue::SetMsgLogging(bool state)
+int ControlQueue::SetMsgLogging(bool state)
 {
-    push([&](Command& c) {
-        c.type = Command::SET_MSG_LOGGING;
+    return push(Command::SET_MSG_LOGGING, [&](Command& c) {
         c.state = state;
     });
 }
 
-void ControlQueue::SetAubufLogging(bool state)
+int ControlQueue::SetAubufLogging(bool state)
 {
-    push([&](Command& c) {
-        c.type = Command::SET_AUBUF_LOGGING;
+    return push(Command::SET_AUBUF_LOGGING, [&](Command& c) {
         c.state = state;
     });
 }
 
-void ControlQueue::Reregister(int accountId)
+int ControlQueue::Reregister(int accountId)
 {
-    push([&](Command& c) {
-        c.type = Command::REREGISTER;
+    return push(Command::REREGISTER, [&](Command& c) {
         c.accountId = accountId;
     });
 }
 
-void ControlQueue::Unregister(int accountId)
+int ControlQueue::Unregister(int accountId)
 {
-    push([&](Command& c) {
-        c.type = Command::UNREGISTER;
+    return push(Command::UNREGISTER, [&](Command& c) {
         c.accountId = accountId;
     });
 }
 
-void ControlQueue::Mute(int callId, bool state)
+int ControlQueue::Mute(int callId, bool state)
 {
-    push([&](Command& c) {
-        c.type = Command::MUTE;
+    return push(Command::MUTE, [&](Command& c) {
         c.callId = callId;
         c.state = state;
     });
 }
 
-void ControlQueue::StartRing(AnsiString wavFile)
+int ControlQueue::StartRing(AnsiString wavFile)
 {
-    push([&](Command& c) {
-        c.type = Command::START_RING;
+    return push(Command::START_RING, [&](Command& c) {
         c.target = std::move(wavFile);
     });
 }
 
-void ControlQueue::StopRing()
+int ControlQueue::StopRing()
 {
-    push([](Command& c) { c.type = Command::STOP_RING; });
+    return push(Command::STOP_RING, [](Command&) {});
 }
 
-void ControlQueue::PlayWave(AnsiString wavFile)
+int ControlQueue::PlayWave(AnsiString wavFile)
 {
-    push([&](Command& c) {
-        c.type = Command::PLAY;
+    return push(Command::PLAY, [&](Command& c) {
         c.target = std::move(wavFile);
     });
 }
 
-void ControlQueue::Record(AnsiString file, int channels, int side)
+int ControlQueue::Record(AnsiString file, int channels, int side)
 {
-    push([&](Command& c) {
-        c.type = Command::RECORD;
+    return push(Command::RECORD, [&](Command& c) {
         c.target = std::move(file);
         c.recChannels = channels;
         c.recSide = side;
     });
 }
 
-void ControlQueue::RecordPause()
+int ControlQueue::RecordPause()
 {
-    push([](Command& c) { c.type = Command::RECORD_PAUSE; });
+    return push(Command::RECORD_PAUSE, [](Command&) {});
 }
 
-void ControlQueue::StartPagingTx(AnsiString target, AnsiString pagingTxWaveFile,
-                                 AnsiString pagingTxCodec, int pagingTxPtime)
+int ControlQueue::StartPagingTx(AnsiString target, AnsiString pagingTxWaveFile,
+                                AnsiString pagingTxCodec, int pagingTxPtime)
 {
-    push([&](Command& c) {
-        c.type = Command::PAGING_TX;
+    return push(Command::PAGING_TX, [&](Command& c) {
         c.target = std::move(target);
         c.pagingTxWaveFile = std::move(pagingTxWaveFile);
         c.pagingTxCodec = std::move(pagingTxCodec);
@@ -210,71 +215,65 @@ void ControlQueue::StartPagingTx(AnsiString target, AnsiString pagingTxWaveFile,
     });
 }
 
-void ControlQueue::SwitchAudioSource(int callId, AnsiString module, AnsiString device)
+int ControlQueue::SwitchAudioSource(int callId, AnsiString module, AnsiString device)
 {
-    push([&](Command& c) {
-        c.type = Command::SWITCH_AUDIO_SOURCE;
+    return push(Command::SWITCH_AUDIO_SOURCE, [&](Command& c) {
         c.callId = callId;
         c.audioMod = std::move(module);
         c.audioDev = std::move(device);
     });
 }
 
-void ControlQueue::SwitchAudioPlayer(int callId, AnsiString module, AnsiString device)
+int ControlQueue::SwitchAudioPlayer(int callId, AnsiString module, AnsiString device)
 {
-    push([&](Command& c) {
-        c.type = Command::SWITCH_AUDIO_PLAYER;
+    return push(Command::SWITCH_AUDIO_PLAYER, [&](Command& c) {
         c.callId = callId;
         c.audioMod = std::move(module);
         c.audioDev = std::move(device);
     });
 }
 
-void ControlQueue::SetSoftvolTx(int value)
+int ControlQueue::SetSoftvolTx(int value)
 {
-    push([&](Command& c) {
-        c.type = Command::SET_SOFTVOL_TX;
+    return push(Command::SET_SOFTVOL_TX, [&](Command& c) {
         c.softvolValue = value;
     });
 }
 
-void ControlQueue::SetSoftvolRx(int value)
+int ControlQueue::SetSoftvolRx(int value)
 {
-    push([&](Command& c) {
-        c.type = Command::SET_SOFTVOL_RX;
+    return push(Command::SET_SOFTVOL_RX, [&](Command& c) {
         c.softvolValue = value;
     });
 }
 
 int ControlQueue::SendCustomRequest(int uid, AnsiString method, AnsiString target,
-                                    AnsiString extraHeaderLines)
+                                   AnsiString extraHeaderLines)
 {
     AnsiString headers = NormalizeHeaderLines(extraHeaderLines);
-    bool queued = push([&](Command& c) {
-        c.type = Command::SEND_CUSTOM_REQUEST;
+    return push(Command::SEND_CUSTOM_REQUEST, [&](Command& c) {
         c.requestUid = uid;
         c.method = std::move(method);
         c.target = std::move(target);
         c.extraHeaderLines = std::move(headers);
     });
-    return queued ? 0 : -1;
 }
 
 int ControlQueue::SendMessage(int requestUid, int accountId, AnsiString target, AnsiString text)
 {
-    bool queued = push([&](Command& c) {
-        c.type = Command::SEND_MESSAGE;
+    return push(Command::SEND_MESSAGE, [&](Command& c) {
         c.requestUid = requestUid;
         c.accountId = accountId;
         c.target = std::move(target);
         c.text = std::move(text);
     });
-    return queued ? 0 : -1;
 }
 
 int ControlQueue::GetCommand(Command& out)
 {
     Queue& q = queue();
+    if (q.ring.Empty())
+        return 1;
     ScopedLock<Mutex> lock(q.mutex);
     return q.ring.Pop(out) ? 0 : 1;
 }

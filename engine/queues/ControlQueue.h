@@ -9,9 +9,9 @@
 // of its loop. Nothing waits for a command: results come back as callbacks.
 //
 // The ring and its lock live outside the instance, so the instance holds no
-// state and a destroyed and rebuilt instance sees the same queue. A full
-// ring drops the new command; only SendCustomRequest and SendMessage tell
-// their caller (-1).
+// state and a destroyed and rebuilt instance sees the same queue. Every
+// push returns 0 when the command was queued and -1 when the ring was full:
+// the new command is then dropped and the first drop of a burst is logged.
 class ControlQueue : public CSingleton<ControlQueue>
 {
 public:
@@ -20,36 +20,36 @@ public:
 
     virtual ~ControlQueue() = default;
 
-    void Call(int accountId, AnsiString target, AnsiString extraHeaderLines);
+    int Call(int accountId, AnsiString target, AnsiString extraHeaderLines);
     // An empty module keeps the configured playback module and device.
-    void Answer(int callId, AnsiString audioMod, AnsiString audioDev);
-    void SendDigit(int callId, char key);
-    void Transfer(int callId, AnsiString target);
-    void Hold(int callId, bool state);  // true holds, false resumes
-    void Hangup(int callId, int sipCode);
-    void SetMsgLogging(bool state);
-    void SetAubufLogging(bool state);
-    void Reregister(int accountId);
-    void Unregister(int accountId);
-    void Mute(int callId, bool state);
-    void StartRing(AnsiString wavFile);
-    void StopRing();
-    void PlayWave(AnsiString wavFile);
-    void Record(AnsiString file, int channels, int side);
-    void RecordPause();
-    void StartPagingTx(AnsiString target, AnsiString pagingTxWaveFile, AnsiString pagingTxCodec,
-                       int pagingTxPtime);
-    void SwitchAudioSource(int callId, AnsiString module, AnsiString device);
-    void SwitchAudioPlayer(int callId, AnsiString module, AnsiString device);
-    void SetSoftvolTx(int value);
-    void SetSoftvolRx(int value);
-    // 0 when queued, -1 when the queue is full.
+    int Answer(int callId, AnsiString audioMod, AnsiString audioDev);
+    int SendDigit(int callId, char key);
+    int Transfer(int callId, AnsiString target);
+    int Hold(int callId, bool state);  // true holds, false resumes
+    int Hangup(int callId, int sipCode);
+    int SetMsgLogging(bool state);
+    int SetAubufLogging(bool state);
+    int Reregister(int accountId);
+    int Unregister(int accountId);
+    int Mute(int callId, bool state);
+    int StartRing(AnsiString wavFile);
+    int StopRing();
+    int PlayWave(AnsiString wavFile);
+    int Record(AnsiString file, int channels, int side);
+    int RecordPause();
+    int StartPagingTx(AnsiString target, AnsiString pagingTxWaveFile, AnsiString pagingTxCodec,
+                      int pagingTxPtime);
+    int SwitchAudioSource(int callId, AnsiString module, AnsiString device);
+    int SwitchAudioPlayer(int callId, AnsiString module, AnsiString device);
+    int SetSoftvolTx(int value);
+    int SetSoftvolRx(int value);
     int SendCustomRequest(int uid, AnsiString method, AnsiString target,
                           AnsiString extraHeaderLines);
     int SendMessage(int requestUid, int accountId, AnsiString target, AnsiString text);
 
-    // Engine thread only. 0 when the oldest command was copied into `out`;
-    // nonzero when the queue was empty, `out` then untouched.
+    // Engine thread only. 0 when the oldest command was moved into `out`;
+    // nonzero when the queue was empty, `out` then untouched. An empty queue
+    // is seen without taking the lock.
     int GetCommand(Command& out);
 
     // Called after every queued command, under the queue's lock, so that the

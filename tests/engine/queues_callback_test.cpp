@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/Log.h"
+#include "config/ScopedLock.h"
 #include "engine/queues/CallbackQueue.h"
 
 namespace {
@@ -297,25 +299,51 @@ TEST_F(CallbackQueueTest, EmptyPopLeavesTheRecordUntouched)
     EXPECT_EQ(before, mine);
 }
 
-// A DTMF record in a slot that last held a call state still carries that
-// state; a consumer that reads only the DTMF fields is not affected.
-TEST_F(CallbackQueueTest, SlotKeepsFieldsItsKindDoesNotSet)
+// A DTMF record in a slot that last held a call state carries nothing of
+// that call: every field its kind does not set is the fresh record's.
+TEST_F(CallbackQueueTest, EveryPushStartsFromAFreshRecord)
 {
-    cbq().ChangeCallState(CB::CALL_STATE_RINGING, "sip:e@x", "", 180, -1, "", "", -1, "", "", "");
     Callback c;
-    ASSERT_EQ(0, cbq().GetCallback(c));
-    for (int i = 0; i < CallbackQueue::kCapacity; i++) {
-        cbq().OnAudioError();
+    for (int i = 0; i < CallbackQueue::kSlots; i++) {
+        cbq().ChangeCallState(CB::CALL_STATE_RINGING, "sip:e@x", "Eve", 180, 5, "alert",
+                              "http://x", 2, "sip:pai@x", "Pai", "PCMA");
         ASSERT_EQ(0, cbq().GetCallback(c));
     }
-    cbq().OnDtmfReceived("", false);
+    cbq().OnDtmfReceived("5", true);
     Callback got;
     ASSERT_EQ(0, cbq().GetCallback(got));
-    EXPECT_EQ(CB::DTMF_STATE, got.type);
-    EXPECT_EQ("", got.dtmf);
-    EXPECT_FALSE(got.dtmfDown);
-    EXPECT_EQ(CB::CALL_STATE_RINGING, got.state);
-    EXPECT_EQ("sip:e@x", got.caller);
+    Callback expected;
+    expected.type = CB::DTMF_STATE;
+    expected.dtmf = "5";
+    expected.dtmfDown = true;
+    EXPECT_EQ(expected, got);
+}
+
+// A burst of lost records is logged once, with the first lost kind; a
+// queued record ends the burst.
+TEST_F(CallbackQueueTest, DropsAreLoggedOncePerBurst)
+{
+    std::vector<std::string> lines;
+    {
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = [&](const char* text) { lines.emplace_back(text); };
+    }
+    const std::string line = "Callback queue full (1023 waiting): AUDIO_ERROR dropped, and "
+                             "every report until there is room again\n";
+    for (int i = 0; i < CallbackQueue::kCapacity; i++)
+        cbq().OnEventTalk();
+    cbq().OnAudioError();
+    cbq().ChangeMwiState(1, 2);
+    EXPECT_EQ(std::vector<std::string>{line}, lines);
+    Callback c;
+    ASSERT_EQ(0, cbq().GetCallback(c));
+    cbq().OnEventTalk();
+    cbq().OnAudioError();
+    EXPECT_EQ((std::vector<std::string>{line, line}), lines);
+    {
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = nullptr;
+    }
 }
 
 TEST_F(CallbackQueueTest, InviteTextComesJustBeforeItsIncomingState)

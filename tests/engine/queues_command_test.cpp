@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/Log.h"
+#include "config/ScopedLock.h"
 #include "engine/queues/ControlQueue.h"
 
 namespace {
@@ -59,46 +61,46 @@ const std::map<std::string, std::function<std::string(const Command&)>> fieldTex
 struct PushCase
 {
     const char* name;  // the kind's name
-    std::function<int()> push;  // 0 when queued (the void pushes always say 0)
+    std::function<int()> push;  // 0 when queued, -1 when dropped
     std::vector<std::string> fields;  // the kind's fields, in order
     std::function<void(Command&)> expect;  // sets what the push must have set
 };
 
 // Distinct values for every argument, so a swapped pair shows.
 const std::vector<PushCase> pushCases = {
-    {"CALL", [] { cq().Call(3, "sip:100@x", "A: 1\r\n"); return 0; },
+    {"CALL", [] { return cq().Call(3, "sip:100@x", "A: 1\r\n"); },
      {"accountId", "target", "extraHeaderLines"},
      [](Command& e) { e.accountId = 3; e.target = "sip:100@x"; e.extraHeaderLines = "A: 1\r\n"; }},
-    {"ANSWER", [] { cq().Answer(4, "winwave", "dev1"); return 0; },
+    {"ANSWER", [] { return cq().Answer(4, "winwave", "dev1"); },
      {"callId", "audioMod", "audioDev"},
      [](Command& e) { e.callId = 4; e.audioMod = "winwave"; e.audioDev = "dev1"; }},
-    {"SEND_DIGIT", [] { cq().SendDigit(5, '#'); return 0; }, {"callId", "key"},
+    {"SEND_DIGIT", [] { return cq().SendDigit(5, '#'); }, {"callId", "key"},
      [](Command& e) { e.callId = 5; e.key = '#'; }},
-    {"TRANSFER", [] { cq().Transfer(6, "sip:200@x"); return 0; }, {"callId", "target"},
+    {"TRANSFER", [] { return cq().Transfer(6, "sip:200@x"); }, {"callId", "target"},
      [](Command& e) { e.callId = 6; e.target = "sip:200@x"; }},
-    {"HOLD", [] { cq().Hold(7, true); return 0; }, {"callId", "state"},
+    {"HOLD", [] { return cq().Hold(7, true); }, {"callId", "state"},
      [](Command& e) { e.callId = 7; e.state = true; }},
-    {"HANGUP", [] { cq().Hangup(8, 486); return 0; }, {"callId", "sipCode"},
+    {"HANGUP", [] { return cq().Hangup(8, 486); }, {"callId", "sipCode"},
      [](Command& e) { e.callId = 8; e.sipCode = 486; }},
-    {"SET_MSG_LOGGING", [] { cq().SetMsgLogging(true); return 0; }, {"state"},
+    {"SET_MSG_LOGGING", [] { return cq().SetMsgLogging(true); }, {"state"},
      [](Command& e) { e.state = true; }},
-    {"SET_AUBUF_LOGGING", [] { cq().SetAubufLogging(true); return 0; }, {"state"},
+    {"SET_AUBUF_LOGGING", [] { return cq().SetAubufLogging(true); }, {"state"},
      [](Command& e) { e.state = true; }},
-    {"REREGISTER", [] { cq().Reregister(9); return 0; }, {"accountId"},
+    {"REREGISTER", [] { return cq().Reregister(9); }, {"accountId"},
      [](Command& e) { e.accountId = 9; }},
-    {"UNREGISTER", [] { cq().Unregister(10); return 0; }, {"accountId"},
+    {"UNREGISTER", [] { return cq().Unregister(10); }, {"accountId"},
      [](Command& e) { e.accountId = 10; }},
-    {"MUTE", [] { cq().Mute(11, true); return 0; }, {"callId", "state"},
+    {"MUTE", [] { return cq().Mute(11, true); }, {"callId", "state"},
      [](Command& e) { e.callId = 11; e.state = true; }},
-    {"START_RING", [] { cq().StartRing("ring.wav"); return 0; }, {"target"},
+    {"START_RING", [] { return cq().StartRing("ring.wav"); }, {"target"},
      [](Command& e) { e.target = "ring.wav"; }},
-    {"STOP_RING", [] { cq().StopRing(); return 0; }, {}, [](Command&) {}},
-    {"PLAY", [] { cq().PlayWave("play.wav"); return 0; }, {"target"},
+    {"STOP_RING", [] { return cq().StopRing(); }, {}, [](Command&) {}},
+    {"PLAY", [] { return cq().PlayWave("play.wav"); }, {"target"},
      [](Command& e) { e.target = "play.wav"; }},
-    {"RECORD", [] { cq().Record("/tmp/r.wav", 2, 1); return 0; },
+    {"RECORD", [] { return cq().Record("/tmp/r.wav", 2, 1); },
      {"target", "recChannels", "recSide"},
      [](Command& e) { e.target = "/tmp/r.wav"; e.recChannels = 2; e.recSide = 1; }},
-    {"PAGING_TX", [] { cq().StartPagingTx("239.0.0.1:4000", "page.wav", "PCMA", 30); return 0; },
+    {"PAGING_TX", [] { return cq().StartPagingTx("239.0.0.1:4000", "page.wav", "PCMA", 30); },
      {"target", "pagingTxWaveFile", "pagingTxCodec", "pagingTxPtime"},
      [](Command& e) {
          e.target = "239.0.0.1:4000";
@@ -106,15 +108,15 @@ const std::vector<PushCase> pushCases = {
          e.pagingTxCodec = "PCMA";
          e.pagingTxPtime = 30;
      }},
-    {"SWITCH_AUDIO_SOURCE", [] { cq().SwitchAudioSource(12, "aufile", "in.wav"); return 0; },
+    {"SWITCH_AUDIO_SOURCE", [] { return cq().SwitchAudioSource(12, "aufile", "in.wav"); },
      {"callId", "audioMod", "audioDev"},
      [](Command& e) { e.callId = 12; e.audioMod = "aufile"; e.audioDev = "in.wav"; }},
-    {"SWITCH_AUDIO_PLAYER", [] { cq().SwitchAudioPlayer(13, "nullaudio", "out"); return 0; },
+    {"SWITCH_AUDIO_PLAYER", [] { return cq().SwitchAudioPlayer(13, "nullaudio", "out"); },
      {"callId", "audioMod", "audioDev"},
      [](Command& e) { e.callId = 13; e.audioMod = "nullaudio"; e.audioDev = "out"; }},
-    {"SET_SOFTVOL_TX", [] { cq().SetSoftvolTx(64); return 0; }, {"softvolValue"},
+    {"SET_SOFTVOL_TX", [] { return cq().SetSoftvolTx(64); }, {"softvolValue"},
      [](Command& e) { e.softvolValue = 64; }},
-    {"SET_SOFTVOL_RX", [] { cq().SetSoftvolRx(256); return 0; }, {"softvolValue"},
+    {"SET_SOFTVOL_RX", [] { return cq().SetSoftvolRx(256); }, {"softvolValue"},
      [](Command& e) { e.softvolValue = 256; }},
     {"SEND_CUSTOM_REQUEST",
      [] { return cq().SendCustomRequest(14, "OPTIONS", "sip:300@x", "B: 2\r\n"); },
@@ -133,7 +135,7 @@ const std::vector<PushCase> pushCases = {
          e.target = "sip:400@x";
          e.text = "hello";
      }},
-    {"RECORD_PAUSE", [] { cq().RecordPause(); return 0; }, {}, [](Command&) {}},
+    {"RECORD_PAUSE", [] { return cq().RecordPause(); }, {}, [](Command&) {}},
 };
 
 std::vector<std::string> names(std::span<const char* const> fields)
@@ -203,17 +205,15 @@ TEST_F(CommandQueue, FreshRecordHoldsTheDefaults)
                 c.method.empty() && c.text.empty());
 }
 
-// Whatever kind comes when 1023 wait, it is dropped and the waiting ones stay.
+// Whatever kind comes when 1023 wait, it is dropped, its caller hears of it,
+// and the waiting ones stay.
 TEST_F(CommandQueue, FullRingDropsTheNewCommandOfEveryKind)
 {
     for (const PushCase& pc : pushCases) {
         SCOPED_TRACE(pc.name);
         for (int i = 0; i < ControlQueue::kCapacity; i++)
-            cq().Hangup(0, i);
-        int result = pc.push();
-        bool reports = std::string(pc.name) == "SEND_CUSTOM_REQUEST" ||
-                       std::string(pc.name) == "SEND_MESSAGE";
-        EXPECT_EQ(reports ? -1 : 0, result);
+            ASSERT_EQ(0, cq().Hangup(0, i));
+        EXPECT_EQ(-1, pc.push());
         Command c;
         for (int i = 0; i < ControlQueue::kCapacity; i++) {
             ASSERT_EQ(0, cq().GetCommand(c)) << i;
@@ -266,24 +266,55 @@ TEST_F(CommandQueue, EmptyPopLeavesTheRecordUntouched)
     EXPECT_EQ(before, mine);
 }
 
-// A slot keeps what earlier records left in the fields a push does not set;
-// the consumer reads only the fields of the kind.
-TEST_F(CommandQueue, SlotKeepsFieldsItsKindDoesNotSet)
+// A slot that last carried a call hands out a later record of another kind
+// with nothing of that call in the fields the later kind does not set.
+TEST_F(CommandQueue, EveryPushStartsFromAFreshRecord)
 {
-    cq().Call(0, "sip:left@over", "");
+    Command c;
+    for (const PushCase& pc : pushCases) {
+        SCOPED_TRACE(pc.name);
+        // Once round the ring: every slot last carried this call.
+        for (int i = 0; i < ControlQueue::kSlots; i++) {
+            ASSERT_EQ(0, cq().Call(3, "sip:left@over", "X: 1\r\n"));
+            ASSERT_EQ(0, cq().GetCommand(c));
+        }
+        ASSERT_EQ(0, pc.push());
+        Command got;
+        ASSERT_EQ(0, cq().GetCommand(got));
+        Command expected;
+        ASSERT_TRUE(Command::TypeFromName(pc.name, expected.type));
+        pc.expect(expected);
+        EXPECT_EQ(expected, got);
+    }
+}
+
+// A burst of drops is logged once, with the first dropped kind; a queued
+// command ends the burst, so the next full ring is logged again.
+TEST_F(CommandQueue, DropsAreLoggedOncePerBurst)
+{
+    std::vector<std::string> lines;
+    {
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = [&](const char* text) { lines.emplace_back(text); };
+    }
+    const std::string line = "Command queue full (1023 waiting): PLAY dropped, and every "
+                             "command until there is room again\n";
+    for (int i = 0; i < ControlQueue::kCapacity; i++)
+        ASSERT_EQ(0, cq().StopRing());
+    EXPECT_EQ(-1, cq().PlayWave("a.wav"));
+    EXPECT_EQ(-1, cq().Hangup(0, 0));
+    EXPECT_EQ(-1, cq().SendMessage(1, 0, "t", "m"));
+    EXPECT_EQ(std::vector<std::string>{line}, lines);
+
     Command c;
     ASSERT_EQ(0, cq().GetCommand(c));
-    // Once round the ring with records that set no target: back in the same slot.
-    for (int i = 0; i < ControlQueue::kCapacity; i++) {
-        cq().StopRing();
-        ASSERT_EQ(0, cq().GetCommand(c));
+    ASSERT_EQ(0, cq().StopRing());
+    EXPECT_EQ(-1, cq().PlayWave("c.wav"));
+    EXPECT_EQ((std::vector<std::string>{line, line}), lines);
+    {
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = nullptr;
     }
-    cq().StopRing();
-    Command got;
-    ASSERT_EQ(0, cq().GetCommand(got));
-    EXPECT_EQ(Command::STOP_RING, got.type);
-    EXPECT_EQ("sip:left@over", got.target);
-    EXPECT_EQ(0, got.accountId);
 }
 
 TEST_F(CommandQueue, InstanceIsSharedAndTheQueueOutlivesIt)

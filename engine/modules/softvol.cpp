@@ -217,7 +217,7 @@ int encode(struct aufilt_enc_st *st, int16_t *sampv, size_t *sampc)
 	if (!st || !sampc || (*sampc && !sampv))
 		return 0;
 
-	scale_block(sampv, *sampc, conf_config()->softvol.tx);
+	scale_block(sampv, *sampc, conf_config()->softvol.tx.load());
 	return 0;
 }
 

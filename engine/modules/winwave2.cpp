@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 
@@ -16,8 +17,18 @@ constexpr unsigned thread_wait_ms = 2000;
 
 /*
  * Everything the thread touches. The release and the thread each own it;
- * the last one to let go frees it, so a thread stuck in a handler beyond
- * the release's wait never finds its state gone.
+ * the last one to let go frees it, so a thread stuck in a device call
+ * beyond the release's wait never finds its state gone.
+ *
+ * The handler's argument (the audio stream or the player behind it) is not
+ * ours: it goes away as soon as the release returns. So the thread calls
+ * the handler only under hlock, and the release clears the handler under
+ * that lock, which waits for a call in progress to return. Once the
+ * release has passed that point the thread never reaches the argument
+ * again, whether it then ends in time or is left behind in a device call.
+ * The wait for a running handler has no limit: the handlers take only the
+ * locks of their own buffers and stream, and no one releases a device
+ * while holding one of those.
  */
 struct ww2_core {
 	enum wave_dir dir;
@@ -35,6 +46,7 @@ struct ww2_core {
 	std::atomic<bool> ended;
 	std::atomic<int> owners;
 	pthread_t thread;
+	std::mutex hlock;                /* around every handler call */
 };
 
 struct ww2_state {
@@ -104,19 +116,25 @@ void pass_one(struct ww2_core *c)
 		wave_unprepare(c->dev, &b->hdr);
 
 	if (c->dir == WAVE_IN) {
-		ausrc_read_h *rh = c->rh;
 		/* What the device captured into this buffer on its previous
 		 * pass; nothing on the first. */
 		const size_t recorded = b->hdr.recorded;
 
-		if (rh)
-			rh(b->mb->buf, recorded, c->arg);
+		{
+			std::lock_guard<std::mutex> g(c->hlock);
+			ausrc_read_h *rh = c->rh;
+
+			if (rh)
+				rh(b->mb->buf, recorded, c->arg);
+		}
 		winwave_hdr_reset(b);
 	}
 	else {
+		winwave_hdr_reset(b);
+
+		std::lock_guard<std::mutex> g(c->hlock);
 		auplay_write_h *wh = c->wh;
 
-		winwave_hdr_reset(b);
 		if (wh)
 			wh(b->hdr.data, b->hdr.length, c->arg);
 		else
@@ -168,10 +186,13 @@ void state_destructor(void *arg)
 		c->ready = false;
 	if (c->run) {
 		c->run = false;
-		/* A thread that comes back late from a handler must not call
-		 * it again: the stream behind it is going away. */
-		c->rh = nullptr;
-		c->wh = nullptr;
+		{
+			/* After this the thread does not touch the handler's
+			 * argument again: the stream behind it is going away. */
+			std::lock_guard<std::mutex> g(c->hlock);
+			c->rh = nullptr;
+			c->wh = nullptr;
+		}
 		if (winwave_wait([c] { return c->ended.load(); }, 10,
 				 thread_wait_ms)) {
 			pthread_join(c->thread, nullptr);

@@ -190,6 +190,10 @@ void setup_filters(struct audio *a)
 			if (af->encupdh(&st, &ctx, af, &prm_tx) || !st)
 				continue;
 			st->af = af;
+			/* The source may already run (it starts with the
+			 * encoder, the filters only once the decoder is set
+			 * too): its thread walks this list for each packet. */
+			std::lock_guard<std::mutex> g(a->tx.lock);
 			list_append(&a->tx.filtl, &st->le, st);
 		}
 

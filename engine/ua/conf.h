@@ -4,12 +4,14 @@
  * The engine's configuration record: one record for the whole process.
  * Every engine start rewrites the fields that come from the settings
  * (UaConf) before any module is loaded; the others keep their initial
- * values for the life of the process. Only the engine thread writes it.
+ * values for the life of the process. Only the engine thread writes it;
+ * what an audio thread reads while a call runs is atomic.
  *
  * Texts are fixed NUL-terminated arrays; a longer value is cut and always
  * ends in NUL (str_ncpy does exactly that).
  */
 
+#include <atomic>
 #include <cstdint>
 
 /* A closed range of values, both bounds included. */
@@ -40,8 +42,34 @@ struct config_audio {
 	uint8_t txmode;
 };
 
+/*
+ * A value that the engine thread writes while an audio thread reads it.
+ * Copies and assignments of the record keep working; each access is one
+ * atomic load or store.
+ */
+struct conf_shared_u32 {
+	std::atomic<uint32_t> v;
+
+	conf_shared_u32(uint32_t x = 0) : v(x) {}
+	conf_shared_u32(const conf_shared_u32 &o) : v(o.load()) {}
+	conf_shared_u32 &operator=(const conf_shared_u32 &o)
+	{
+		v.store(o.load(), std::memory_order_relaxed);
+		return *this;
+	}
+	conf_shared_u32 &operator=(uint32_t x)
+	{
+		v.store(x, std::memory_order_relaxed);
+		return *this;
+	}
+	uint32_t load() const { return v.load(std::memory_order_relaxed); }
+	operator uint32_t() const { return load(); }
+};
+
 struct config_softvol {
-	uint32_t tx;            /* 128 leaves the level unchanged */
+	/* 128 leaves the level unchanged. The dispatcher sets tx while the
+	 * source's thread scales with it; rx is used on the engine thread. */
+	struct conf_shared_u32 tx;
 	uint32_t rx;
 };
 

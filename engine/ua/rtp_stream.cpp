@@ -35,7 +35,16 @@ struct stream {
 	struct sdp_media *sdp;
 	struct rtp_sock *rtp;
 	struct rtpkeep *rtpkeep;
-	std::mutex *rtpkeep_lock; /* rtpkeep is refreshed by the sending path */
+	/* Guards what the sending path (a device thread) reads: rtpkeep and
+	 * the copy of the remote address and direction below. */
+	std::mutex *lock;
+	/* libre's SDP objects are rewritten on the engine thread by every
+	 * offer and answer; the sending path reads only this copy, which the
+	 * engine thread takes after each change (stream_update, stream_hold). */
+	struct {
+		struct sa raddr;
+		bool sendrecv;
+	} tx;
 	char *rtpkeep_method;
 	struct jbuf *jbuf;
 	struct mnat_media *mns;
@@ -82,12 +91,12 @@ void stream_destructor(void *arg)
 	tmr_cancel(&s->rtp_check.tmr);
 	tmr_cancel(&s->stats.tmr);
 	list_unlink(&s->le);
-	if (s->rtpkeep_lock) {
-		std::lock_guard<std::mutex> lock(*s->rtpkeep_lock);
+	if (s->lock) {
+		std::lock_guard<std::mutex> g(*s->lock);
 		s->rtpkeep = static_cast<struct rtpkeep *>(
 			mem_deref(s->rtpkeep));
 	}
-	delete s->rtpkeep_lock;
+	delete s->lock;
 	mem_deref(s->rtpkeep_method);
 	mem_deref(s->sdp);
 	mem_deref(s->jbuf);
@@ -300,7 +309,7 @@ int stream_alloc_base(struct stream **sp, const struct config_avt *cfg,
 		return ENOMEM;
 
 	/* mem_zalloc zeroes; the members that are C++ objects get built. */
-	s->rtpkeep_lock = new (std::nothrow) std::mutex;
+	s->lock = new (std::nothrow) std::mutex;
 	new (&s->pt_enc) std::atomic<int>(-1);
 	new (&s->rtp_check.ts_last) std::atomic<uint64_t>(0);
 	new (&s->stats.n_tx) std::atomic<uint32_t>(0);
@@ -309,7 +318,7 @@ int stream_alloc_base(struct stream **sp, const struct config_avt *cfg,
 	new (&s->stats.b_rx) std::atomic<uint32_t>(0);
 	new (&s->stats.bitrate_tx) std::atomic<uint32_t>(0);
 	new (&s->stats.bitrate_rx) std::atomic<uint32_t>(0);
-	if (!s->rtpkeep_lock) {
+	if (!s->lock) {
 		mem_deref(s);
 		return ENOMEM;
 	}
@@ -370,9 +379,20 @@ int media_attrs_set(struct stream *s, int label, bool mux_offer)
 	return err;
 }
 
+/* Engine thread: the sending path's copy of what the SDP says now. */
+void tx_view_update(struct stream *s)
+{
+	std::lock_guard<std::mutex> g(*s->lock);
+
+	sa_init(&s->tx.raddr, AF_UNSPEC);
+	if (sa_isset(sdp_media_raddr(s->sdp), SA_ALL))
+		sa_cpy(&s->tx.raddr, sdp_media_raddr(s->sdp));
+	s->tx.sendrecv = sdp_media_dir(s->sdp) == SDP_SENDRECV;
+}
+
 void destroy_rtpkeep(struct stream *s)
 {
-	std::lock_guard<std::mutex> lock(*s->rtpkeep_lock);
+	std::lock_guard<std::mutex> g(*s->lock);
 	s->rtpkeep = static_cast<struct rtpkeep *>(mem_deref(s->rtpkeep));
 }
 
@@ -449,6 +469,7 @@ int stream_alloc_tx(struct stream **sp, const struct config_avt *cfg,
 
 	s->sdp = static_cast<struct sdp_media *>(mem_ref(sdp));
 	sdp_media_set_lport(s->sdp, sa_port(rtp_local(s->rtp)));
+	tx_view_update(s);
 
 	err = media_attrs_set(s, label, false);
 
@@ -478,9 +499,9 @@ int stream_send(struct stream *s, bool marker, int pt, uint32_t ts,
 	if (!s || !mb)
 		return EINVAL;
 
-	if (!sa_isset(sdp_media_raddr(s->sdp), SA_ALL))
-		return 0;
-	if (sdp_media_dir(s->sdp) != SDP_SENDRECV)
+	std::lock_guard<std::mutex> g(*s->lock);
+
+	if (!sa_isset(&s->tx.raddr, SA_ALL) || !s->tx.sendrecv)
 		return 0;
 
 	s->stats.b_tx.fetch_add((uint32_t)mbuf_get_left(mb));
@@ -489,14 +510,11 @@ int stream_send(struct stream *s, bool marker, int pt, uint32_t ts,
 		pt = s->pt_enc.load();
 
 	if (pt >= 0) {
-		err = rtp_send(s->rtp, sdp_media_raddr(s->sdp), false, marker,
+		err = rtp_send(s->rtp, &s->tx.raddr, false, marker,
 			       (uint8_t)pt, ts, mb);
 	}
 
-	{
-		std::lock_guard<std::mutex> lock(*s->rtpkeep_lock);
-		rtpkeep_refresh(s->rtpkeep, ts);
-	}
+	rtpkeep_refresh(s->rtpkeep, ts);
 
 	s->stats.n_tx.fetch_add(1);
 
@@ -510,6 +528,8 @@ void stream_update(struct stream *s, const char *cname)
 
 	const struct sdp_format *fmt = sdp_media_rformat(s->sdp, nullptr);
 	s->pt_enc.store(fmt ? fmt->pt : -1);
+
+	tx_view_update(s);
 
 	if (!sdp_media_has_media(s->sdp))
 		return;
@@ -543,6 +563,7 @@ void stream_hold(struct stream *s, bool hold)
 		return;
 
 	sdp_media_set_ldir(s->sdp, hold ? SDP_SENDONLY : SDP_SENDRECV);
+	tx_view_update(s);
 }
 
 void stream_reset(struct stream *s)
@@ -567,7 +588,7 @@ void stream_reset(struct stream *s)
 		return;
 	}
 
-	std::lock_guard<std::mutex> lock(*s->rtpkeep_lock);
+	std::lock_guard<std::mutex> g(*s->lock);
 	s->rtpkeep = rk;
 }
 

@@ -60,7 +60,8 @@ int stream_start(struct stream *s);
 
 /* Sends one packet; mb has 12 bytes free in front of the payload. pt -1:
  * the negotiated payload type. Sends nothing (0) unless the remote address
- * is known and the line is send-receive. */
+ * is known and the line is send-receive, as the last stream_update or
+ * stream_hold found them: the SDP itself is the engine thread's. */
 int stream_send(struct stream *s, bool marker, int pt, uint32_t ts,
 		struct mbuf *mb);
 

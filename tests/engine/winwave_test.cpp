@@ -288,9 +288,12 @@ TEST(WinwavePlayer, ReleaseWaitsForQueuedBuffers)
     module_close();
 }
 
-// A read handler that hangs keeps winwave2's thread; the release gives up
-// waiting, says so, and the thread cleans up when it comes back.
-TEST(Winwave2Source, ReleaseDoesNotHangOnStuckHandler)
+// The handler's argument belongs to the stream, which goes away as soon as
+// the release returns: a release that meets winwave2's thread inside the
+// handler returns only after the handler did, and the handler is not called
+// again. (The thread used to be left inside the handler after 2000 ms, with
+// the stream freed under it.)
+TEST(Winwave2Source, ReleaseWaitsForARunningHandler)
 {
     FakeWaveBackend fake({"Mic"}, {});
     module_init();
@@ -299,16 +302,19 @@ TEST(Winwave2Source, ReleaseDoesNotHangOnStuckHandler)
         std::mutex lock;
         std::condition_variable cv;
         bool inside = false;
-        bool release = false;
-        std::atomic<unsigned> calls{0};
+        bool go = false;
+        bool released = false;
+        bool inside_at_release = false;
+        unsigned calls = 0;
     } stuck;
     auto rh = [](const uint8_t*, size_t, void* arg) {
         auto* k = static_cast<Stuck*>(arg);
-        k->calls++;
         std::unique_lock<std::mutex> g(k->lock);
+        k->calls++;
         k->inside = true;
         k->cv.notify_all();
-        k->cv.wait(g, [k] { return k->release; });
+        k->cv.wait(g, [k] { return k->go; });
+        k->inside = false;
     };
     struct audev_prm prm = {0, 8000, 1, 160};
     struct ausrc_st* st = nullptr;
@@ -318,17 +324,26 @@ TEST(Winwave2Source, ReleaseDoesNotHangOnStuckHandler)
         ASSERT_TRUE(stuck.cv.wait_for(g, std::chrono::seconds(3), [&] { return stuck.inside; }));
     }
     EnginePrintCapture print;
-    mem_deref(st);
-    EXPECT_EQ(1u, print.count("winwave2: device thread did not end within 2000 ms, leaving it\n"))
-        << print.all();
-    {
+    std::thread release([&] {
+        mem_deref(st);
         std::lock_guard<std::mutex> g(stuck.lock);
-        stuck.release = true;
+        stuck.released = true;
+        stuck.inside_at_release = stuck.inside;
+        stuck.cv.notify_all();
+    });
+    {
+        // Longer than the release ever waited for a thread before it went
+        // on: a release that returns now returns with the handler inside.
+        std::unique_lock<std::mutex> g(stuck.lock);
+        stuck.cv.wait_for(g, std::chrono::seconds(3), [&] { return stuck.released; });
+        stuck.go = true;
         stuck.cv.notify_all();
     }
-    ASSERT_TRUE(wait_for([&] { return fake.OpenHandles() == 0; }))
-        << "the left thread did not close its device";
-    EXPECT_EQ(1u, stuck.calls.load()) << "the handler was called again after the release";
+    release.join();
+    EXPECT_FALSE(stuck.inside_at_release) << "the release returned while the handler ran";
+    EXPECT_EQ(0u, print.count("leaving it")) << print.all();
+    EXPECT_EQ(1u, stuck.calls) << "the handler was called again after the release";
+    EXPECT_EQ(0, fake.OpenHandles());
     module_close();
 }
 

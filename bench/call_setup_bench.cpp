@@ -5,6 +5,13 @@
 //                iteration is one call, timed on the wire from our INVITE
 //                to our ACK. Counters give the median and 90th percentile of
 //                that time and of ua_connect -> established event.
+//   InviteToAckVsSipp
+//                side by side in one run: our core's calls to a SIPp
+//                answering peer, and SIPp's own client calling the same kind
+//                of SIPp peer, both timed the same way on the loopback wire
+//                (a packet socket's kernel time stamps, INVITE to ACK of each
+//                Call-ID). Counters: both medians and their ratio. Needs the
+//                right to open a packet socket (root or CAP_NET_RAW).
 //   G711CallCpu  one PCMU call, RTP both ways (SIPp echoes what we send),
 //                silent nullaudio devices; the process's CPU time during the
 //                connected period, scaled to one minute, next to the same
@@ -21,13 +28,22 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+#include <poll.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -278,6 +294,7 @@ public:
     SippUas& operator=(const SippUas&) = delete;
 
     bool Ok() const { return ok_; }
+    unsigned short Port() const { return port_; }
     std::string Target() const { return "sip:bob@127.0.0.1:" + std::to_string(port_); }
 
 private:
@@ -376,6 +393,292 @@ void CallSetup(benchmark::State& state)
     state.counters["connect_established_p90_ms"] = percentile(api, 90);
 }
 BENCHMARK(CallSetup)->Iterations(kSetupCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- the loopback wire, as a packet socket sees it ------------------------
+
+// Kernel time stamps of every INVITE and ACK on lo, by Call-ID.
+class WireSniffer {
+public:
+    WireSniffer()
+    {
+        fd_ = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
+        if (fd_ < 0)
+            return;
+        sockaddr_ll addr{};
+        addr.sll_family = AF_PACKET;
+        addr.sll_protocol = htons(ETH_P_IP);
+        addr.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
+        int on = 1;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) ||
+            setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on))) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~WireSniffer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    WireSniffer(const WireSniffer&) = delete;
+    WireSniffer& operator=(const WireSniffer&) = delete;
+
+    bool Ok() const { return fd_ >= 0; }
+
+    // INVITE to ACK in ms of every call whose INVITE went to that UDP
+    // port (other programs' calls on lo are left out).
+    std::vector<double> InviteToAck(unsigned short port)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<double> out;
+        for (const auto& [id, c] : calls_) {
+            if (c.port == port && c.invite_ns && c.ack_ns > c.invite_ns)
+                out.push_back(static_cast<double>(c.ack_ns - c.invite_ns) / 1e6);
+        }
+        return out;
+    }
+
+private:
+    struct Times {
+        int64_t invite_ns = 0;
+        int64_t ack_ns = 0;
+        unsigned short port = 0;
+    };
+
+    void run()
+    {
+        std::vector<uint8_t> buf(65536);
+        char control[256];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            sockaddr_ll from{};
+            iovec iov{buf.data(), buf.size()};
+            msghdr msg{};
+            msg.msg_name = &from;
+            msg.msg_namelen = sizeof(from);
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof(control);
+            const ssize_t n = recvmsg(fd_, &msg, 0);
+            // Loopback shows each packet leaving and arriving: keep one.
+            if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING)
+                continue;
+            int64_t ns = 0;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    memcpy(&ts, CMSG_DATA(c), sizeof(ts));
+                    ns = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+                }
+            }
+            take(buf.data(), static_cast<size_t>(n), ns);
+        }
+    }
+
+    void take(const uint8_t* pkt, size_t len, int64_t ns)
+    {
+        if (len < sizeof(iphdr))
+            return;
+        const auto* ip = reinterpret_cast<const iphdr*>(pkt);
+        const size_t ihl = ip->ihl * 4u;
+        if (ip->protocol != IPPROTO_UDP || len < ihl + sizeof(udphdr))
+            return;
+        std::string_view sip(reinterpret_cast<const char*>(pkt + ihl + sizeof(udphdr)),
+                             len - ihl - sizeof(udphdr));
+        const bool invite = sip.rfind("INVITE ", 0) == 0;
+        const bool ack = sip.rfind("ACK ", 0) == 0;
+        if (!invite && !ack)
+            return;
+        const size_t h = sip.find("\r\nCall-ID:");
+        if (h == std::string_view::npos)
+            return;
+        size_t b = h + 10;
+        while (b < sip.size() && sip[b] == ' ')
+            ++b;
+        const size_t e = sip.find("\r\n", b);
+        const std::string id(sip.substr(b, e - b));
+        std::lock_guard<std::mutex> lock(mutex_);
+        Times& t = calls_[id];
+        // The first of each: a retransmission is part of the set-up time.
+        if (invite && !t.invite_ns) {
+            t.invite_ns = ns;
+            t.port = ntohs(reinterpret_cast<const udphdr*>(pkt + ihl)->dest);
+        }
+        if (ack && !t.ack_ns)
+            t.ack_ns = ns;
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<std::string, Times> calls_;
+};
+
+// SIPp's client: one call at a time, hung up as soon as it is set up, as
+// our calls in the benchmark are.
+const char kSippQuickCall[] = R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
+<scenario name="quick_call">
+  <send retrans="500">
+    <![CDATA[
+INVITE sip:[service]@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:[service]@[remote_ip]:[remote_port]>
+Call-ID: [call_id]
+CSeq: 1 INVITE
+Contact: <sip:sipp@[local_ip]:[local_port];transport=[transport]>
+Max-Forwards: 70
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=sipp 1 1 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+
+]]>
+  </send>
+  <recv response="100" optional="true"/>
+  <recv response="180" optional="true"/>
+  <recv response="200" rtd="true"/>
+  <send>
+    <![CDATA[
+ACK sip:[service]@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:[service]@[remote_ip]:[remote_port]>[peer_tag_param]
+Call-ID: [call_id]
+CSeq: 1 ACK
+Max-Forwards: 70
+Content-Length: 0
+
+]]>
+  </send>
+  <send retrans="500">
+    <![CDATA[
+BYE sip:[service]@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:[service]@[remote_ip]:[remote_port]>[peer_tag_param]
+Call-ID: [call_id]
+CSeq: 2 BYE
+Max-Forwards: 70
+Content-Length: 0
+
+]]>
+  </send>
+  <recv response="200" crlf="true"/>
+</scenario>
+)";
+
+// Runs SIPp's client for `calls` calls, one at a time, to target; its
+// exit code.
+int run_sipp_client(const std::string& target, int calls)
+{
+    char dir[] = "/tmp/vorn-bench-XXXXXX";
+    if (!mkdtemp(dir))
+        return -1;
+    const std::string scenario = std::string(dir) + "/quick_call.xml";
+    std::ofstream(scenario) << kSippQuickCall;
+    const std::string remote = target.substr(target.find('@') + 1);
+    const std::string port = std::to_string(free_udp_port());
+    const std::string count = std::to_string(calls);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("sipp", "sipp", "-sf", scenario.c_str(), "-i", "127.0.0.1", "-p", port.c_str(), "-s",
+               "bob", "-m", count.c_str(), "-l", "1", "-r", "1000", "-nostdin", "-timeout", "120s",
+               "-timeout_error", remote.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        status = -1;
+    unlink(scenario.c_str());
+    rmdir(dir);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void InviteToAckVsSipp(benchmark::State& state)
+{
+    if (core().Error()) {
+        state.SkipWithError("core did not start");
+        return;
+    }
+    WireSniffer wire;
+    if (!wire.Ok()) {
+        state.SkipWithError("no packet socket (needs root or CAP_NET_RAW)");
+        return;
+    }
+    double ours_ms = 0;
+    double sipp_ms = 0;
+    size_t ours_n = 0;
+    size_t sipp_n = 0;
+    unsigned short ours_port = 0;
+    unsigned short sipp_port = 0;
+    for (auto _ : state) {
+        // Ours: one warm-up call first, as in CallSetup.
+        {
+            SippUas uas(kSetupCalls + 1, false);
+            if (!uas.Ok()) {
+                state.SkipWithError("sipp did not start");
+                return;
+            }
+            ours_port = uas.Port();
+            struct call* call = nullptr;
+            SetupTimes t{};
+            std::string why;
+            for (int i = 0; i <= kSetupCalls; i++) {
+                if (!dial(uas.Target(), &call, &t, &why)) {
+                    state.SkipWithError(why.c_str());
+                    return;
+                }
+                hang_up(&call);
+            }
+        }
+        // SIPp's client against the same kind of peer.
+        {
+            SippUas uas(kSetupCalls, false);
+            sipp_port = uas.Port();
+            if (!uas.Ok() || run_sipp_client(uas.Target(), kSetupCalls) != 0) {
+                state.SkipWithError("sipp client run failed");
+                return;
+            }
+        }
+        // Let the sniffer take the last packets.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::vector<double> sipp = wire.InviteToAck(sipp_port);
+        const std::vector<double> ours = wire.InviteToAck(ours_port);
+        ours_ms = percentile(ours, 50);
+        sipp_ms = percentile(sipp, 50);
+        ours_n = ours.size();
+        sipp_n = sipp.size();
+        state.SetIterationTime(ours_ms / 1000.0);
+        state.counters["ours_p90_ms"] = percentile(ours, 90);
+        state.counters["sipp_p90_ms"] = percentile(sipp, 90);
+    }
+    state.counters["ours_calls"] = static_cast<double>(ours_n);
+    state.counters["sipp_calls"] = static_cast<double>(sipp_n);
+    state.counters["ours_median_ms"] = ours_ms;
+    state.counters["sipp_median_ms"] = sipp_ms;
+    state.counters["ratio"] = sipp_ms > 0 ? ours_ms / sipp_ms : 0;
+}
+BENCHMARK(InviteToAckVsSipp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- CPU time of a connected call ------------------------------------------
 

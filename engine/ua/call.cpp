@@ -55,6 +55,7 @@ void call_destructor(void *arg)
 	list_unlink(&call->le);
 	tmr_cancel(&call->tmr_dtmf);
 	tmr_cancel(&call->tmr_inv);
+	tmr_cancel(&call->tmr_media);
 
 	mem_deref(call->sess);
 	mem_deref(call->sub);
@@ -161,6 +162,18 @@ int offer_handler(struct mbuf **descp, const struct sip_msg *msg, void *arg)
 	return 0;
 }
 
+void media_update_timeout(void *arg)
+{
+	auto *call = static_cast<struct call *>(arg);
+
+	call->answer_pending = false;
+	(void)call_update_media(call);
+}
+
+/* libre sends the ACK when this returns: only the SDP is decoded here.
+ * Opening the sound devices and streams would delay the ACK (and make the
+ * peer retransmit its answer), so they follow when the call is established
+ * or, for the answer to a re-INVITE, from a 0 ms timer. */
 int answer_handler(const struct sip_msg *msg, void *arg)
 {
 	auto *call = static_cast<struct call *>(arg);
@@ -173,8 +186,12 @@ int answer_handler(const struct sip_msg *msg, void *arg)
 		return err;
 	}
 
-	if (had)
-		(void)call_update_media(call);
+	if (had) {
+		call->answer_pending = true;
+		if (call->state == CALL_STATE_ESTABLISHED)
+			tmr_start(&call->tmr_media, 0, media_update_timeout,
+				  call);
+	}
 
 	return 0;
 }
@@ -235,6 +252,10 @@ void establish_handler(const struct sip_msg *msg, void *arg)
 	if (!msg->req)
 		call_hop_update(call, msg, true);
 
+	if (call->answer_pending) {
+		call->answer_pending = false;
+		(void)call_update_media(call);
+	}
 	call_media_start(call, true);
 
 	if (call->rtp_timeout_ms) {
@@ -272,6 +293,7 @@ void close_handler(int err, const struct sip_msg *msg, void *arg)
 		eng_info("%s: session closed\n", call->peer_uri);
 	}
 
+	tmr_cancel(&call->tmr_media);
 	call_media_stop(call);
 	call_event_raise(call, CALL_EVENT_CLOSED, "%s", reason);
 }
@@ -391,6 +413,7 @@ int call_alloc(struct call **callp, const struct config *cfg,
 
 	tmr_init(&call->tmr_inv);
 	tmr_init(&call->tmr_dtmf);
+	tmr_init(&call->tmr_media);
 	list_init(&call->streaml);
 
 	call->cfg = cfg;
@@ -645,6 +668,7 @@ void call_hangup(struct call *call, uint16_t scode, const char *reason)
 
 	call->sess = static_cast<struct sipsess *>(mem_deref(call->sess));
 	call->state = CALL_STATE_TERMINATED;
+	tmr_cancel(&call->tmr_media);
 	call_media_stop(call);
 }
 

@@ -49,6 +49,8 @@ struct call {
 	char *pai_name;
 	struct tmr tmr_inv;         /* unanswered incoming call */
 	struct tmr tmr_dtmf;        /* end of a key received by INFO */
+	struct tmr tmr_media;       /* answer to our re-INVITE taken */
+	bool answer_pending;        /* answer decoded, streams not updated */
 	time_t time_start;
 	time_t time_stop;
 	bool got_offer;

@@ -9,13 +9,17 @@ extern "C" {
 #include <re.h>
 }
 
+#include "engine/ua/audev.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/call.h"
+#include "engine/ua/conf.h"
 #include "engine/ua/rtp_stream.h"
 #include "engine/ua/ua.h"
 #include "tests/support/EnginePrint.h"
+#include "tests/support/RawSipPeer.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/UaHarness.h"
+#include "tests/support/UdpPeer.h"
 
 namespace {
 
@@ -89,6 +93,139 @@ TEST_F(CallOutTest, AnsweredCallCarriesRtpBothWaysAndEndsWithBye)
 	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
 	// A hang-up of our own raises no closed event.
 	EXPECT_EQ(0u, core_.Count(UA_EVENT_CALL_CLOSED));
+}
+
+bool isRtp(const std::vector<uint8_t> &d)
+{
+	return d.size() >= 12 && (d[0] & 0xc0) == 0x80;
+}
+
+std::string text(const std::vector<uint8_t> &d)
+{
+	return std::string(d.begin(), d.end());
+}
+
+// The port of the first m= line of an SDP body (0 when none).
+unsigned short mediaPort(const std::string &msg)
+{
+	const size_t m = msg.find("\nm=audio ");
+	return m == std::string::npos ?
+		       0 :
+		       static_cast<unsigned short>(
+			       std::stoi(msg.substr(m + 9)));
+}
+
+// A sound source whose device has frames ready when it opens: it delivers
+// them from its alloc handler, as a device with a filled buffer does, so
+// opening it too early puts RTP on the wire at once.
+int readyFramesAlloc(struct ausrc_st **stp, const struct ausrc *, void *,
+		     struct audev_prm *prm, const char *, ausrc_read_h *rh,
+		     ausrc_error_h *, void *arg)
+{
+	*stp = static_cast<struct ausrc_st *>(mem_zalloc(1, nullptr));
+	if (!*stp)
+		return ENOMEM;
+	const std::vector<uint8_t> silence(prm->frame_size * 2u, 0);
+	for (int i = 0; i < 3; i++)
+		rh(silence.data(), silence.size(), arg);
+	return 0;
+}
+
+// One socket plays the answering peer's SIP and media ends, so the order
+// in which our ACK and our first RTP packet were sent is the order in which
+// they arrive. The sound devices and streams start only once the ACK has
+// left (starting them first delays the ACK, and the peer retransmits its
+// 200 meanwhile), and then audio flows both ways.
+TEST_F(CallOutTest, AckLeavesBeforeTheFirstRtpPacketAndAudioFlowsBothWays)
+{
+	struct config *cfg = conf_config();
+	// The harness's source and no extra module for the next tests, however
+	// this one ends.
+	struct Restore {
+		struct config *cfg;
+		std::string source = cfg->audio.src_mod;
+		struct ausrc *ready = nullptr;
+		~Restore()
+		{
+			str_ncpy(cfg->audio.src_mod, source.c_str(),
+				 sizeof(cfg->audio.src_mod));
+			mem_deref(ready);
+		}
+	} restore{cfg};
+	ASSERT_EQ(0, ausrc_register(&restore.ready, "readyframes",
+				    readyFramesAlloc));
+
+	for (const char *mod : {"readyframes", "nullaudio"}) {
+		SCOPED_TRACE(mod);
+		const bool continuous = std::string(mod) == "nullaudio";
+		str_ncpy(cfg->audio.src_mod, mod, sizeof(cfg->audio.src_mod));
+		UdpPeer peer;
+		ASSERT_TRUE(peer.Ok());
+		const std::string target =
+			"sip:bob@127.0.0.1:" + std::to_string(peer.Port());
+		ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, target.c_str(),
+					nullptr, nullptr));
+
+		std::string invite;
+		ASSERT_TRUE(ReLoopRunUntil(
+			[&] {
+				auto d = peer.Receive();
+				if (d && text(*d).rfind("INVITE ", 0) == 0)
+					invite = text(*d);
+				return !invite.empty();
+			},
+			5000));
+		const unsigned short ourRtp = mediaPort(invite);
+		ASSERT_NE(0, ourRtp) << invite;
+
+		const std::string sdp = SdpOffer(peer.Port());
+		std::string ok = "SIP/2.0 200 OK\r\n";
+		for (const char *h : {"Via", "From", "To", "Call-ID", "CSeq"})
+			ok += std::string(h) + ": " + SipHeader(invite, h) +
+			      (std::string(h) == "To" ? ";tag=peer1" : "") +
+			      "\r\n";
+		ok += "Contact: <sip:bob@127.0.0.1:" +
+		      std::to_string(peer.Port()) + ">\r\n";
+		ok += "Content-Type: application/sdp\r\n";
+		ok += "Content-Length: " + std::to_string(sdp.size()) +
+		      "\r\n\r\n" + sdp;
+		ASSERT_TRUE(peer.SendTo(core_.SipPort(),
+					std::vector<uint8_t>(ok.begin(),
+							     ok.end())));
+
+		// Everything after the 200 in arrival order, while the peer
+		// sends RTP of its own.
+		std::vector<std::string> order;
+		unsigned ourPackets = 0;
+		uint16_t seq = 1;
+		const bool done = ReLoopRunUntil(
+			[&] {
+				while (auto d = peer.Receive()) {
+					order.push_back(isRtp(*d) ? "RTP" :
+						text(*d).substr(0, 4));
+					ourPackets += isRtp(*d);
+				}
+				(void)peer.SendTo(ourRtp,
+						  RtpPacket(0, seq, seq * 160u,
+							    0x1234, 160));
+				seq++;
+				return continuous ?
+					       ourPackets >= 10 &&
+						       call_stats(call_).n_rx >=
+							       10 :
+					       ourPackets >= 1;
+			},
+			5000);
+		EXPECT_TRUE(done) << ourPackets << " packets of ours, "
+				  << call_stats(call_).n_rx << " received";
+		ASSERT_FALSE(order.empty());
+		EXPECT_EQ("ACK ", order.front());
+		EXPECT_EQ(CALL_STATE_ESTABLISHED, call_state(call_));
+		EXPECT_STREQ("PCMU", audio_codec_name(call_audio(call_)));
+
+		ua_hangup(ua_, call_, 0, nullptr);
+		call_ = nullptr;
+	}
 }
 
 TEST_F(CallOutTest, ProvisionalKindsAndRepeatedOk)

@@ -1,17 +1,16 @@
 #include "contacts/Contacts.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <algorithm>
 #include <exception>
-#include <memory>
 #include <numeric>
 
 #include "config/JsonAdditions.h"
 #include "config/JsonWriter.h"
 #include "contacts/WholeFile.h"
 #include "config/Utils.h"
+#include "contacts/JsonText.h"
 #include "contacts/UpperCase.h"
 
 namespace {
@@ -74,14 +73,7 @@ int Contacts::Read()
     int result = 2;
     if (readError == 0) {
         Json::Value root;
-        Json::CharReaderBuilder builder;
-        builder["allowComments"] = true;
-        // Comments are skipped, not kept: nothing writes them back, and
-        // keeping them slows the parse of a large file.
-        builder["collectComments"] = false;
-        std::string errors;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        if (reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+        if (ParseJsonText(text, root))
             result = TakeEntries(root, entries);
     }
     file.NoteRead(fileName, readError, result == 0);

@@ -1,16 +1,15 @@
 #include "contacts/History.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <exception>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "config/JsonAdditions.h"
 #include "config/JsonWriter.h"
+#include "contacts/JsonText.h"
 #include "contacts/WholeFile.h"
 
 namespace {
@@ -83,16 +82,8 @@ int History::Read(Lookup newLookup)
     const int readError = ReadWholeFile(fileName, text);
     Json::Value root;
     bool parsed = false;
-    if (readError == 0) {
-        Json::CharReaderBuilder builder;
-        builder["allowComments"] = true;
-        // Comments are skipped, not kept: nothing writes them back, and
-        // keeping them slows the parse of a large file.
-        builder["collectComments"] = false;
-        std::string errors;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-    }
+    if (readError == 0)
+        parsed = ParseJsonText(text, root);
     if (!parsed) {
         file.NoteRead(fileName, readError, false);
         return 2;

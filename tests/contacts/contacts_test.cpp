@@ -100,6 +100,9 @@ TEST_F(ContactsFile, KeysInByteOrderAndTextBytesRaw)
     EXPECT_EQ(contacts.entries[0], e);
 }
 
+// Nesting deeper than the JSON reader takes, which it reports by throwing.
+const std::string kDeep = "{\"Contacts\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+
 struct ReadCase
 {
     const char* name;
@@ -135,6 +138,7 @@ const ReadCase kReadCases[] = {
     {"MissingFile", nullptr, 2, {}},
     {"EmptyFile", "", 2, {}},
     {"NotJson", "{\"Contacts\" : [", 2, {}},
+    {"TooDeep", kDeep.c_str(), 2, {}},
     {"NoContactsMember", "{}", 0, {}},
     {"ContactsNull", "{\"Contacts\" : null}", 0, {}},
     {"EmptyArray", "{\"Contacts\" : []}", 0, {}},

@@ -105,6 +105,9 @@ TEST_F(HistoryFile, EveryFieldAndRawBytesRoundTrip)
     EXPECT_EQ(other.entries[0], e);
 }
 
+// Nesting deeper than the JSON reader takes, which it reports by throwing.
+const std::string kDeep = "{\"CallHistory\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+
 struct ReadCase
 {
     const char* name;
@@ -150,6 +153,7 @@ const ReadCase kReadCases[] = {
     {"MissingFile", nullptr, 2, 0},
     {"EmptyFile", "", 2, 0},
     {"NotJson", "{\"CallHistory\" : [", 2, 0},
+    {"TooDeep", kDeep.c_str(), 2, 0},
     {"NoCallHistoryMember", "{}", 0, 0},
     {"CallHistoryNull", "{\"CallHistory\" : null}", 0, 0},
     {"EmptyArray", "{\"CallHistory\" : []}", 0, 0},

@@ -349,18 +349,26 @@ int account_auth(char **username, char **password, const char *realm,
 		 void *arg)
 {
 	auto *acc = static_cast<struct account *>(arg);
+	int err;
 	(void)realm;
 
 	if (!acc || !username || !password)
 		return EINVAL;
 
-	if (!acc->auth_pass)
-		return ENOENT;
-
 	*username = static_cast<char *>(mem_ref(acc->auth_user));
-	*password = static_cast<char *>(mem_ref(acc->auth_pass));
 
-	return 0;
+	/* An account without a password still answers the challenge, with
+	 * an empty one: servers may take the user alone. */
+	if (acc->auth_pass) {
+		*password = static_cast<char *>(mem_ref(acc->auth_pass));
+		return 0;
+	}
+
+	err = str_dup(password, "");
+	if (err)
+		*username = static_cast<char *>(mem_deref(*username));
+
+	return err;
 }
 
 void account_server_addr_add(struct account *acc, const struct sa *addr)

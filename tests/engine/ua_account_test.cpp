@@ -252,8 +252,13 @@ TEST_F(AccountTest, FailuresAndEmptyPassword)
 	struct account *nopass = alloc("<sip:a@10.0.0.1>", "");
 	ASSERT_TRUE(nopass);
 	EXPECT_EQ(nullptr, nopass->auth_pass);
+	// The challenge is still answered: the user and an empty password.
 	char *user = nullptr, *pass = nullptr;
-	EXPECT_EQ(ENOENT, account_auth(&user, &pass, "any", nopass));
+	ASSERT_EQ(0, account_auth(&user, &pass, "any", nopass));
+	EXPECT_STREQ("a", user);
+	EXPECT_STREQ("", pass);
+	mem_deref(user);
+	mem_deref(pass);
 }
 
 TEST_F(AccountTest, AuthGivesCredentialsForAnyRealm)

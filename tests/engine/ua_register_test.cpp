@@ -24,7 +24,7 @@ protected:
 	{
 		ASSERT_EQ(0, core_.Error());
 		KamailioOptions opt;
-		opt.users = {{"alice", "alicepw"}};
+		opt.users = {{"alice", "alicepw"}, {"carol", ""}};
 		kam_ = std::make_unique<Kamailio>(opt);
 		ASSERT_TRUE(kam_->Start()) << kam_->Error();
 	}
@@ -93,6 +93,19 @@ TEST_F(UaRegisterTest, WrongPasswordFailsWithTheAnswer)
 	EXPECT_EQ(0u, core_.Count(UA_EVENT_REGISTER_OK));
 	EXPECT_EQ("401 Unauthorized", core_.Last(UA_EVENT_REGISTER_FAIL));
 	EXPECT_FALSE(ua_isregistered(ua_));
+	mem_deref(ua_);
+}
+
+// An account without a password answers the challenge with the user and an
+// empty password; the registrar decides.
+TEST_F(UaRegisterTest, EmptyPasswordAnswersTheChallenge)
+{
+	const std::string aor = "<sip:carol@" + kam_->HostPort() +
+				";transport=udp>;regint=60";
+	ASSERT_EQ(0, ua_alloc(&ua_, aor.c_str(), "", "carol"));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_REGISTER_OK, 10000))
+		<< core_.Last(UA_EVENT_REGISTER_FAIL);
+	EXPECT_TRUE(ua_isregistered(ua_));
 	mem_deref(ua_);
 }
 

@@ -12,6 +12,10 @@
 
 #include "tests/support/FreePort.h"
 
+extern "C" {
+#include <re.h>
+}
+
 namespace {
 
 const char kDomain[] = "127.0.0.1";
@@ -32,6 +36,19 @@ bool plainText(const std::string& text)
         if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\' || c == '$')
             return false;
     return true;
+}
+
+// The digest's HA1, MD5 of "user:realm:password" in hex: the script hands it
+// to the auth module, which refuses an empty plain password.
+std::string DigestHa1(const std::string& user, const std::string& realm, const std::string& password)
+{
+    uint8_t md[16];
+    const std::string text = user + ":" + realm + ":" + password;
+    md5(reinterpret_cast<const uint8_t*>(text.data()), text.size(), md);
+    char hex[33];
+    for (int i = 0; i < 16; i++)
+        snprintf(hex + 2 * i, 3, "%02x", md[i]);
+    return hex;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -104,12 +121,13 @@ bool Kamailio::writeConfig()
         defines += "#!define WITH_PRESENCE\n";
     std::string users;
     for (const KamailioUser& u : options_.users) {
-        if (!plainText(u.user) || !plainText(u.password)) {
+        // An empty password is a password too (accounts without one).
+        if (!plainText(u.user) || (!u.password.empty() && !plainText(u.password))) {
             error_ = "user or password not usable in the script: " + u.user;
             return false;
         }
-        users += "    if ($au == \"" + u.user + "\") {\n        $var(password) = \"" + u.password +
-                 "\";\n        return 1;\n    }\n";
+        users += "    if ($au == \"" + u.user + "\") {\n        $var(password) = \"" +
+                 DigestHa1(u.user, kDomain, u.password) + "\";\n        return 1;\n    }\n";
     }
     replaceAll(config, "@DEFINES@", defines);
     replaceAll(config, "@USERS@", users);

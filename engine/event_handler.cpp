@@ -232,8 +232,28 @@ bool mwi_parse(const char *body, int *newMsgs, int *oldMsgs)
 	return true;
 }
 
+namespace {
+
+/* A NOTIFY outside a subscription shows the user something or answers a
+ * call: only the account's own servers may send one. */
+bool notify_from_own_server(struct sip *sip, const struct sip_msg *msg)
+{
+	if (uag_from_own_server(msg))
+		return true;
+
+	eng_warning("NOTIFY from %J refused: not the account's registrar or "
+		    "proxy\n", &msg->src);
+	(void)sip_reply(sip, msg, 403, "Forbidden");
+	return false;
+}
+
+}  // namespace
+
 int OnMwiNotify(struct sip *sip, const struct sip_msg *msg)
 {
+	if (!notify_from_own_server(sip, msg))
+		return 0;
+
 	if (msg->mb && mbuf_get_left(msg->mb)) {
 		struct pl body;
 		pl_set_mbuf(&body, msg->mb);
@@ -258,6 +278,9 @@ int OnMwiNotify(struct sip *sip, const struct sip_msg *msg)
 
 int OnTalkNotify(struct sip *sip, const struct sip_msg *msg)
 {
+	if (!notify_from_own_server(sip, msg))
+		return 0;
+
 	callbacks().OnEventTalk();
 	(void)sip_reply(sip, msg, 200, "OK");
 	return 0;

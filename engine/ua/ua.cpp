@@ -383,6 +383,29 @@ struct ua *uag_find(const struct pl *cuser)
 	return nullptr;
 }
 
+bool ua_from_own_server(const struct ua *ua, const struct sip_msg *msg)
+{
+	char host[64];
+	struct pl pl;
+
+	if (!ua || !msg)
+		return false;
+	if (re_snprintf(host, sizeof(host), "%j", &msg->src) < 0)
+		return false;
+	pl_set_str(&pl, host);
+
+	return account_hop_trusted(ua->acc, &pl, sa_port(&msg->src));
+}
+
+bool uag_from_own_server(const struct sip_msg *msg)
+{
+	for (struct le *le = uag.ual.head; le; le = le->next) {
+		if (ua_from_own_server(static_cast<struct ua *>(le->data), msg))
+			return true;
+	}
+	return false;
+}
+
 struct ua *uag_find_aor(const char *aor)
 {
 	for (struct le *le = uag.ual.head; le; le = le->next) {

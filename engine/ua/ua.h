@@ -68,6 +68,12 @@ void ua_stop_file(struct ua *ua);
 /* The user agent for a request-URI user: by contact user, by account user
  * (both without regard to case), else the first with answer_any. */
 struct ua *uag_find(const struct pl *cuser);
+/* Whether the request came from the registrar or an outbound proxy of the
+ * user agent's account (address and port), and the same for any user
+ * agent. Requests that make the phone act (REFER, "talk" NOTIFY) or show
+ * something (message waiting) outside a dialog are taken only from them. */
+bool ua_from_own_server(const struct ua *ua, const struct sip_msg *msg);
+bool uag_from_own_server(const struct sip_msg *msg);
 /* By AOR (exact); "" or NULL gives the first user agent. */
 struct ua *uag_find_aor(const char *aor);
 struct list *uag_list(void);

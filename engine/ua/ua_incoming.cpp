@@ -8,20 +8,6 @@
 
 namespace {
 
-/* Whether the request came from the account's registrar or one of its
- * outbound proxies (address and port). */
-bool from_own_server(const struct ua *ua, const struct sip_msg *msg)
-{
-	char host[64];
-	struct pl pl;
-
-	if (re_snprintf(host, sizeof(host), "%j", &msg->src) < 0)
-		return false;
-	pl_set_str(&pl, host);
-
-	return account_hop_trusted(ua->acc, &pl, sa_port(&msg->src));
-}
-
 void handle_options(struct ua *ua, const struct sip_msg *msg)
 {
 	struct sip *sip = uag_sip();
@@ -75,7 +61,7 @@ void handle_refer(struct ua *ua, const struct sip_msg *msg)
 
 	/* A REFER outside a dialog makes the phone call someone: only the
 	 * account's own servers may ask for that. */
-	if (!from_own_server(ua, msg)) {
+	if (!ua_from_own_server(ua, msg)) {
 		eng_warning("REFER from %J refused: not the account's "
 			    "registrar or proxy\n",
 			    &msg->src);

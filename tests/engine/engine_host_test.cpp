@@ -207,11 +207,32 @@ TEST_F(EngineHostTest, DigitIsSentInTheCall)
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
 }
 
-TEST_F(EngineHostTest, UnsolicitedMessageSummaryGivesMwiState)
+// Message waiting and "talk" outside a subscription come only from the
+// account's registrar: a stranger gets 403 and changes nothing.
+TEST_F(EngineHostTest, UnsolicitedNotifyIsTakenOnlyFromTheRegistrar)
 {
     const unsigned short port = FreeSipPort();
-    StartRegistered(port);
-    Sipp notifier("uac_notify_mwi.xml", "127.0.0.1:" + std::to_string(port), {"-s", "alice"});
+    const unsigned short registrarPort = FreeSipPort();
+    ASSERT_NE(port, registrarPort);
+    UaConf uc = EngineHost::LoopbackConf("alice", "", "pw", port);
+    uc.accounts.front().reg_server = "127.0.0.1:" + std::to_string(registrarPort);
+    host_.Start(uc);
+    ASSERT_GE(host_.WaitForLine("APP_STATE", {"appState=0"}, kWait), 0) << host_.Lines();
+    const std::string engine = "127.0.0.1:" + std::to_string(port);
+
+    for (const char* event : {"message-summary", "talk"}) {
+        Sipp stranger("uac_notify_refused.xml", engine, {"-s", "alice", "-key", "event", event});
+        EXPECT_EQ(0, stranger.Run()) << event << "\n" << stranger.Report();
+    }
+    EXPECT_LT(host_.WaitForLine("MWI_STATE", {}, 0), 0) << host_.Lines();
+    EXPECT_LT(host_.WaitForLine("EVENT_TALK", {}, 0), 0) << host_.Lines();
+
+    SippOptions fromRegistrar;
+    fromRegistrar.scenario = "uac_notify_mwi.xml";
+    fromRegistrar.remote = engine;
+    fromRegistrar.localPort = registrarPort;
+    fromRegistrar.extra = {"-s", "alice"};
+    Sipp notifier(fromRegistrar);
     EXPECT_EQ(0, notifier.Run()) << notifier.Report();
     EXPECT_GE(host_.WaitForLine("MWI_STATE", {"mwiNew=2", "mwiOld=8"}, kWait), 0)
         << host_.Lines() << host_.Log();

@@ -8,10 +8,10 @@
 
 #include "config/JsonAdditions.h"
 #include "config/JsonWriter.h"
-#include "contacts/WholeFile.h"
 #include "config/Utils.h"
 #include "contacts/JsonText.h"
 #include "contacts/UpperCase.h"
+#include "contacts/WholeFile.h"
 
 namespace {
 

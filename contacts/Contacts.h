@@ -40,10 +40,11 @@ public:
     // The list in its current order, used like a std::vector. It keeps an
     // index from each number to the first entry holding it, so that number
     // look-ups (call display, one per history entry at start-up) do not scan
-    // the whole phone book. Any member that can change the list drops the
-    // index (appended entries join it at the next look-up); an edit through a held pointer or
-    // reference must be followed by Sort or another change before the next
-    // look-up, as every edit in the program is.
+    // the whole phone book. Every non-const member drops the index (entries
+    // appended join it at the next look-up). An entry edited later through a
+    // pointer or reference taken before must be followed by Sort (as every
+    // edit in the program is) or another non-const use before the next
+    // look-up.
     class EntryList
     {
     public:

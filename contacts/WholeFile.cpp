@@ -18,6 +18,8 @@ int ReadWholeFile(const std::string& path, std::string& bytes)
         err = errno;
     else if (!S_ISREG(st.st_mode))
         err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else
+        bytes.reserve(static_cast<size_t>(st.st_size)); // one allocation for a large file
     char buffer[65536];
     while (err == 0) {
         const ssize_t n = read(fd, buffer, sizeof(buffer));

@@ -1,72 +1,177 @@
 #include "app/Startup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <cstdio>
-#include <cstring>
-#include <strings.h>
+#include <QPixmap>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/FormMain.h"
+#include "app/Forms.h"
+#include "app/SessionEnd.h"
 #include "config/Branding.h"
+#include "app/FormLog.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
+#include "config/SettingsFile.h"
+#include "config/WindowsMessageFilter.h"
+#include "contacts/FormContactPopup.h"
+#include "platform/Dialogs.h"
 #include "platform/Screen.h"
 
 namespace {
 
-// The value of "/profiledir=" (prefix without regard to case), empty when absent.
-AnsiString ProfileDirArgument(int argc, char** argv)
+// An error that escapes an event handler is shown like one that escapes
+// start-up, and the program goes on.
+class VornApplication : public QApplication
 {
-    static const char prefix[] = "/profiledir=";
-    for (int i = 1; i < argc; i++) {
-        if (strncasecmp(argv[i], prefix, sizeof(prefix) - 1) == 0)
-            return argv[i] + sizeof(prefix) - 1;
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Application::ShowException(e.what());
+        } catch (...) {
+            Application::ShowException("");
+        }
+        return false;
     }
-    return AnsiString();
-}
+};
 
-void LoadLogSettings()
+// A file that does not read whole is kept as "<name>.bak" before anything
+// writes over it; when even that fails, it is not written over at all.
+SettingsFileRead readSettings()
 {
-    const Settings::_Logging& logging = appSettings.Logging;
-    CLog* log = CLog::Instance();
-    log->SetLogToFile(logging.LogToFile ? Paths::GetLogFile() : AnsiString());
-    log->SetFlush(logging.Flush);
-    log->SetMaxFileSize(logging.MaxFileSize);
-    log->SetLogRotateCnt(logging.LogRotate);
-}
-
-}  // namespace
-
-// Until the main window exists the program starts up, reads its settings,
-// logs, writes the settings back (so a new profile gets its file) and ends.
-// A settings file that could not be read and not be kept aside either is
-// not written over.
-int vorn_main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    Screen::UseQtScreen();
-    Branding::Init();
-    Paths::SetProfileDir(ProfileDirArgument(argc, argv));
-    if (chdir(Paths::GetProfileDir().c_str()) != 0) {
-        fprintf(stderr, "Failed to set path for current directory\n");
-        return 1;
-    }
     // The global settings were built before any screen was known: take the
     // screen-dependent defaults again now that the display is open.
     appSettings.frmTrayNotifier = Settings::_frmTrayNotifier();
-    const SettingsFileRead read = ReadSettingsFile(appSettings, Paths::GetConfig());
-    LoadLogSettings();
-    LOG("Application started\n");
+    return ReadSettingsFile(appSettings, Paths::GetConfig());
+}
+
+void loadMainIcon()
+{
+    const AnsiString& name = appSettings.frmMain.MainIcon;
+    if (name.empty())
+        return;
+    QPixmap picture;
+    if (!picture.load(QString::fromStdString(Paths::GetImgFile(name.c_str())))) {
+        Dialogs::Get().MessageBox(nullptr, "Failed to load main icon - check configuration",
+                                  Application::Title(), Dialogs::Buttons::Ok, Dialogs::Icon::None);
+        return;
+    }
+    Application::SetIcon(QIcon(picture));
+    QApplication::setWindowIcon(Application::Icon());
+}
+
+// The end of the session by a signal: settings and history are saved, the
+// log is closed and the process ends at once. The engine thread still
+// runs, so nothing it uses is destroyed on the way out.
+void endBySignal()
+{
+    if (frmMain)
+        frmMain->OnEndSession();
+    CLog::Instance()->Close();
+    _exit(0);
+}
+
+int run(int argc, char** argv)
+{
+    Branding::Init();
+    Application::SetTitle(Branding::appName);
+    // Qt never shows a window by itself: the main form is shown below.
+    Paths::SetProfileDir(CommandLine::ProfileDirArgument(argc, argv));
+    if (!MakeProfileDirCurrent(Paths::GetProfileDir()))
+        Dialogs::Get().MessageBox(nullptr, "Failed to set path for current directory", Application::Title(),
+                                  Dialogs::Buttons::Ok, Dialogs::Icon::None);
+    const SettingsFileRead read = readSettings();
+    const Settings::_frmMain& s = appSettings.frmMain;
+    Application::SetTitle(s.UseCustomApplicationTitle ? s.CustomApplicationTitle : Branding::appName);
+    QApplication::setWindowIcon(Application::Icon());
+    loadMainIcon();
+
+    if (CommandLine::Process(commandLine, argc, argv))
+        return 0;
+    if (appSettings.Integration.AddFilterWMCopyData)
+        AddWindowMessageFilter(kMessageCopyData, kMessageFilterAdd);
+
+    CreateForms();
+    frmMain->settingsMayWrite = read.mayWrite;
+    const Settings::_frmContactPopup& popup = appSettings.frmContactPopup;
+    frmContactPopup->move(popup.PosX, popup.PosY);
+    frmContactPopup->resize(popup.Width, popup.Height);
+    frmMain->tmrStartup->start();
+    if (!appSettings.frmMain.StartMinimizedToTray)
+        frmMain->show();
+
+    frmLog->AttachToLog();
+    LOG("\n===================\nApplication started\n");
+    LOG("Main config file: %s\n", Paths::GetConfig().c_str());
     if (!read.report.empty()) {
-        // Before the main window the log may go nowhere: say it on the
-        // terminal as well.
         LOG("%s", read.report.c_str());
         fprintf(stderr, "%s", read.report.c_str());
     }
-    int status = read.mayWrite ? appSettings.Write(Paths::GetConfig()) : 1;
-    LOG("Application closed\n");
-    CLog::Instance()->Close();
-    return status == 0 ? 0 : 1;
+
+    SessionEnd::Watch(endBySignal, [] {
+        if (frmMain)
+            frmMain->OnEndSession();
+    });
+    if (Application::Terminated())
+        return 0;
+    QApplication::exec();
+    return 0;
+}
+
+} // namespace
+
+bool MakeProfileDirCurrent(const AnsiString& dir)
+{
+    struct stat st;
+    if (!dir.empty() && stat(dir.c_str(), &st) != 0) {
+        // Each missing folder on the way, private to the user.
+        for (size_t pos = 1; pos <= dir.size(); pos++) {
+            if (pos != dir.size() && dir[pos] != '/')
+                continue;
+            const AnsiString part = dir.substr(0, pos);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+                LOG("Failed to create profile folder %s\n", part.c_str());
+                return false;
+            }
+        }
+    }
+    return chdir(dir.c_str()) == 0;
+}
+
+int vorn_main(int argc, char** argv)
+{
+    SessionEnd::InstallSignalHandlers();
+    int status = 0;
+    {
+        VornApplication app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        Screen::UseQtScreen();
+        try {
+            status = run(argc, argv);
+        } catch (const std::exception& e) {
+            Application::ShowException(e.what());
+            status = 1;
+        } catch (...) {
+            Application::ShowException("");
+            status = 1;
+        }
+        CLog::Instance()->Close();
+        DestroyForms();
+    }
+    return status;
 }

@@ -14,6 +14,8 @@ struct Queue
     Mutex mutex;
     Fifo<Callback, CallbackQueue::kSlots> ring;
     bool dropping = false;  // since the last record that was queued
+    CallbackQueue::WakeHandler wake = nullptr;
+    void* wakeArg = nullptr;
 };
 
 // Never destroyed: the engine or the recorder's thread may still report
@@ -41,6 +43,8 @@ void push(Callback::type_e type, Fill&& fill)
                 fill(c);
             })) {
             q.dropping = false;
+            if (q.wake)
+                q.wake(q.wakeArg);
             return;
         }
         if (q.dropping)
@@ -221,4 +225,12 @@ int CallbackQueue::GetCallback(Callback& out)
         return 1;
     ScopedLock<Mutex> lock(q.mutex);
     return q.ring.Pop(out) ? 0 : 1;
+}
+
+void CallbackQueue::SetWakeHandler(WakeHandler handler, void* arg)
+{
+    Queue& q = queue();
+    ScopedLock<Mutex> lock(q.mutex);
+    q.wake = handler;
+    q.wakeArg = arg;
 }

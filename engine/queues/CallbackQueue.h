@@ -46,4 +46,12 @@ public:
     // nonzero when the queue was empty, `out` then untouched. An empty queue
     // is seen without taking the lock.
     int GetCallback(Callback& out);
+
+    // Called after every queued record, under the queue's lock, so that the
+    // GUI's poll starts at once instead of ticking while nothing waits. It
+    // must not block nor take other locks (writing to an eventfd is the
+    // intended use). Once SetWakeHandler returns, the previous handler is
+    // not running and is never called again.
+    using WakeHandler = void (*)(void* arg);
+    void SetWakeHandler(WakeHandler handler, void* arg);
 };

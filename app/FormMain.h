@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "app/Bitmaps.h"
+#include "config/Observable.h"
+#include "platform/AnsiString.h"
+#include "platform/Dialogs.h"
+
+class CallbackPoll;
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QSlider;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TfrmButtonContainer;
+class TfrmContacts;
+class TfrmHistory;
+class TrayIcon;
+struct Callback;
+
+// The pictures of the tray notification (design time: the built-in one).
+class ImageList : public QObject
+{
+public:
+    explicit ImageList(QObject* owner) : QObject(owner) {}
+    std::vector<QPixmap> images;
+};
+
+// The main window: its controls, menus, actions and timers, its creation,
+// the one start-up run and the whole shutdown. What the controls do lives in
+// the units by concern that later grow around it; the window only owns them.
+class TfrmMain : public QMainWindow, public Observer
+{
+public:
+    explicit TfrmMain(QWidget* owner = nullptr);
+    ~TfrmMain() override;
+
+    // Lays the window out from the settings (run right after construction).
+    void FormCreate();
+    // The one-shot start: engine, hot keys, plugins, scripts.
+    void tmrStartupTimer();
+    // The one finalisation of the program; later calls return at once.
+    void Finalize();
+    bool Finalized() const;
+
+    // Shutdown paths.
+    void actExitExecute();
+    // The session ends (signal or session manager): finalise only, the
+    // engine keeps running until the process goes.
+    void OnEndSession();
+
+    void actShowLogExecute();
+    void actShowAboutExecute();
+    void actShowSettingsExecute();
+
+    void UpdateCallUriHistory();
+    void RegisterGlobalHotKeys();
+    // The script checks and run; a name leaving the scripts folder or a
+    // missing or unreadable file runs nothing.
+    void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun);
+
+    // View.
+    void ShowSpeedDialPanel(bool show);
+    void SetKioskMode(bool on);
+    void LoadLogSettings();
+    void ApplyHistorySettings();
+
+    // Closes the contact pop-up when the contacts change.
+    void update(Observable* subject, void* arg) override;
+
+    // The window scale: gui.scalingPct / 100 once FormCreate ran.
+    double Scale() const { return scale; }
+    // Where the buttons of one programmable-button click land.
+    void OnProgrammableBtnClick(int id, QAbstractButton* button);
+    int LastProgrammableBtnClick() const { return lastButtonClick_; }
+    // One callback of the engine (the poll hands them over one by one).
+    void DispatchCallback(const Callback& cb);
+    void Hangup();
+    void Answer();
+    void MakeCallIfIdle(const AnsiString& target);
+    void OnTrayLeftButtonDown();
+
+    // Controls, by their names.
+    QStatusBar* StatusBar = nullptr;
+    QWidget* pnlMain = nullptr;
+    QComboBox* cbCallURI = nullptr;
+    QToolButton* btnBackspace = nullptr;
+    QToolButton* btnSpeedDialPanel = nullptr;
+    QLabel* lbl2ndPartyDesc = nullptr;
+    QLabel* lbl2ndParty = nullptr;
+    QLabel* lblCallState = nullptr;
+    QToolButton* btnMakeCall = nullptr;
+    QToolButton* btnHangup = nullptr;
+    QTabWidget* pcMain = nullptr;
+    QWidget* tsDialpad = nullptr;
+    QWidget* tsContacts = nullptr;
+    QWidget* tsHistory = nullptr;
+    QLabel* imgDialpadBackground = nullptr;
+    std::array<QToolButton*, 12> btnDial{};  // 1-9, *, 0, #
+    QLineEdit* edTransfer = nullptr;
+    QSlider* trbarSoftvolMic = nullptr;
+    QSlider* trbarSoftvolSpeaker = nullptr;
+    QToolButton* btnResetMicVolume = nullptr;
+    QToolButton* btnResetSpeakerVolume = nullptr;
+    QWidget* pnlButtonsBasic = nullptr;
+    QWidget* pnlSpeedDial = nullptr;
+    QMenuBar* MainMenu = nullptr;
+    QMenu* miFile = nullptr;
+    QAction* miMinimizeTray = nullptr;
+    QAction* miExit = nullptr;
+    QMenu* miView = nullptr;
+    QAction* miViewLog = nullptr;
+    QMenu* miSettings = nullptr;
+    QAction* miCommonSettings = nullptr;
+    QAction* miSettingsPatch = nullptr;
+    QAction* ImportcontactsfromCSVfile1 = nullptr;
+    QAction* miClearCallsHistory = nullptr;
+    QMenu* miTools = nullptr;
+    QAction* miScripting = nullptr;
+    QAction* miMessages = nullptr;
+    QMenu* miHelp = nullptr;
+    QAction* miTroubleshooting = nullptr;
+    QAction* miAbout = nullptr;
+    QAction* actShowAbout = nullptr;
+    QAction* actShowSettings = nullptr;
+    QAction* actShowLog = nullptr;
+    QAction* actExit = nullptr;
+    QAction* actContactsCsvImport = nullptr;
+    QMenu* popupTray = nullptr;
+    QAction* miTrayExit = nullptr;
+    ImageList* imgListIcons = nullptr;
+    FileDialogRequest openDialogCsv;
+
+    QTimer* tmrStartup = nullptr;
+    QTimer* tmrCallbackPoll = nullptr;
+    QTimer* tmrBackspace = nullptr;
+    QTimer* tmrAutoAnswer = nullptr;
+    QTimer* tmrAntirepeat = nullptr;
+    QTimer* tmrScript = nullptr;
+    QTimer* tmrScript2 = nullptr;
+    QTimer* tmrClearCallState = nullptr;
+
+    // False when the settings file did not read whole and could not be
+    // kept aside: finalising then leaves it as it is.
+    bool settingsMayWrite = true;
+
+    TfrmHistory* frmHistory = nullptr;
+    TfrmContacts* frmContacts = nullptr;
+    std::array<TfrmButtonContainer*, 13> buttonContainers{};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildDialpad();
+    void buildMenus();
+    void buildTimers();
+    // Contacts and history files: names, reads, observer.
+    void LoadContactsAndHistory();
+    // History and contacts files at the end.
+    void WriteDataFiles();
+    void FormDestroy();
+    void clientSize(int width, int height);
+
+    double scale = 1.0;
+    TrayIcon* trayIcon = nullptr;
+    int autoAnswerCode = 0;
+    bool autoAnswerIntercom = false;
+    bool muteRing = false;
+    bool trayNotificationShown = false;
+    std::unique_ptr<Bitmaps> bitmaps_;
+    std::unique_ptr<CallbackPoll> callbackPoll_;
+    int lastButtonClick_ = -1;
+    bool finalized_ = false;
+};
+
+// The main window: the first form, made by the entry point.
+extern TfrmMain* frmMain;
+
+// The main window's own entry of the status line; empty removes it.
+void SetStatusText(const AnsiString& text);
+// The contacts file: Contacts.File, else the profile's default file.
+AnsiString GetContactsFileName();

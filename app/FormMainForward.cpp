@@ -1,0 +1,76 @@
+// The main window's calls into behaviour that grows in its own units: call
+// handling, the button actions, settings and view. Each does the least that
+// keeps the window whole until its unit takes over.
+#include "app/FormMain.h"
+
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "config/Settings.h"
+#include "contacts/FormContactPopup.h"
+#include "contacts/FormHistory.h"
+#include "engine/queues/Callback.h"
+#include "settings_ui/FormSettings.h"
+
+void TfrmMain::ShowSpeedDialPanel(bool show)
+{
+    pnlSpeedDial->setVisible(show);
+    const int width = pnlMain->width() + (show ? pnlSpeedDial->sizeHint().width() : 0);
+    if (!appSettings.frmMain.KioskMode)
+        clientSize(width, height());
+    if (bitmaps_)
+        bitmaps_->UpdateSpeedDialButton(show);
+}
+
+void TfrmMain::SetKioskMode(bool on)
+{
+    MainMenu->setVisible(!on && !appSettings.frmMain.HideMainMenu);
+    StatusBar->setVisible(!on && !appSettings.frmMain.HideStatusBar);
+}
+
+void TfrmMain::ApplyHistorySettings()
+{
+    if (!frmHistory)
+        return;
+    const Settings::_History& h = appSettings.History;
+    frmHistory->SetUsePaiForDisplay(h.UsePaiForDisplayIfAvailable);
+    frmHistory->SetUsePaiForDial(h.UsePaiForDialIfAvailable);
+    frmHistory->SetShowHint(h.ShowHint);
+    frmHistory->SetFormatCallDurationAsHourMinSec(h.FormatCallDurationAsHourMinSec);
+    frmHistory->showCodecNameInHint = h.ShowCodecNameInHint;
+    frmHistory->SetColumnWidths(h.ListColumnWidths);
+}
+
+void TfrmMain::actShowSettingsExecute()
+{
+    if (frmSettings)
+        frmSettings->exec();
+}
+
+void TfrmMain::OnProgrammableBtnClick(int id, QAbstractButton* /*button*/)
+{
+    lastButtonClick_ = id;
+}
+
+void TfrmMain::DispatchCallback(const Callback& /*cb*/) {}
+
+void TfrmMain::Hangup() {}
+
+void TfrmMain::Answer() {}
+
+void TfrmMain::MakeCallIfIdle(const AnsiString& /*target*/) {}
+
+void TfrmMain::OnTrayLeftButtonDown()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
+{
+    if (frmContactPopup) {
+        frmContactPopup->ClearData();
+        frmContactPopup->close();
+    }
+}

@@ -1,0 +1,59 @@
+#include "app/Forms.h"
+
+#include "app/FormAbout.h"
+#include "app/FormMain.h"
+#include "app/FormTrayNotifier.h"
+#include "buttons/FormButtonEdit.h"
+#include "app/FormLog.h"
+#include "contacts/FormContactCsvImport.h"
+#include "contacts/FormContactEditor.h"
+#include "contacts/FormContactPopup.h"
+#include "contacts/FormContactsCsvImport.h"
+#include "settings_ui/FormSettings.h"
+#include "settings_ui/FormSettingsPatch.h"
+#include "settings_ui/FormTroubleshooting.h"
+
+void CreateForms()
+{
+    frmMain = new TfrmMain();
+    frmMain->FormCreate();
+    frmLog = new TfrmLog();
+    frmSettings = new TfrmSettings();
+    frmAbout = new TfrmAbout();
+    frmTrayNotifier = new TfrmTrayNotifier();
+    frmTroubleshooting = new TfrmTroubleshooting();
+    frmContactCsvImport = new TfrmContactCsvImport();
+    frmContactEditor = new TfrmContactEditor();
+    frmContactPopup = new TfrmContactPopup();
+    frmContactsCsvImport = new TfrmContactsCsvImport();
+    frmButtonEdit = new TfrmButtonEdit();
+    frmSettingsPatch = new TfrmSettingsPatch();
+}
+
+namespace {
+
+template <class T>
+void destroy(T*& form)
+{
+    T* f = form;
+    form = nullptr;
+    delete f;
+}
+
+} // namespace
+
+void DestroyForms()
+{
+    destroy(frmSettingsPatch);
+    destroy(frmButtonEdit);
+    destroy(frmContactsCsvImport);
+    destroy(frmContactPopup);
+    destroy(frmContactEditor);
+    destroy(frmContactCsvImport);
+    destroy(frmTroubleshooting);
+    destroy(frmTrayNotifier);
+    destroy(frmAbout);
+    destroy(frmSettings);
+    destroy(frmLog);
+    destroy(frmMain);
+}

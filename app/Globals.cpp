@@ -1,0 +1,4 @@
+#include "app/Globals.h"
+
+// One unit, so the order of construction is the order written here.
+HotKeys hotKeys;

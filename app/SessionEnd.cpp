@@ -1,0 +1,70 @@
+#include "app/SessionEnd.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+int pipeFds[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    // Non-blocking: a full pipe already says what this byte would.
+    (void)!write(pipeFds[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+namespace SessionEnd {
+
+void InstallSignalHandlers()
+{
+    if (pipeFds[0] >= 0)
+        return;
+    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        pipeFds[0] = pipeFds[1] = -1;
+        return;
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+void Watch(std::function<void()> signalHandler, std::function<void()> onSaveRequest)
+{
+    if (pipeFds[0] >= 0) {
+        auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, qApp);
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                         [notifier, done, signalHandler] {
+                             char bytes[16];
+                             while (read(pipeFds[0], bytes, sizeof(bytes)) > 0) {
+                             }
+                             if (*done)
+                                 return;
+                             *done = true;
+                             notifier->setEnabled(false);
+                             signalHandler();
+                         });
+    }
+    if (auto* gui = qobject_cast<QGuiApplication*>(qApp)) {
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
+                         [onSaveRequest](QSessionManager&) { onSaveRequest(); });
+    }
+}
+
+} // namespace SessionEnd

@@ -1,0 +1,8 @@
+#pragma once
+
+// The open text-message windows; none is opened yet.
+class SimpleMessages
+{
+public:
+    static void CloseAll() {}
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/FormMain.h"
+#include "app/Forms.h"
+#include "config/Log.h"
+#include "config/Paths.h"
+#include "config/ScopedLock.h"
+#include "config/Settings.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
+
+// The program's forms on a temporary profile, the dialogs answered by a
+// fake and the log's lines collected.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Paths::SetProfileDir(profile.path());
+        appSettings = Settings();
+        Application::ResetTerminated();
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
+    }
+    void TearDown() override
+    {
+        DestroyForms();
+        Application::ResetTerminated();
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = nullptr;
+    }
+
+    // The forms as the entry point makes them (the main window laid out).
+    void create()
+    {
+        CreateForms();
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
+    }
+
+    int count(const std::string& text) const
+    {
+        int n = 0;
+        for (size_t pos = logged.find(text); pos != std::string::npos; pos = logged.find(text, pos + 1))
+            n++;
+        return n;
+    }
+
+    TempDir profile;
+    FakeDialogs dialogs;
+    std::string logged;
+};

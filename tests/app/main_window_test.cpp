@@ -1,0 +1,205 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "config/Branding.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+// The caption a control shows, whatever its kind.
+std::string captionOf(QObject* o)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(o))
+        return b->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(o))
+        return l->text().toStdString();
+    if (auto* m = qobject_cast<QMenu*>(o))
+        return m->title().toStdString();
+    if (auto* a = qobject_cast<QAction*>(o))
+        return a->text().toStdString();
+    if (auto* e = qobject_cast<QLineEdit*>(o))
+        return e->text().toStdString();
+    return "<no caption>";
+}
+
+TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
+{
+    create();
+    const std::pair<const char*, const char*> rows[] = {
+        {"btnMakeCall", "Chamar/Atender"},
+        {"btnHangup", "Gancho"},
+        {"btnDial1", "1"}, {"btnDial5", "5"}, {"btnDial9", "9"},
+        {"btnDialStar", "*"}, {"btnDial0", "0"}, {"btnDialHash", "#"},
+        {"lbl2ndPartyDesc", ""}, {"lbl2ndParty", ""}, {"lblCallState", ""},
+        {"edTransfer", "Transfer to ... [Enter]"},
+        {"miFile", "Programa"},
+        {"miMinimizeTray", "Minim. para o tray"},
+        {"miExit", "Sair"},
+        {"miView", "ver"},
+        {"miSettings", "configura\xC3\xA7\xC3\xA3o"},
+        {"miCommonSettings", "config. de conta"},
+        {"miSettingsPatch", "Patch / update settings with JSON"},
+        {"ImportcontactsfromCSVfile1", "Import contacts from CSV file"},
+        {"miClearCallsHistory", "Clear calls history"},
+        {"miTools", "Ferramentas"},
+        {"miScripting", "Script window"},
+        {"miMessages", "Messages"},
+        {"miHelp", "Ajuda"},
+        {"miTroubleshooting", "Troubleshooting"},
+        {"miAbout", "Sobre"},
+        {"actShowAbout", "About"},
+        {"actShowSettings", "Settings"},
+        {"actShowLog", "Log"},
+        {"actExit", "Exit"},
+        {"actContactsCsvImport", "Import contacts from CSV file"},
+        {"miTrayExit", "Exit"},
+    };
+    for (auto [name, caption] : rows) {
+        QObject* o = frmMain->findChild<QObject*>(name);
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_EQ(captionOf(o), caption) << name;
+    }
+    for (const char* name : {"StatusBar", "pnlMain", "cbCallURI", "btnBackspace", "pcMain", "tsDialpad",
+                             "tsContacts", "tsHistory", "imgDialpadBackground", "trbarSoftvolMic",
+                             "trbarSoftvolSpeaker", "btnResetMicVolume", "btnResetSpeakerVolume",
+                             "pnlButtonsBasic", "pnlSpeedDial", "MainMenu", "miViewLog", "popupTray",
+                             "imgListIcons"})
+        EXPECT_NE(frmMain->findChild<QObject*>(name), nullptr) << name;
+
+    EXPECT_EQ(frmMain->pcMain->count(), 3);
+    EXPECT_EQ(frmMain->pcMain->tabText(frmMain->pcMain->indexOf(frmMain->tsDialpad)).toStdString(), "Teclado");
+    EXPECT_EQ(frmMain->pcMain->tabText(frmMain->pcMain->indexOf(frmMain->tsContacts)).toStdString(), "Contatos");
+    EXPECT_EQ(frmMain->pcMain->tabText(frmMain->pcMain->indexOf(frmMain->tsHistory)).toStdString(),
+              "Hist\xC3\xB3rico");
+    EXPECT_EQ(frmMain->btnResetMicVolume->toolTip().toStdString(), "Reset audio input volume");
+    EXPECT_EQ(frmMain->btnResetSpeakerVolume->toolTip().toStdString(), "Reset audio output volume");
+    EXPECT_TRUE(frmMain->cbCallURI->isEditable());
+    EXPECT_TRUE(frmMain->cbCallURI->font().bold());
+    EXPECT_EQ(frmMain->cbCallURI->font().pixelSize(), 16);
+    // The settings menu waits for the engine's start report.
+    EXPECT_FALSE(frmMain->miSettings->menuAction()->isEnabled());
+    EXPECT_EQ(frmMain->openDialogCsv.title, "Open CSV file");
+    EXPECT_EQ(frmMain->openDialogCsv.filter, "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+    for (QSlider* s : {frmMain->trbarSoftvolMic, frmMain->trbarSoftvolSpeaker}) {
+        EXPECT_EQ(s->orientation(), Qt::Vertical);
+        EXPECT_EQ(s->minimum(), 10);
+        EXPECT_EQ(s->maximum(), 512);
+        EXPECT_EQ(s->tickInterval(), 20);
+    }
+}
+
+TEST_F(MainWindowTest, MenuItemsRunTheirActions)
+{
+    create();
+    int exits = 0;
+    QObject::disconnect(frmMain->actExit, nullptr, frmMain, nullptr);
+    QObject::connect(frmMain->actExit, &QAction::triggered, [&] { exits++; });
+    frmMain->miExit->trigger();
+    frmMain->miTrayExit->trigger();
+    EXPECT_EQ(exits, 2);
+}
+
+TEST_F(MainWindowTest, TimersHaveTheirIntervalsAndOnlyThePollRunsAtFirst)
+{
+    create();
+    struct Row
+    {
+        const char* name;
+        int interval;
+    };
+    const Row rows[] = {{"tmrStartup", 1000},  {"tmrCallbackPoll", 10}, {"tmrBackspace", 166},
+                        {"tmrAntirepeat", 1000}, {"tmrScript", 1000},   {"tmrScript2", 1000},
+                        {"tmrClearCallState", 8000}};
+    for (const Row& r : rows) {
+        auto* t = frmMain->findChild<QTimer*>(r.name);
+        ASSERT_NE(t, nullptr) << r.name;
+        EXPECT_EQ(t->interval(), r.interval) << r.name;
+        if (std::string(r.name) != "tmrCallbackPoll") {
+            EXPECT_FALSE(t->isActive()) << r.name;
+        }
+    }
+    ASSERT_NE(frmMain->findChild<QTimer*>("tmrAutoAnswer"), nullptr);
+    EXPECT_FALSE(frmMain->tmrAutoAnswer->isActive());
+}
+
+TEST_F(MainWindowTest, CaptionIsTheApplicationNameOrTheCustomOne)
+{
+    create();
+    EXPECT_EQ(frmMain->windowTitle().toStdString(), Branding::appName);
+    DestroyForms();
+    appSettings.frmMain.UseCustomCaption = true;
+    appSettings.frmMain.CustomCaption = "Front desk";
+    create();
+    EXPECT_EQ(frmMain->windowTitle().toStdString(), "Front desk");
+}
+
+TEST_F(MainWindowTest, FormCreateLaysOutFromTheSettings)
+{
+    Settings::_frmMain& m = appSettings.frmMain;
+    appSettings.gui.scalingPct = 150;
+    m.AppHeight = 400;
+    m.AppPositionX = 70;
+    m.AppPositionY = 90;
+    m.AlwaysOnTop = true;
+    m.HideSpeedDialToggleButton = true;
+    m.HideView = true;
+    m.HideHelp = true;
+    appSettings.uaConf.audioSoftVol.tx = 300;
+    appSettings.uaConf.audioSoftVol.rx = 40;
+    create();
+    EXPECT_DOUBLE_EQ(frmMain->Scale(), 1.5);
+    EXPECT_EQ(frmMain->height(), 600);
+    EXPECT_EQ(frmMain->pos(), QPoint(70, 90));
+    EXPECT_TRUE(frmMain->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(frmMain->btnSpeedDialPanel->isVisibleTo(frmMain));
+    EXPECT_FALSE(frmMain->miView->menuAction()->isVisible());
+    EXPECT_FALSE(frmMain->miHelp->menuAction()->isVisible());
+    EXPECT_TRUE(frmMain->miSettings->menuAction()->isVisible());
+    EXPECT_TRUE(frmMain->miTools->menuAction()->isVisible());
+    // The top of a slider is the loudest: Qt's value is the volume itself.
+    EXPECT_EQ(frmMain->trbarSoftvolMic->value(), 300);
+    EXPECT_EQ(frmMain->trbarSoftvolSpeaker->value(), 40);
+    EXPECT_FALSE(frmMain->isMaximized());
+}
+
+TEST_F(MainWindowTest, SpeedDialToggleShowsThePanelState)
+{
+    appSettings.frmMain.SpeedDialVisible = false;
+    create();
+    EXPECT_FALSE(frmMain->pnlSpeedDial->isVisibleTo(frmMain));
+    EXPECT_EQ(frmMain->btnSpeedDialPanel->text().toStdString(), ">>");
+    frmMain->ShowSpeedDialPanel(true);
+    EXPECT_TRUE(frmMain->pnlSpeedDial->isVisibleTo(frmMain));
+    EXPECT_EQ(frmMain->btnSpeedDialPanel->text().toStdString(), "<<");
+}
+
+TEST_F(MainWindowTest, StatusTextSetsAndClearsTheStatusBar)
+{
+    create();
+    SetStatusText("Initializing...");
+    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Initializing...");
+    SetStatusText("");
+    EXPECT_TRUE(frmMain->StatusBar->currentMessage().isEmpty());
+}
+
+TEST_F(MainWindowTest, TrayNotificationImageThatFailsToLoadIsReported)
+{
+    appSettings.frmMain.TrayNotificationImage = "missing.bmp";
+    create();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Failed to load image for tray notification - check configuration");
+    // The design-time picture stays.
+    EXPECT_EQ(frmMain->imgListIcons->images.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include <QAction>
+#include <QSlider>
+
+#include <sys/stat.h>
+
+#include "app/FormTrayNotifier.h"
+#include "contacts/FormContactPopup.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+class ShutdownTest : public MainWindowTest
+{
+protected:
+    std::string settingsFile() const { return Paths::GetConfig(); }
+    bool settingsWritten() const
+    {
+        struct stat st;
+        return stat(settingsFile().c_str(), &st) == 0;
+    }
+    // What the written file holds, read into fresh settings.
+    Settings written() const
+    {
+        Settings s;
+        EXPECT_EQ(s.Read(settingsFile()), 0);
+        return s;
+    }
+};
+
+TEST_F(ShutdownTest, FinalizeWritesTheSettingsOnceAndLogsOnce)
+{
+    create();
+    frmMain->Finalize();
+    ASSERT_TRUE(settingsWritten());
+    ASSERT_TRUE(WriteFileBytes(settingsFile(), "marker"));
+    frmMain->Finalize();
+    frmMain->actExitExecute();
+    EXPECT_EQ(ReadFileBytes(settingsFile()), "marker");
+    EXPECT_EQ(count("Finalizing...\n"), 1);
+}
+
+TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
+{
+    appSettings.frmMain.AppPositionX = 40;
+    appSettings.frmMain.AppPositionY = 50;
+    appSettings.frmContactPopup = {false, false, 11, 22, 333, 144};
+    appSettings.History.ListColumnWidths = {80, 120, 60};
+    create();
+    // Placed as the entry point does.
+    frmContactPopup->move(11, 22);
+    frmContactPopup->resize(333, 144);
+    frmMain->ApplyHistorySettings();
+    frmMain->trbarSoftvolMic->setValue(frmMain->trbarSoftvolMic->maximum());
+    frmMain->trbarSoftvolSpeaker->setValue(frmMain->trbarSoftvolSpeaker->minimum());
+    frmMain->move(123, 77);
+    const QPoint notifier = frmTrayNotifier->pos();
+    frmMain->Finalize();
+
+    const Settings s = written();
+    EXPECT_EQ(s.uaConf.audioSoftVol.tx, 512u);
+    EXPECT_EQ(s.uaConf.audioSoftVol.rx, 10u);
+    EXPECT_FALSE(s.frmMain.Maximized);
+    EXPECT_EQ(s.frmMain.AppPositionX, 123);
+    EXPECT_EQ(s.frmMain.AppPositionY, 77);
+    EXPECT_EQ(s.frmTrayNotifier.PosX, notifier.x());
+    EXPECT_EQ(s.frmTrayNotifier.PosY, notifier.y());
+    EXPECT_EQ(s.frmContactPopup.PosX, 11);
+    EXPECT_EQ(s.frmContactPopup.PosY, 22);
+    EXPECT_EQ(s.frmContactPopup.Width, 333);
+    EXPECT_EQ(s.frmContactPopup.Height, 144);
+    EXPECT_EQ(s.History.ListColumnWidths, (std::vector<int>{80, 120, 60}));
+}
+
+TEST_F(ShutdownTest, VolumeAtTheTopComesBackAtTheTop)
+{
+    create();
+    frmMain->trbarSoftvolMic->setValue(frmMain->trbarSoftvolMic->maximum());
+    frmMain->Finalize();
+    DestroyForms();
+    appSettings = Settings();
+    ASSERT_EQ(appSettings.Read(settingsFile()), 0);
+    create();
+    EXPECT_EQ(frmMain->trbarSoftvolMic->value(), frmMain->trbarSoftvolMic->maximum());
+}
+
+TEST_F(ShutdownTest, MaximisedWindowKeepsThePreviousPosition)
+{
+    appSettings.frmMain.AppPositionX = 31;
+    appSettings.frmMain.AppPositionY = 32;
+    appSettings.frmMain.Maximized = true;
+    create();
+    EXPECT_TRUE(frmMain->isMaximized());
+    frmMain->Finalize();
+    const Settings s = written();
+    EXPECT_TRUE(s.frmMain.Maximized);
+    EXPECT_EQ(s.frmMain.AppPositionX, 31);
+    EXPECT_EQ(s.frmMain.AppPositionY, 32);
+}
+
+TEST_F(ShutdownTest, PositionDoesNotDriftOverRuns)
+{
+    appSettings.frmMain.AppPositionX = 200;
+    appSettings.frmMain.AppPositionY = 150;
+    for (int run = 0; run < 3; run++) {
+        create();
+        frmMain->show();
+        frmMain->Finalize();
+        DestroyForms();
+        appSettings = Settings();
+        ASSERT_EQ(appSettings.Read(settingsFile()), 0);
+        EXPECT_EQ(appSettings.frmMain.AppPositionX, 200) << "run " << run;
+        EXPECT_EQ(appSettings.frmMain.AppPositionY, 150) << "run " << run;
+    }
+}
+
+TEST_F(ShutdownTest, ExitActionFinalisesTerminatesAndClosesTheWindow)
+{
+    create();
+    frmMain->show();
+    frmMain->actExit->trigger();
+    EXPECT_TRUE(frmMain->Finalized());
+    EXPECT_TRUE(Application::Terminated());
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_TRUE(settingsWritten());
+    EXPECT_EQ(count("Finalizing...\n"), 1);
+}
+
+struct CloseCase
+{
+    bool xBtnMinimize;
+    bool finalises;
+};
+
+class CloseBoxTest : public ShutdownTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseBoxTest, CloseBoxFinalisesUnlessItMinimises)
+{
+    appSettings.frmMain.XBtnMinimize = GetParam().xBtnMinimize;
+    create();
+    frmMain->show();
+    frmMain->close();
+    EXPECT_EQ(frmMain->Finalized(), GetParam().finalises);
+    EXPECT_EQ(settingsWritten(), GetParam().finalises);
+    EXPECT_EQ(Application::Terminated(), GetParam().finalises);
+    // Without a tray (offscreen) a minimising close box leaves the window up.
+    if (GetParam().xBtnMinimize) {
+        EXPECT_TRUE(frmMain->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, CloseBoxTest,
+                         ::testing::Values(CloseCase{false, true}, CloseCase{true, false}));
+
+TEST_F(ShutdownTest, MinimisingCloseBoxStillClosesWhenTheProgramEnds)
+{
+    appSettings.frmMain.XBtnMinimize = true;
+    create();
+    frmMain->show();
+    frmMain->actExitExecute();
+    EXPECT_TRUE(frmMain->Finalized());
+    EXPECT_FALSE(frmMain->isVisible());
+}
+
+TEST_F(ShutdownTest, EndOfSessionFinalisesWithoutEndingTheProgram)
+{
+    create();
+    frmMain->OnEndSession();
+    EXPECT_TRUE(frmMain->Finalized());
+    EXPECT_TRUE(settingsWritten());
+    EXPECT_FALSE(Application::Terminated());
+    frmMain->OnEndSession();
+    EXPECT_EQ(count("Finalizing...\n"), 1);
+}
+
+} // namespace

@@ -18,6 +18,7 @@
 #include "app/Application.h"
 #include "app/CallbackPoll.h"
 #include "app/FormAbout.h"
+#include "app/Globals.h"
 #include "app/PortaudioLock.h"
 #include "app/TrayIcon.h"
 #include "config/Branding.h"
@@ -49,6 +50,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
     lbl2ndPartyDesc->clear();
     lblCallState->clear();
 
+    buildDataPages();
     edTransfer->setText(kTransferHint);
 
     trayIcon = new TrayIcon(this);
@@ -83,6 +85,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
 
 TfrmMain::~TfrmMain()
 {
+    // The phone book outlives the window: it must not notify a dead one.
+    contacts.deleteObserver(this);
     FormDestroy();
     callbackPoll_.reset();
     delete trayIcon;

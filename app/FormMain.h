@@ -90,6 +90,10 @@ public:
     void Hangup();
     void Answer();
     void MakeCallIfIdle(const AnsiString& target);
+    void OpenHttpQuery(const AnsiString& uri);
+    void AddEditContact(const AnsiString& uri);
+    // The phone-book name of a number or URI; empty when none.
+    AnsiString GetContactName(const AnsiString& uri);
     void OnTrayLeftButtonDown();
 
     // Controls, by their names.
@@ -170,6 +174,8 @@ private:
     void buildTimers();
     // Contacts and history files: names, reads, observer.
     void LoadContactsAndHistory();
+    // History and contact pages and the button panels.
+    void buildDataPages();
     // History and contacts files at the end.
     void WriteDataFiles();
     void FormDestroy();
@@ -194,3 +200,10 @@ extern TfrmMain* frmMain;
 void SetStatusText(const AnsiString& text);
 // The contacts file: Contacts.File, else the profile's default file.
 AnsiString GetContactsFileName();
+// Names the contacts file, reads it and closes the windows that showed an
+// entry of the old list.
+void LoadContacts();
+// The outgoing targets among the first 100 calls of the history, each once,
+// in byte order.
+class History;
+std::vector<AnsiString> RecentCallTargets(const History& history);

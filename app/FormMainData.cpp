@@ -1,21 +1,115 @@
-// The main window's data files: buttons, contacts and call history.
+// The main window's data files: buttons, contacts and call history, their
+// pages and the recent targets of the number box.
 #include "app/FormMain.h"
 
 #include <QComboBox>
+#include <QLayout>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "app/Globals.h"
+#include "buttons/FormButtonContainer.h"
+#include "config/Paths.h"
 #include "config/Settings.h"
+#include "contacts/FormContactEditor.h"
 #include "contacts/FormContactPopup.h"
+#include "contacts/FormContacts.h"
+#include "contacts/FormHistory.h"
 
-void TfrmMain::LoadContactsAndHistory() {}
+AnsiString GetContactsFileName()
+{
+    const AnsiString& configured = appSettings.Contacts.File;
+    return configured.empty() ? Paths::GetContactsFile() : configured;
+}
+
+void LoadContacts()
+{
+    contacts.SetFilename(GetContactsFileName());
+    contacts.Read();
+    if (frmContactPopup)
+        frmContactPopup->close();
+    if (frmContactEditor)
+        frmContactEditor->close();
+}
+
+std::vector<AnsiString> RecentCallTargets(const History& h)
+{
+    std::set<std::string> targets;
+    const size_t n = std::min<size_t>(h.entries.size(), 100);
+    for (size_t i = 0; i < n; i++) {
+        if (!h.entries[i].incoming)
+            targets.insert(h.entries[i].uri);
+    }
+    return std::vector<AnsiString>(targets.begin(), targets.end());
+}
+
+void TfrmMain::buildDataPages()
+{
+    const int pct = appSettings.gui.scalingPct;
+    frmHistory = new TfrmHistory(
+        tsHistory, [this](const AnsiString& uri) { OpenHttpQuery(uri); },
+        [this](const AnsiString& uri) { AddEditContact(uri); },
+        [this](const AnsiString& uri) { MakeCallIfIdle(uri); }, history);
+    frmHistory->ScaleColumnWidths(pct);
+    ApplyHistorySettings();
+    tsHistory->layout()->addWidget(frmHistory);
+    frmHistory->show();
+
+    programmableButtons.SetFilename(Paths::GetButtonsFile());
+    programmableButtons.Read();
+    // Complete before the engine starts: it subscribes to these contacts.
+    programmableButtons.UpdateContacts(appSettings.uaConf.contacts);
+
+    auto onClick = [this](int id, QAbstractButton* button) { OnProgrammableBtnClick(id, button); };
+    buttonContainers[0] = new TfrmButtonContainer(pnlButtonsBasic, onClick, 8, 0, pct, pnlButtonsBasic->height(),
+                                                  pnlButtonsBasic->width(), programmableButtons);
+    pnlButtonsBasic->layout()->addWidget(buttonContainers[0]);
+    buttonContainers[0]->show();
+    for (int i = 1; i <= 12; i++) {
+        buttonContainers[i] = new TfrmButtonContainer(pnlSpeedDial, onClick, 15, i * 15, pct, 0,
+                                                      appSettings.frmMain.SpeedDialWidth[i - 1],
+                                                      programmableButtons);
+        // Column 1 leftmost.
+        pnlSpeedDial->layout()->addWidget(buttonContainers[i]);
+        buttonContainers[i]->show();
+    }
+
+    frmContacts = new TfrmContacts(tsContacts, [this](const AnsiString& uri) { MakeCallIfIdle(uri); }, contacts);
+    frmContacts->ScaleColumnWidths(pct);
+    tsContacts->layout()->addWidget(frmContacts);
+    frmContacts->show();
+    frmContacts->SetFilterUsingNote(appSettings.Contacts.FilterUsingNote);
+    frmContacts->SetStoreNoteInSeparateFile(appSettings.Contacts.StoreNoteInSeparateFile);
+}
+
+void TfrmMain::LoadContactsAndHistory()
+{
+    LoadContacts();
+    contacts.addObserver(this);
+    history.SetFilename(Paths::GetHistoryFile());
+    history.Read([this](const AnsiString& uri) { return GetContactName(uri); });
+}
 
 void TfrmMain::WriteDataFiles()
 {
-    if (frmContactPopup)
+    if (!appSettings.History.NoStoreToFile)
+        history.Write();
+    if (frmContactPopup) {
         frmContactPopup->close();
+        if (frmContactPopup->IsNoteChanged() && !appSettings.Contacts.StoreNoteInSeparateFile)
+            contacts.Write();
+    }
 }
 
 void TfrmMain::UpdateCallUriHistory()
 {
     cbCallURI->clear();
+    cbCallURI->clearEditText();
+    for (const AnsiString& target : RecentCallTargets(history))
+        cbCallURI->addItem(QString::fromStdString(target));
+    // Qt selects the first item added; the number box stays empty.
+    cbCallURI->setCurrentIndex(-1);
     cbCallURI->clearEditText();
 }

@@ -6,6 +6,10 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <algorithm>
+
+#include "app/Globals.h"
+#include "buttons/FormButtonContainer.h"
 #include "config/Settings.h"
 #include "contacts/FormContactPopup.h"
 #include "contacts/FormHistory.h"
@@ -14,8 +18,18 @@
 
 void TfrmMain::ShowSpeedDialPanel(bool show)
 {
+    int panelWidth = 4;
+    const int columns = std::clamp(appSettings.frmMain.SpeedDialSize + 1, 1, 12);
+    for (int i = 1; i <= 12; i++) {
+        if (!buttonContainers[i])
+            continue;
+        buttonContainers[i]->setVisible(i <= columns);
+        if (i <= columns)
+            panelWidth += buttonContainers[i]->width();
+    }
+    pnlSpeedDial->setFixedWidth(panelWidth);
     pnlSpeedDial->setVisible(show);
-    const int width = pnlMain->width() + (show ? pnlSpeedDial->sizeHint().width() : 0);
+    const int width = pnlMain->width() + (show ? panelWidth : 0);
     if (!appSettings.frmMain.KioskMode)
         clientSize(width, height());
     if (bitmaps_)
@@ -59,6 +73,16 @@ void TfrmMain::Hangup() {}
 void TfrmMain::Answer() {}
 
 void TfrmMain::MakeCallIfIdle(const AnsiString& /*target*/) {}
+
+void TfrmMain::OpenHttpQuery(const AnsiString& /*uri*/) {}
+
+void TfrmMain::AddEditContact(const AnsiString& /*uri*/) {}
+
+AnsiString TfrmMain::GetContactName(const AnsiString& uri)
+{
+    const Contacts::Entry* entry = contacts.GetEntry(uri);
+    return entry ? entry->description : AnsiString();
+}
 
 void TfrmMain::OnTrayLeftButtonDown()
 {

@@ -1,4 +1,6 @@
 #include "app/Globals.h"
 
 // One unit, so the order of construction is the order written here.
+History history;
+Contacts contacts;
 HotKeys hotKeys;

@@ -106,18 +106,7 @@ int run(int argc, char** argv)
     if (appSettings.Integration.AddFilterWMCopyData)
         AddWindowMessageFilter(kMessageCopyData, kMessageFilterAdd);
 
-    CreateForms();
-    frmMain->settingsMayWrite = read.mayWrite;
-    const Settings::_frmContactPopup& popup = appSettings.frmContactPopup;
-    frmContactPopup->move(popup.PosX, popup.PosY);
-    frmContactPopup->resize(popup.Width, popup.Height);
-    frmMain->tmrStartup->start();
-    if (!appSettings.frmMain.StartMinimizedToTray)
-        frmMain->show();
-
-    frmLog->AttachToLog();
-    LOG("\n===================\nApplication started\n");
-    LOG("Main config file: %s\n", Paths::GetConfig().c_str());
+    StartForms(read.mayWrite);
     if (!read.report.empty()) {
         LOG("%s", read.report.c_str());
         fprintf(stderr, "%s", read.report.c_str());
@@ -134,6 +123,22 @@ int run(int argc, char** argv)
 }
 
 } // namespace
+
+void StartForms(bool settingsMayWrite)
+{
+    CreateForms();
+    frmMain->settingsMayWrite = settingsMayWrite;
+    const Settings::_frmContactPopup& popup = appSettings.frmContactPopup;
+    frmContactPopup->move(popup.PosX, popup.PosY);
+    frmContactPopup->resize(popup.Width, popup.Height);
+    frmMain->tmrStartup->start();
+    if (!appSettings.frmMain.StartMinimizedToTray)
+        frmMain->show();
+
+    frmLog->AttachToLog();
+    LOG("\n===================\nApplication started\n");
+    LOG("Main config file: %s\n", Paths::GetConfig().c_str());
+}
 
 bool MakeProfileDirCurrent(const AnsiString& dir)
 {

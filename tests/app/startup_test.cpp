@@ -1,16 +1,46 @@
-// The real program started on a profile whose settings file does not read:
-// the file must survive the start as "<name>.bak" and the reason must be said.
+// The real program started on a temporary profile: it reads its settings,
+// starts its engine from the start-up timer and, ended by SIGTERM as at the
+// end of a session, writes its settings and history before it goes. A
+// settings file that does not read must survive as "<name>.bak".
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <string>
 
+#include "config/Settings.h"
+#include "contacts/History.h"
+#include "tests/support/EngineHost.h"
+#include "tests/support/Kamailio.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
+
+// Ends the program as the session's end does and returns its exit code.
+int endSession(Process& vorn)
+{
+    return vorn.Stop(15000);
+}
+
+// Settings of a program that registers alice at the registrar.
+void writeAccount(const std::string& file, const std::string& registrar, bool startInTray)
+{
+    Settings s;
+    s.uaConf = EngineHost::LoopbackConf("alice", registrar, "secret", 0);
+    s.frmMain.StartMinimizedToTray = startInTray;
+    ASSERT_EQ(s.Write(file), 0);
+}
+
+std::string withoutCr(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
 
 TEST(Startup, SettingsFileThatDoesNotReadIsKeptBeforeItIsWrittenOver)
 {
@@ -24,13 +54,15 @@ TEST(Startup, SettingsFileThatDoesNotReadIsKeptBeforeItIsWrittenOver)
 
     Process vorn;
     ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
-    EXPECT_EQ(vorn.Wait(30000), 0) << vorn.Output();
+    ASSERT_TRUE(vorn.WaitForOutput("not read (a value could not be taken", 30000)) << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), bytes);
-    EXPECT_NE(vorn.Output().find("not read (a value could not be taken"), std::string::npos)
-        << vorn.Output();
     EXPECT_NE(vorn.Output().find(config + ".bak"), std::string::npos) << vorn.Output();
+    EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
+    EXPECT_EQ(ReadFileBytes(config + ".bak"), bytes);
     // The new file is a readable settings file again.
     EXPECT_NE(ReadFileBytes(config).find("\"uaConf\""), std::string::npos);
+    Settings back;
+    EXPECT_EQ(back.Read(config), 0);
 }
 
 TEST(Startup, GoodSettingsFileLeavesNoCopy)
@@ -41,11 +73,94 @@ TEST(Startup, GoodSettingsFileLeavesNoCopy)
 
     Process vorn;
     ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
-    EXPECT_EQ(vorn.Wait(30000), 0) << vorn.Output();
+    ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
+    EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), "");
     EXPECT_EQ(vorn.Output().find("not read"), std::string::npos) << vorn.Output();
     EXPECT_NE(ReadFileBytes(config).find("\"scalingPct\" : 150"), std::string::npos)
         << ReadFileBytes(config);
+}
+
+TEST(Startup, NoSettingsFileStartsWithTheDefaultsAndWritesThem)
+{
+    TempDir profile;
+    const std::string config = profile.file("vorn.json");
+    Process vorn;
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
+    EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
+    Settings written;
+    ASSERT_EQ(written.Read(config), 0) << ReadFileBytes(config);
+    Settings defaults;
+    EXPECT_EQ(written.frmMain, defaults.frmMain);
+    EXPECT_EQ(written.uaConf.accounts.front().reg_server, defaults.uaConf.accounts.front().reg_server);
+    EXPECT_EQ(ReadFileBytes(config + ".bak"), "");
+}
+
+TEST(Startup, MissingProfileFolderIsCreatedPrivate)
+{
+    TempDir base;
+    const std::string dir = base.file("a/b");
+    Process vorn;
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + dir})) << vorn.Error();
+    ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
+    EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(base.file("a").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(ReadFileBytes(dir + "/vorn.json").find("\"Accounts\""), std::string::npos);
+}
+
+class StartupWithRegistrar : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(StartupWithRegistrar, EngineStartsFromTheTimerAndRegisters)
+{
+    Kamailio k(KamailioOptions{{{"alice", "secret"}}, false, false});
+    ASSERT_TRUE(k.Start()) << k.Error();
+    TempDir profile;
+    writeAccount(profile.file("vorn.json"), k.HostPort(), /*startInTray*/ GetParam());
+
+    Process vorn;
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << vorn.Output();
+    EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShownOrInTray, StartupWithRegistrar, ::testing::Bool());
+
+TEST(Startup, SigtermWritesSettingsAndHistory)
+{
+    TempDir profile;
+    const std::string config = profile.file("vorn.json");
+    const std::string historyFile = profile.file("vorn_history.json");
+    // Both files as another program may leave them: LF line ends.
+    ASSERT_TRUE(WriteFileBytes(config, "{\n\"frmMain\" : { \"AppPositionX\" : 77 }\n}\n"));
+    {
+        History h;
+        h.SetFilename(historyFile);
+        History::Entry e;
+        e.uri = "sip:2001@example.org";
+        e.timestamp.year = 2026;
+        h.AddEntry(e);
+        ASSERT_EQ(h.Write(), 0);
+        ASSERT_TRUE(WriteFileBytes(historyFile, withoutCr(ReadFileBytes(historyFile))));
+    }
+
+    Process vorn;
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
+    EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
+
+    const std::string settings = ReadFileBytes(config);
+    EXPECT_NE(settings.find("\"AppPositionX\" : 77"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"FileVersionMS\""), std::string::npos) << settings;
+    const std::string calls = ReadFileBytes(historyFile);
+    EXPECT_NE(calls.find("\r\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("sip:2001@example.org"), std::string::npos) << calls;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 extern char** environ;
 
@@ -226,4 +228,27 @@ bool Process::WaitForOutput(const std::string& text, int timeoutMs)
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return output_.find(text) != std::string::npos || outputClosed_;
     }) && output_.find(text) != std::string::npos;
+}
+
+bool Process::WaitForSignalHandler(int signal, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    for (;;) {
+        if (!Running())
+            return false;
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("SigCgt:", 0) != 0)
+                continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught & (1ULL << (signal - 1)))
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // /proc offers no notification of a changed handler: look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }

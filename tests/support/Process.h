@@ -37,6 +37,10 @@ public:
     // SIGTERM to the program's group, SIGKILL after graceMs; returns as Wait.
     int Stop(int graceMs = 3000);
 
+    // Waits until the program catches the signal (it installed a handler,
+    // as /proc shows); false when it ended or timeoutMs passed first.
+    bool WaitForSignalHandler(int signal, int timeoutMs);
+
     // Everything the program printed so far.
     std::string Output() const;
     // Waits until the output holds text; false when the program ended or

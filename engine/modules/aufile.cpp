@@ -5,16 +5,14 @@
 #include <new>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include "engine/modules/aufile_core.h"
+#include "engine/modules/pacer.h"
 #include "engine/print.h"
 
 namespace {
 
-constexpr long wake_ns = 2 * 1000 * 1000;
-constexpr int max_catch_up = 4;
+constexpr unsigned max_catch_up = 4;
 
 struct aufile_src {
 	struct aufile_core core;
@@ -39,10 +37,9 @@ void *player_thread(void *arg)
 {
 	auto *st = static_cast<struct aufile_src *>(arg);
 	struct aufile_core *c = &st->core;
-	uint64_t t = aufile_clock_ms();
 	int16_t *file_buf = nullptr;
 	int16_t *stream_buf = nullptr;
-	int fd = -1;
+	struct pacer pacer;
 
 	if (c->rsmp) {
 		file_buf = static_cast<int16_t *>(
@@ -53,36 +50,21 @@ void *player_thread(void *arg)
 	if ((c->rsmp && !file_buf) || !stream_buf)
 		goto out;
 
-	fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-	if (fd < 0) {
-		eng_printf("Error creating waitable timer!\n");
-		goto out;
-	}
+	pacer_start(&pacer, c->frame_ns, max_catch_up);
 
 	while (st->run) {
-		struct itimerspec its = {{0, 0}, {0, wake_ns}};
-		uint64_t ticks;
+		unsigned due = 0;
 
-		if (timerfd_settime(fd, 0, &its, nullptr) < 0) {
-			eng_printf("Error setting waitable timer!\n");
-			break;
-		}
-		if (read(fd, &ticks, sizeof(ticks)) < 0 && errno != EINTR) {
+		if (pacer_wait(&pacer, &due)) {
 			eng_printf("Error setting waitable timer!\n");
 			break;
 		}
 
-		for (int i = 0; i < max_catch_up; i++) {
-			if (aufile_clock_ms() < t)
-				break;
+		for (; due && st->run; due--)
 			aufile_core_frame(c, file_buf, stream_buf);
-			t += c->ptime;
-		}
 	}
 
  out:
-	if (fd >= 0)
-		close(fd);
 	mem_deref(file_buf);
 	mem_deref(stream_buf);
 	eng_printf("aufile: player thread exited\n");
@@ -121,18 +103,19 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 	if (err)
 		goto out;
 
-	aufile_core_eof_start(&st->core);
-
-	/* Without its thread the source stays silent, which the call
-	 * survives; the allocation itself succeeded. */
+	/* Without its thread the source would deliver nothing while saying
+	 * it runs: the caller hears of it instead. */
 	st->run = true;
-	if (pthread_create(&st->thread, nullptr, player_thread, st)) {
+	err = pthread_create(&st->thread, nullptr, player_thread, st);
+	if (err) {
 		st->run = false;
+		eng_printf("aufile: cannot start the player thread (%m)\n", err);
+		goto out;
 	}
-	else {
-		st->started = true;
-		raise_priority(st->thread);
-	}
+	st->started = true;
+	raise_priority(st->thread);
+
+	aufile_core_eof_start(&st->core);
 
  out:
 	if (err)

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include <speex/speex_resampler.h>
 
 #include "engine/modules/aufile_wav.h"
+#include "engine/modules/pacer.h"
 #include "engine/print.h"
 #include "engine/ua/eaubuf.h"
 
@@ -62,14 +62,6 @@ void eof_check(void *arg)
 	tmr_start(&c->eof_tmr, eof_check_ms, eof_check, c);
 }
 
-}
-
-uint64_t aufile_clock_ms(void)
-{
-	struct timespec ts;
-
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
 }
 
 int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
@@ -136,6 +128,7 @@ int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
 
 	c->ptime = (uint32_t)((uint64_t)c->sampc * 1000u / prm->srate /
 			      prm->ch);
+	c->frame_ns = pacer_frame_ns(prm);
 	eng_printf("aufile: audio ptime=%u sampc=%zu aubuf=[%u:%u]\n",
 		   c->ptime, c->sampc, (unsigned)(prm->ch * prm->srate * 2),
 		   (unsigned)(prm->ch * prm->srate * 40));

@@ -28,6 +28,7 @@ struct aufile_core {
 	struct tmr eof_tmr;
 	struct eaubuf *aubuf;          /* the whole file's samples */
 	uint32_t ptime;                /* ms */
+	uint64_t frame_ns;             /* one stream frame, exactly */
 	uint8_t ch;
 	size_t sampc;                  /* stream frame, samples of all channels */
 	size_t file_sampc;             /* the same time span at the file's rate */
@@ -55,6 +56,3 @@ void aufile_core_frame(struct aufile_core *c, int16_t *file_buf,
 /* Cancels the check and releases everything (engine thread, after the
  * pacing has stopped). */
 void aufile_core_close(struct aufile_core *c);
-
-/* The monotonic clock in milliseconds. */
-uint64_t aufile_clock_ms(void);

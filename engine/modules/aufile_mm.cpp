@@ -3,54 +3,43 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include "engine/modules/aufile_core.h"
+#include "engine/modules/pacer.h"
 #include "engine/print.h"
 
 namespace {
 
-constexpr uint64_t max_catch_up = 4;
+constexpr unsigned max_catch_up = 4;
 
 struct aufile_mm_src {
 	struct aufile_core core;
 	int16_t *file_buf;         /* only with a resampler */
 	int16_t *stream_buf;
-	int timer_fd;
-	int stop_fd;               /* wakes the timer thread to end it */
+	std::atomic<bool> run;
 	bool started;
 	pthread_t thread;
 };
 
 struct ausrc *ausrc_reg;
 
-/* The periodic timer's thread: one frame per tick. A tick that came late
- * brings the missed ones along (a few at most), as a periodic timer does. */
+/* The periodic timer's thread: one frame per tick, each tick at its
+ * deadline on the monotonic clock. A tick that came late brings the missed
+ * ones along (a few at most), as a periodic timer does. */
 void *timer_thread(void *arg)
 {
 	auto *st = static_cast<struct aufile_mm_src *>(arg);
-	struct pollfd fds[2] = {{st->timer_fd, POLLIN, 0},
-				{st->stop_fd, POLLIN, 0}};
+	struct pacer pacer;
 
-	for (;;) {
-		uint64_t ticks = 0;
+	pacer_start(&pacer, st->core.frame_ns, max_catch_up);
 
-		if (poll(fds, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
+	while (st->run) {
+		unsigned due = 0;
+
+		if (pacer_wait(&pacer, &due))
 			break;
-		}
-		if (fds[1].revents)
-			break;
-		if (read(st->timer_fd, &ticks, sizeof(ticks)) < 0)
-			continue;
-		if (ticks > max_catch_up)
-			ticks = max_catch_up;
-		while (ticks--)
+		for (; due && st->run; due--)
 			aufile_core_frame(&st->core, st->file_buf,
 					  st->stream_buf);
 	}
@@ -60,33 +49,19 @@ void *timer_thread(void *arg)
 void timer_stop(struct aufile_mm_src *st)
 {
 	if (st->started) {
-		const uint64_t one = 1;
-
-		(void)!write(st->stop_fd, &one, sizeof(one));
+		st->run = false;
 		pthread_join(st->thread, nullptr);
 		st->started = false;
 	}
-	if (st->timer_fd >= 0)
-		close(st->timer_fd);
-	if (st->stop_fd >= 0)
-		close(st->stop_fd);
-	st->timer_fd = st->stop_fd = -1;
 }
 
 int timer_start(struct aufile_mm_src *st)
 {
-	const long period_ns = (long)st->core.ptime * 1000000L;
-	struct itimerspec its = {{period_ns / 1000000000L,
-				  period_ns % 1000000000L},
-				 {period_ns / 1000000000L,
-				  period_ns % 1000000000L}};
-
-	st->timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-	st->stop_fd = eventfd(0, EFD_CLOEXEC);
-	if (st->timer_fd < 0 || st->stop_fd < 0 || period_ns <= 0 ||
-	    timerfd_settime(st->timer_fd, 0, &its, nullptr) < 0 ||
-	    pthread_create(&st->thread, nullptr, timer_thread, st))
+	st->run = true;
+	if (pthread_create(&st->thread, nullptr, timer_thread, st)) {
+		st->run = false;
 		return ENODEV;
+	}
 
 	st->started = true;
 	return 0;
@@ -117,7 +92,6 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 	if (!st)
 		return ENOMEM;
 	new (st) aufile_mm_src();
-	st->timer_fd = st->stop_fd = -1;
 
 	err = aufile_core_load(&st->core, as, prm, device ? device : "", rh,
 			       errh, arg);

@@ -1,11 +1,11 @@
 #pragma once
 
 /*
- * aufile_mm: the WAV file source paced by a periodic timer (a timerfd on
- * the monotonic clock with the packet time as period, served by a thread
- * of its own): one frame per tick. Loading, resampling and the
- * end-of-file report are aufile's. Releasing the state stops the timer
- * and joins its thread, so no frame is delivered after the release.
+ * aufile_mm: the WAV file source paced like a periodic timer: a thread of
+ * its own ticks once per packet time, at its deadline on the monotonic
+ * clock (engine/modules/pacer.h), one frame per tick. Loading, resampling
+ * and the end-of-file report are aufile's. Releasing the state stops the
+ * thread and joins it, so no frame is delivered after the release.
  */
 
 #include "engine/modules/vorn_module.h"

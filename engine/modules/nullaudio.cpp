@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <pthread.h>
 
+#include "engine/modules/pacer.h"
 #include "engine/ua/audev.h"
 
 extern "C" {
@@ -16,7 +16,7 @@ extern "C" {
  * pacing for both and only differs in what it does with the frame. */
 struct nullaudio_st {
 	const void *rec;            /* referenced source or player record */
-	uint32_t ptime;             /* ms */
+	uint64_t frame_ns;          /* one packet time */
 	size_t frame_size;          /* samples, all channels */
 	std::atomic<bool> run;
 	bool started;
@@ -36,53 +36,39 @@ struct auplay_st {
 
 namespace {
 
-constexpr long poll_ns = 4 * 1000 * 1000;
+/* Frames owed after a late wake-up that are still delivered at once. */
+constexpr unsigned max_catch_up = 4;
 
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
-
-uint64_t clock_ms(void)
-{
-	struct timespec ts;
-
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
-
-void sleep_poll(void)
-{
-	struct timespec ts = {0, poll_ns};
-
-	/* Relative sleep on the monotonic clock; an interruption only makes
-	 * one wake-up come early. */
-	clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
-}
 
 void *thread_main(void *arg)
 {
 	auto *st = static_cast<struct nullaudio_st *>(arg);
 	const size_t sz = st->frame_size * 2;
 	auto *buf = static_cast<uint8_t *>(mem_zalloc(sz, nullptr));
+	struct pacer pacer;
 
 	if (!buf)
 		return nullptr;
 
-	uint64_t t = clock_ms();
+	pacer_start(&pacer, st->frame_ns, max_catch_up);
 
 	while (st->run) {
-		sleep_poll();
+		unsigned due = 0;
 
-		if (clock_ms() < t)
-			continue;
+		if (pacer_wait(&pacer, &due))
+			break;
 
-		if (st->rh) {
-			memset(buf, 0, sz);
-			st->rh(buf, sz, st->arg);
+		for (; due && st->run; due--) {
+			if (st->rh) {
+				memset(buf, 0, sz);
+				st->rh(buf, sz, st->arg);
+			}
+			else if (st->wh) {
+				st->wh(buf, sz, st->arg);
+			}
 		}
-		else if (st->wh) {
-			st->wh(buf, sz, st->arg);
-		}
-		t += st->ptime;
 	}
 
 	mem_deref(buf);
@@ -118,8 +104,7 @@ int state_start(struct nullaudio_st *st, const void *rec,
 {
 	st->rec = mem_ref(const_cast<void *>(rec));
 	st->frame_size = prm->frame_size;
-	st->ptime = (uint32_t)((uint64_t)prm->frame_size * 1000u / prm->srate /
-			       prm->ch);
+	st->frame_ns = pacer_frame_ns(prm);
 
 	st->run = true;
 	if (pthread_create(&st->thread, nullptr, thread_main, st)) {

@@ -2,10 +2,11 @@
 
 /*
  * nullaudio: a silent audio source (delivers zeroed frames) and a player
- * that discards what it gets, both paced by the monotonic clock on a
- * thread of their own: one frame per packet time, checked every 4 ms, so
- * a thread that fell behind catches up one frame per wake-up. Releasing a
- * state stops and joins its thread.
+ * that discards what it gets, both paced on a thread of their own that
+ * wakes once per packet time, at its deadline on the monotonic clock
+ * (engine/modules/pacer.h); a thread that woke late delivers the frames it
+ * owes at once, up to four. Releasing a state stops and joins its thread,
+ * which takes up to one packet time.
  */
 
 #include "engine/modules/vorn_module.h"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -47,6 +48,11 @@ struct ww2_core {
 	std::atomic<int> owners;
 	pthread_t thread;
 	std::mutex hlock;                /* around every handler call */
+	/* The thread waits here until the device gives a buffer back (or
+	 * opens, or the release ends it); inuse goes down and run off under
+	 * qlock, so no such news is missed between a check and the wait. */
+	std::mutex qlock;
+	std::condition_variable qcv;
 };
 
 struct ww2_state {
@@ -90,17 +96,43 @@ void dev_cb(struct wave_dev *, enum wave_msg msg, struct wave_hdr *,
 	auto *c = static_cast<struct ww2_core *>(arg);
 
 	switch (msg) {
-	case WAVE_OPEN:
+	case WAVE_OPEN: {
+		std::lock_guard<std::mutex> g(c->qlock);
 		c->ready = true;
 		break;
+	}
 	case WAVE_CLOSE:
 		c->ready = false;
 		c->closed = true;
 		break;
-	case WAVE_DATA:
+	case WAVE_DATA: {
+		std::lock_guard<std::mutex> g(c->qlock);
 		c->inuse--;
 		break;
 	}
+	}
+	c->qcv.notify_one();
+}
+
+/* Wakes the thread once per buffer the device gives back; true while the
+ * thread is to go on. */
+bool wait_for_buffer(struct ww2_core *c)
+{
+	std::unique_lock<std::mutex> g(c->qlock);
+
+	c->qcv.wait(g, [c] {
+		return !c->run || (c->ready && c->inuse < winwave_nbufs);
+	});
+	return c->run;
+}
+
+void thread_stop(struct ww2_core *c)
+{
+	{
+		std::lock_guard<std::mutex> g(c->qlock);
+		c->run = false;
+	}
+	c->qcv.notify_all();
 }
 
 /* One buffer back to the device: the entry at the write position, whose
@@ -160,14 +192,9 @@ void pass_one(struct ww2_core *c)
 void *thread_main(void *arg)
 {
 	auto *c = static_cast<struct ww2_core *>(arg);
-	const unsigned poll_ms = c->dir == WAVE_IN ? 2 : 5;
 
-	while (c->run) {
-		winwave_sleep_ms(poll_ms);
-		if (!c->ready || c->inuse >= winwave_nbufs)
-			continue;
+	while (wait_for_buffer(c))
 		pass_one(c);
-	}
 
 	c->ended = true;
 	core_release(c);
@@ -185,7 +212,7 @@ void state_destructor(void *arg)
 	if (c->dir == WAVE_IN)
 		c->ready = false;
 	if (c->run) {
-		c->run = false;
+		thread_stop(c);
 		{
 			/* After this the thread does not touch the handler's
 			 * argument again: the stream behind it is going away. */

@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstddef>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -69,6 +79,42 @@ std::vector<int16_t> Ramp(size_t n, size_t channels = 1)
     for (size_t i = 0; i < v.size(); i++)
         v[i] = int16_t(1 + (i * 37) % 20000);
     return v;
+}
+
+// Runs fn in a child process in which no thread can be started (the
+// kernel refuses clone with EAGAIN, as it does when a process is out of
+// threads) and returns fn's result as the child's exit code, or -1.
+int InChildWithoutThreads(const std::function<int()>& fn)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t arch = AUDIT_ARCH_AARCH64;
+#endif
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct sock_filter f[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            // Without clone3 the C library falls back to clone.
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog prog = {static_cast<unsigned short>(std::size(f)), f};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog))
+            _exit(250);
+        _exit(fn() & 0xff);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 bool IsSilent(const std::string& frame)
@@ -402,4 +448,21 @@ TEST_P(FileSource, ReleaseStopsDelivery)
         EXPECT_EQ(n, s.count());
         EXPECT_TRUE(s.errors.empty());
     }
+}
+
+// A source whose pacing thread cannot start fails its allocation with the
+// error instead of running silent under a success.
+TEST_P(FileSource, ThreadThatCannotStartFailsTheAllocation)
+{
+    const std::string path = Write("short.wav", WavImageS16(1, 8000, Ramp(8000)));
+    Sink s;
+    const int got = InChildWithoutThreads([&] {
+        struct audev_prm prm = {0, 8000, 1, 160};
+        struct ausrc_st* st = nullptr;
+        const int err =
+            ausrc_alloc(&st, GetParam(), &prm, path.c_str(), on_read, on_error, &s);
+        return err == 0 ? 0 : st ? 251 : err;
+    });
+    ASSERT_NE(250, got) << "no seccomp filter in the child";
+    EXPECT_EQ(std::string(GetParam()) == "aufile" ? EAGAIN : ENODEV, got);
 }

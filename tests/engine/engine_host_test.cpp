@@ -460,6 +460,12 @@ struct InjectionCase
     void (*spoil)(UaConf::Account&);
 };
 
+// Names the case in the test's name.
+void PrintTo(const InjectionCase& c, std::ostream* os)
+{
+    *os << c.field;
+}
+
 class EngineInjectionTest : public ::testing::TestWithParam<InjectionCase> {};
 
 TEST_P(EngineInjectionTest, AccountWithBreakingCharacterIsRefused)

@@ -114,6 +114,12 @@ struct MethodCase {
     bool (*looks_right)(const std::vector<uint8_t>&);
 };
 
+// Names the case in the test's name.
+void PrintTo(const MethodCase& c, std::ostream* os)
+{
+    *os << c.method;
+}
+
 class Method : public KeepAlive, public ::testing::WithParamInterface<MethodCase> {};
 
 TEST_P(Method, SendsOneKeepAliveToTheRemoteRtpAddress)

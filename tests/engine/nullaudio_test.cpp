@@ -8,6 +8,7 @@
 #include "engine/modules/nullaudio.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/module.h"
+#include "tests/support/PacerTestClock.h"
 
 extern "C" {
 #include <re.h>
@@ -20,6 +21,8 @@ struct Counter {
     std::atomic<unsigned> bad_size{0};
     std::atomic<unsigned> nonzero{0};
     std::atomic<bool> other_thread{true};
+    std::atomic<bool> released{false};
+    std::atomic<unsigned> after_release{0};
     std::thread::id creator = std::this_thread::get_id();
     size_t expect_sz = 0;
 };
@@ -36,6 +39,8 @@ void on_read(const uint8_t* buf, size_t sz, void* arg)
         }
     if (std::this_thread::get_id() == c->creator)
         c->other_thread = false;
+    if (c->released)
+        c->after_release++;
     c->calls++;
 }
 
@@ -47,6 +52,8 @@ bool on_write(uint8_t* buf, size_t sz, void* arg)
     memset(buf, 0x55, sz);   // the player must survive being handed noise
     if (std::this_thread::get_id() == c->creator)
         c->other_thread = false;
+    if (c->released)
+        c->after_release++;
     c->calls++;
     return true;
 }
@@ -62,11 +69,6 @@ protected:
     void TearDown() override { module_close(); }
 };
 
-void wait_ms(unsigned ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Polls cond until it holds; a busy machine only makes this take longer.
 template <class Cond>
 bool wait_for(Cond cond)
@@ -75,17 +77,9 @@ bool wait_for(Cond cond)
     while (!cond()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        wait_ms(2);
+        std::this_thread::yield();
     }
     return true;
-}
-
-// Milliseconds since start.
-unsigned long since_ms(std::chrono::steady_clock::time_point start)
-{
-    return (unsigned long)std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now() - start)
-        .count();
 }
 
 }
@@ -107,52 +101,64 @@ TEST(NullAudioModule, CloseRemovesRegistrations)
     EXPECT_EQ(nullptr, auplay_find("nullaudio"));
 }
 
-// The source delivers zeroed frames of frame size x 2 bytes, about one per
-// packet time, from a thread of its own; after release nothing more comes.
-TEST_F(NullAudio, SourceDeliversPacedSilenceUntilReleased)
+// Source and player hand out one frame per packet time (computed from the
+// frame size, rate and channels, not rounded to milliseconds), each as the
+// packet time passes on the clock; a thread that woke late delivers the
+// frames it owes at once, at most four, and keeps its pace from there.
+// After the release the handler is not called any more.
+TEST_F(NullAudio, OneFramePerPacketTimeAndABoundedCatchUp)
 {
-    Counter c;
-    c.expect_sz = 320;
-    struct audev_prm prm = {7, 8000, 1, 160};   // 20 ms
-    struct ausrc_st* st = nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(0, ausrc_alloc(&st, "nullaudio", &prm, "", on_read, nullptr, &c));
-    EXPECT_EQ(AUFMT_S16LE, prm.fmt);
+    struct Case {
+        bool source;
+        uint32_t srate;
+        uint8_t ch;
+        uint32_t frame;
+        uint64_t period_ns;
+    };
+    const Case cases[] = {
+        {true, 8000, 1, 160, 20000000},     {false, 8000, 1, 160, 20000000},
+        {true, 48000, 2, 960, 10000000},    {false, 48000, 2, 960, 10000000},
+        {true, 16000, 1, 480, 30000000},    {true, 11025, 1, 220, 19954648},
+        {false, 8000, 1, 0, 1000000},   // empty frames: paced at 1 ms, not spun
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.source ? "source " : "player ") << k.srate << "/"
+                                        << int(k.ch) << "/" << k.frame);
+        PacerTestClock clock;
+        Counter c;
+        c.expect_sz = k.frame * 2u;
+        struct audev_prm prm = {7, k.srate, k.ch, k.frame};
+        struct ausrc_st* src = nullptr;
+        struct auplay_st* play = nullptr;
+        const uint64_t t0 = clock.Now();
+        ASSERT_EQ(0, k.source ? ausrc_alloc(&src, "nullaudio", &prm, "", on_read, nullptr, &c)
+                              : auplay_alloc(&play, "nullaudio", &prm, "", on_write, &c));
+        EXPECT_EQ(AUFMT_S16LE, prm.fmt);
 
-    ASSERT_TRUE(wait_for([&] { return c.calls >= 5; }));
-    mem_deref(st);
-    const unsigned long elapsed = since_ms(start);
-    const unsigned n = c.calls;
-    // At most one frame per 20 ms since the start (and the first at once):
-    // a thread that spins delivers far more.
-    EXPECT_LE(n, elapsed / 20 + 2) << "not paced: the thread spins (" << elapsed << " ms)";
-    EXPECT_EQ(0u, c.bad_size);
-    EXPECT_EQ(0u, c.nonzero);
-    EXPECT_TRUE(c.other_thread);
+        // The first frame at once, then one per period.
+        uint64_t next = t0 + k.period_ns;
+        ASSERT_TRUE(clock.WaitSleepingUntil(next));
+        EXPECT_EQ(1u, c.calls.load());
+        for (unsigned i = 2; i <= 4; i++) {
+            clock.Advance(k.period_ns);
+            next += k.period_ns;
+            ASSERT_TRUE(clock.WaitSleepingUntil(next));
+            EXPECT_EQ(i, c.calls.load());
+        }
+        // Woken ten periods late: four frames now, the pace from the wake.
+        clock.Advance(10 * k.period_ns);
+        ASSERT_TRUE(clock.WaitSleepingUntil(clock.Now() + k.period_ns));
+        EXPECT_EQ(8u, c.calls.load());
 
-    wait_ms(60);
-    EXPECT_EQ(n, c.calls.load()) << "the thread outlived its release";
-}
-
-TEST_F(NullAudio, PlayerPullsFramesUntilReleased)
-{
-    Counter c;
-    c.expect_sz = 1920;
-    struct audev_prm prm = {0, 48000, 2, 960};   // 10 ms stereo
-    struct auplay_st* st = nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(0, auplay_alloc(&st, "nullaudio", &prm, "any device", on_write, &c));
-
-    ASSERT_TRUE(wait_for([&] { return c.calls >= 5; }));
-    mem_deref(st);
-    const unsigned long elapsed = since_ms(start);
-    const unsigned n = c.calls;
-    EXPECT_LE(n, elapsed / 10 + 2) << "not paced: the thread spins (" << elapsed << " ms)";
-    EXPECT_EQ(0u, c.bad_size);
-    EXPECT_TRUE(c.other_thread);
-
-    wait_ms(40);
-    EXPECT_EQ(n, c.calls.load());
+        clock.Unblock();
+        mem_deref(src);
+        mem_deref(play);
+        c.released = true;
+        EXPECT_EQ(0u, c.bad_size);
+        EXPECT_EQ(0u, c.nonzero);
+        EXPECT_TRUE(c.other_thread);
+        EXPECT_EQ(0u, c.after_release) << "the thread outlived its release";
+    }
 }
 
 // Releasing right after allocation, before the thread ever ran, must not

@@ -63,6 +63,12 @@ struct RegisterCase
     bool registered;
 };
 
+// Names the case in the test's name.
+void PrintTo(const RegisterCase& c, std::ostream* os)
+{
+    *os << c.user << " with " << c.password << (c.registered ? " registers" : " is refused");
+}
+
 class KamailioRegister : public ::testing::TestWithParam<RegisterCase> {};
 
 TEST_P(KamailioRegister, DigestDecidesOverTheRegistration)
@@ -176,6 +182,12 @@ struct RelayCase
     const char* answer;  // expected in the caller's trace
 };
 
+// Names the case in the test's name.
+void PrintTo(const RelayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KamailioRelay : public ::testing::TestWithParam<RelayCase> {};
 
 TEST_P(KamailioRelay, CallsReachRegisteredUsersOnly)
@@ -219,6 +231,11 @@ struct EventCase
     const char* event;
     const char* accept;
 };
+
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << c.event;
+}
 
 class KamailioPresence : public ::testing::TestWithParam<EventCase> {};
 

@@ -306,6 +306,12 @@ struct RepeatCase
     size_t plays;
 };
 
+// Names the case in the test's name.
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << "repeat " << c.repeat;
+}
+
 class PlayerRepeat : public Player, public ::testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(PlayerRepeat, PlaysTheGivenNumberOfTimesWithSilenceBetween)

@@ -143,6 +143,12 @@ struct SeqCase {
     const char* expected;
 };
 
+// Names the case in the test's name.
+void PrintTo(const SeqCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SequenceCheck : public StreamTest, public ::testing::WithParamInterface<SeqCase> {};
 
 TEST_P(SequenceCheck, ReportsLossesOnly)
@@ -387,6 +393,11 @@ struct MuxCase {
     bool remote;
     bool used;
 };
+
+void PrintTo(const MuxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RtcpMux : public StreamTest, public ::testing::WithParamInterface<MuxCase> {};
 

@@ -44,6 +44,12 @@ std::string Part(const char* bnd, const char* type, const char* content)
            "\r\n";
 }
 
+// Names the case in the test's name.
+void PrintTo(const MultipartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Multipart : public SdpHelpers, public ::testing::WithParamInterface<MultipartCase> {};
 
 TEST_P(Multipart, NarrowsToTheSdpPart)
@@ -137,6 +143,11 @@ struct HasMediaCase {
     const char* remote_m; // nullptr: nothing received from the peer
     bool has_media;
 };
+
+void PrintTo(const HasMediaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HasMedia : public SdpHelpers, public ::testing::WithParamInterface<HasMediaCase> {};
 

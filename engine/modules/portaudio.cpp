@@ -8,6 +8,7 @@
 #include <portaudio.h>
 
 #include "engine/modules/portaudio_lock.h"
+#include "engine/modules/sound_log.h"
 #include "engine/print.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/conf.h"
@@ -26,7 +27,12 @@ struct pa_state {
 
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
+bool pa_tried;                /* set-up attempted since the module loaded */
 bool pa_initialised;
+bool has_input;               /* a default device in that direction */
+bool has_output;
+
+int direction_ready(bool input);
 
 PaHostApiIndex alsa_host(void)
 {
@@ -158,6 +164,9 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 
 	if (!stp || !as || !prm || !rh)
 		return EINVAL;
+	err = direction_ready(true);
+	if (err)
+		return err;
 
 	err = state_alloc(&st, as, prm, device, rh, nullptr, arg);
 	if (!err)
@@ -174,6 +183,9 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 
 	if (!stp || !ap || !prm || !wh)
 		return EINVAL;
+	err = direction_ready(false);
+	if (err)
+		return err;
 
 	err = state_alloc(&st, ap, prm, device, nullptr, wh, arg);
 	if (!err)
@@ -181,11 +193,20 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 	return err;
 }
 
-int module_init(void)
+/* The library is set up when a stream is first asked for, not at module
+ * load: its device walk (ALSA, JACK) costs tens of milliseconds, and the
+ * engine answers SIP before any call needs a device. Once per load: the
+ * device list is logged, and a direction without a default device stays
+ * unusable (ENOENT, as a source or player that is not there). */
+int library_ready(void)
 {
 	PaError perr;
-	int err = 0;
 
+	if (pa_tried)
+		return pa_initialised ? 0 : ENODEV;
+	pa_tried = true;
+
+	sound_log_install();
 	perr = pa_lock_initialize();
 	if (perr != paNoError) {
 		eng_printf("PortAudio init: %s\n", Pa_GetErrorText(perr));
@@ -204,11 +225,29 @@ int module_init(void)
 			   di->name, di->maxInputChannels,
 			   di->maxOutputChannels);
 	}
+	has_input = portaudio_device_select(nullptr, true) != paNoDevice;
+	has_output = portaudio_device_select(nullptr, false) != paNoDevice;
+	return 0;
+}
 
-	if (portaudio_device_select(nullptr, true) != paNoDevice)
-		err |= ausrc_register(&ausrc_reg, "portaudio", src_alloc);
-	if (portaudio_device_select(nullptr, false) != paNoDevice)
-		err |= auplay_register(&auplay_reg, "portaudio", play_alloc);
+int direction_ready(bool input)
+{
+	const int err = library_ready();
+
+	if (err)
+		return err;
+	return (input ? has_input : has_output) ? 0 : ENOENT;
+}
+
+int module_init(void)
+{
+	int err;
+
+	pa_tried = false;
+	has_input = false;
+	has_output = false;
+	err = ausrc_register(&ausrc_reg, "portaudio", src_alloc);
+	err |= auplay_register(&auplay_reg, "portaudio", play_alloc);
 	return err;
 }
 
@@ -223,6 +262,7 @@ int module_close(void)
 		pa_lock_terminate();
 		pa_initialised = false;
 	}
+	pa_tried = false;
 	return 0;
 }
 

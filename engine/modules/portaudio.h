@@ -2,11 +2,12 @@
 
 /*
  * portaudio: capture and playback through PortAudio's ALSA host. One
- * source and one player, both "portaudio"; the source is registered only
- * when the library has a default input device, the player only with a
- * default output device. The module holds one count of the library's
- * initialisation (through the locked wrappers of portaudio_lock.h) from
- * its init to its close. Streams run callbacks of 16-bit samples on the
+ * source and one player, both "portaudio". The library is set up when a
+ * stream is first opened (its device walk would delay the engine's start):
+ * then the device list is logged, and a direction without a default device
+ * fails its allocations with ENOENT, as an unregistered one does. The
+ * module holds one count of the library's initialisation (through the
+ * locked wrappers of portaudio_lock.h) from that first use to its close. Streams run callbacks of 16-bit samples on the
  * library's thread, which hand them to the read or write handler.
  */
 

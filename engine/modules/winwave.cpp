@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/modules/winwave_dev.h"
+#include "engine/modules/sound_log.h"
 #include "engine/print.h"
 
 namespace {
@@ -40,6 +41,7 @@ struct winwave_play {
 
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
+bool devices_logged;        /* since the module loaded */
 
 /* Queues the entry at the write position; the position moves on only when
  * the device took it. */
@@ -141,6 +143,18 @@ int src_open(struct winwave_src *st, int id, const struct audev_prm *prm)
 	return err;
 }
 
+/* The device walk runs when a device is first opened, not when the
+ * module loads: it would delay the engine's start. */
+void log_devices_once(void)
+{
+	if (devices_logged)
+		return;
+	devices_logged = true;
+	sound_log_install();
+	eng_printf("winwave: output devices: %d, input devices: %d\n",
+		   (int)wave_count(WAVE_OUT), (int)wave_count(WAVE_IN));
+}
+
 int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 	      struct audev_prm *prm, const char *device, ausrc_read_h *rh,
 	      ausrc_error_h *, void *arg)
@@ -149,6 +163,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 
 	if (!stp || !as || !audev_prm_usable(prm))
 		return EINVAL;
+	log_devices_once();
 
 	prm->fmt = AUFMT_S16LE;
 
@@ -296,6 +311,7 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 
 	if (!stp || !ap || !audev_prm_usable(prm))
 		return EINVAL;
+	log_devices_once();
 
 	prm->fmt = AUFMT_S16LE;
 
@@ -322,8 +338,7 @@ int module_init(void)
 {
 	int err;
 
-	eng_printf("winwave: output devices: %d, input devices: %d\n",
-		   (int)wave_count(WAVE_OUT), (int)wave_count(WAVE_IN));
+	devices_logged = false;
 	err = ausrc_register(&ausrc_reg, "winwave", src_alloc);
 	err |= auplay_register(&auplay_reg, "winwave", play_alloc);
 	return err;

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include "engine/modules/winwave_dev.h"
+#include "engine/modules/sound_log.h"
 #include "engine/print.h"
 
 namespace {
@@ -61,6 +62,7 @@ struct ww2_state {
 
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
+bool devices_logged;        /* since the module loaded */
 
 void core_destructor(void *arg)
 {
@@ -306,6 +308,18 @@ int state_alloc(struct ww2_state **stp, enum wave_dir dir, const void *rec,
 	return err;
 }
 
+/* The device walk runs when a device is first opened, not when the
+ * module loads: it would delay the engine's start. */
+void log_devices_once(void)
+{
+	if (devices_logged)
+		return;
+	devices_logged = true;
+	sound_log_install();
+	eng_printf("winwave2: output devices: %d, input devices: %d\n",
+		   (int)wave_count(WAVE_OUT), (int)wave_count(WAVE_IN));
+}
+
 int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 	      struct audev_prm *prm, const char *device, ausrc_read_h *rh,
 	      ausrc_error_h *, void *arg)
@@ -315,6 +329,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 
 	if (!stp || !as || !audev_prm_usable(prm))
 		return EINVAL;
+	log_devices_once();
 
 	err = state_alloc(&st, WAVE_IN, as, prm, device, rh, nullptr, arg);
 	if (!err)
@@ -331,6 +346,7 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 
 	if (!stp || !ap || !audev_prm_usable(prm))
 		return EINVAL;
+	log_devices_once();
 
 	err = state_alloc(&st, WAVE_OUT, ap, prm, device, nullptr, wh, arg);
 	if (!err)
@@ -342,8 +358,7 @@ int module_init(void)
 {
 	int err;
 
-	eng_printf("winwave2: output devices: %d, input devices: %d\n",
-		   (int)wave_count(WAVE_OUT), (int)wave_count(WAVE_IN));
+	devices_logged = false;
 	err = ausrc_register(&ausrc_reg, "winwave2", src_alloc);
 	err |= auplay_register(&auplay_reg, "winwave2", play_alloc);
 	return err;

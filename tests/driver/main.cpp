@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -41,24 +42,59 @@ void drainCallbacks()
         printLine(EngineDriver::Format(cb));
 }
 
+// What the main loop waits for: an input line, the end of input, or a
+// callback queued by the engine (CallbackQueue's wake handler).
 struct Input
 {
     std::mutex mutex;
+    std::condition_variable changed;
     std::deque<std::string> lines;
     bool ended = false;
+    bool callbacks = false;
 };
 
-void readInput(Input* in)
+Input input;
+
+// The queue calls this under its own lock: it takes only the driver's
+// short lock, which is never held while the queue is used.
+void onCallbackQueued(void*)
+{
+    {
+        std::lock_guard<std::mutex> lock(input.mutex);
+        input.callbacks = true;
+    }
+    input.changed.notify_one();
+}
+
+void readInput()
 {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::lock_guard<std::mutex> lock(in->mutex);
-        in->lines.push_back(line);
+        {
+            std::lock_guard<std::mutex> lock(input.mutex);
+            input.lines.push_back(line);
+        }
+        input.changed.notify_one();
     }
-    std::lock_guard<std::mutex> lock(in->mutex);
-    in->ended = true;
+    {
+        std::lock_guard<std::mutex> lock(input.mutex);
+        input.ended = true;
+    }
+    input.changed.notify_one();
+}
+
+// Prints the callbacks as they come until `end`.
+void printCallbacksUntil(std::chrono::steady_clock::time_point end)
+{
+    for (;;) {
+        drainCallbacks();
+        std::unique_lock<std::mutex> lock(input.mutex);
+        if (!input.changed.wait_until(lock, end, [] { return input.callbacks; }))
+            return;
+        input.callbacks = false;
+    }
 }
 
 int usage()
@@ -66,11 +102,6 @@ int usage()
     fprintf(stderr,
             "usage: vorn-engine-driver --profiledir DIR [--settings FILE] [--log-stderr]\n");
     return 2;
-}
-
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace
@@ -106,35 +137,39 @@ int main(int argc, char** argv)
     if (appSettings.Read(settingsFile) == 2)
         LOG("vorn-engine-driver: no settings in %s, using the defaults\n", settingsFile.c_str());
 
+    CallbackQueue::Instance()->SetWakeHandler(onCallbackQueued, nullptr);
     Ua* ua = Ua::Instance();
     ua->SetPumpHandler(drainCallbacks);
     ua->Start();
     printLine("READY");
 
-    Input input;
-    std::thread reader(readInput, &input);
+    std::thread reader(readInput);
     reader.detach();  // blocks in getline; the process ends without it
 
     for (;;) {
-        drainCallbacks();
         std::string line;
         bool have = false;
         bool ended = false;
         {
-            std::lock_guard<std::mutex> lock(input.mutex);
+            std::unique_lock<std::mutex> lock(input.mutex);
+            input.changed.wait(lock, [] {
+                return input.callbacks || input.ended || !input.lines.empty();
+            });
+            input.callbacks = false;
             if (!input.lines.empty()) {
                 line = input.lines.front();
                 input.lines.pop_front();
                 have = true;
             }
-            ended = input.ended && input.lines.empty() && !have;
+            else {
+                ended = input.ended;
+            }
         }
+        drainCallbacks();
         if (ended)
             break;  // end of input: as QUIT
-        if (!have) {
-            sleepMs(2);
-            continue;
-        }
+        if (!have)
+            continue;  // callbacks only
 
         EngineDriver::Action action;
         std::string reason;
@@ -149,15 +184,10 @@ int main(int argc, char** argv)
         case EngineDriver::Action::RESTART:
             ua->Restart();
             break;
-        case EngineDriver::Action::WAIT: {
-            const auto end = std::chrono::steady_clock::now() +
-                             std::chrono::milliseconds(action.waitMs);
-            while (std::chrono::steady_clock::now() < end) {
-                drainCallbacks();
-                sleepMs(2);
-            }
+        case EngineDriver::Action::WAIT:
+            printCallbacksUntil(std::chrono::steady_clock::now() +
+                                std::chrono::milliseconds(action.waitMs));
             break;
-        }
         case EngineDriver::Action::QUIT:
             ua->Stop();
             drainCallbacks();

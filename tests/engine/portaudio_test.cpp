@@ -198,6 +198,11 @@ protected:
         module_init();
         EnginePrintCapture print;
         ASSERT_EQ(0, module_load(nullptr, "portaudio"));
+        // The first stream asked for sets the library up, even one that
+        // cannot open (more channels than any device has).
+        struct audev_prm prm = {0, 8000, 200, 160};
+        struct auplay_st* play = nullptr;
+        (void)auplay_alloc(&play, "portaudio", &prm, "vorn_null", on_write, nullptr);
         log_ = print.all();
         if (Pa_GetDeviceCount() <= 0 || device_index("vorn_file") < 0)
             GTEST_SKIP() << "PortAudio lists no device of the test ALSA configuration ("
@@ -207,7 +212,7 @@ protected:
     std::string log_;
 };
 
-TEST_F(PortAudioDevices, InitListsDevicesAndRegistersBoth)
+TEST_F(PortAudioDevices, FirstOpenListsDevicesAndBothAreRegistered)
 {
     const int n = Pa_GetDeviceCount();
     EXPECT_NE(std::string::npos, log_.find("Portaudio driver: Device count " + std::to_string(n) + "\n"));
@@ -316,6 +321,10 @@ TEST(PortAudioModuleCount, CloseKeepsOtherUsersCount)
     ASSERT_EQ(paNoError, pa_lock_initialize());
     module_init();
     ASSERT_EQ(0, module_load(nullptr, "portaudio"));
+    // A first stream makes the module take its own count.
+    struct audev_prm prm = {0, 8000, 200, 160};
+    struct auplay_st* play = nullptr;
+    (void)auplay_alloc(&play, "portaudio", &prm, "vorn_null", on_write, nullptr);
     module_close();
     EXPECT_GE(Pa_GetDeviceCount(), 0);
     EXPECT_EQ(paNoError, pa_lock_terminate());

@@ -94,20 +94,36 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Modules, WaveModule, ::testing::Values("winwave", "winwave2"));
 
-TEST(WaveModules, InitLogsDeviceCountsAndRegisters)
+// The device walk waits for the first device opened after the load, and
+// runs once per load.
+TEST(WaveModules, FirstOpenLogsDeviceCountsOnceAndInitRegisters)
 {
     FakeWaveBackend fake({"Mic A", "Mic B"}, {"Speaker"});
+    fake.Grant(WAVE_OUT, 1 << 24);   // so no release waits for the device
     for (const char* name : {"winwave", "winwave2"}) {
         SCOPED_TRACE(name);
-        module_init();
-        EnginePrintCapture print;
-        ASSERT_EQ(0, module_load(nullptr, name));
-        EXPECT_EQ(1u, print.count(std::string(name) + ": output devices: 1, input devices: 2\n"))
-            << print.all();
-        EXPECT_STREQ(name, ausrc_name(ausrc_find(name)));
-        EXPECT_STREQ(name, auplay_name(auplay_find(name)));
-        module_close();
-        EXPECT_EQ(nullptr, ausrc_find(name));
+        const std::string counts = std::string(name) + ": output devices: 1, input devices: 2\n";
+        for (int load = 0; load < 2; load++) {
+            module_init();
+            EnginePrintCapture print;
+            ASSERT_EQ(0, module_load(nullptr, name));
+            EXPECT_EQ(0u, print.count(counts)) << print.all();
+            EXPECT_STREQ(name, ausrc_name(ausrc_find(name)));
+            EXPECT_STREQ(name, auplay_name(auplay_find(name)));
+            Stream s;
+            for (int open = 0; open < 2; open++) {
+                struct audev_prm prm = {0, 8000, 1, 160};
+                struct ausrc_st* src = nullptr;
+                struct auplay_st* play = nullptr;
+                ASSERT_EQ(0, ausrc_alloc(&src, name, &prm, "", on_read, nullptr, &s));
+                ASSERT_EQ(0, auplay_alloc(&play, name, &prm, "", on_write, &s));
+                mem_deref(src);
+                mem_deref(play);
+            }
+            EXPECT_EQ(1u, print.count(counts)) << print.all();
+            module_close();
+            EXPECT_EQ(nullptr, ausrc_find(name));
+        }
     }
     EXPECT_STREQ("sound", exports_winwave.type);
     EXPECT_STREQ("sound", exports_winwave2.type);

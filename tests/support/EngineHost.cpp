@@ -1,7 +1,9 @@
 #include "tests/support/EngineHost.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "config/Log.h"
@@ -20,6 +22,45 @@ void setMod(UaConf::AudioCfg& cfg, const char* mod)
 {
     strncpy(cfg.mod, mod, sizeof(cfg.mod) - 1);
 }
+
+// Woken by the callback queue and by every log line: the waits below
+// sleep until one of them, or their time is up.
+struct Wake
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    unsigned long count = 0;
+};
+
+Wake& wake()
+{
+    static Wake w;
+    return w;
+}
+
+// Also the callback queue's wake handler, called under the queue's lock:
+// the wake lock is never held while the queue is used.
+void wakeWaiters(void* = nullptr)
+{
+    {
+        std::lock_guard<std::mutex> lock(wake().mutex);
+        wake().count++;
+    }
+    wake().changed.notify_all();
+}
+
+unsigned long wakeCount()
+{
+    std::lock_guard<std::mutex> lock(wake().mutex);
+    return wake().count;
+}
+
+// Until the waiters were woken after `seen` or `end` has come.
+void waitAfter(unsigned long seen, Clock::time_point end)
+{
+    std::unique_lock<std::mutex> lock(wake().mutex);
+    wake().changed.wait_until(lock, end, [seen] { return wake().count != seen; });
+}
 }  // namespace
 
 EngineHost::EngineHost()
@@ -31,14 +72,19 @@ EngineHost::EngineHost()
     }
     ScopedLock<Mutex> lock(CLog::LogMutex());
     CLog::Instance()->callbackLog = [this](const char* text) {
-        std::lock_guard<std::mutex> l(logMutex_);
-        log_ += text;
+        {
+            std::lock_guard<std::mutex> l(logMutex_);
+            log_ += text;
+        }
+        wakeWaiters();
     };
+    CallbackQueue::Instance()->SetWakeHandler(wakeWaiters, nullptr);
 }
 
 EngineHost::~EngineHost()
 {
     Stop();
+    CallbackQueue::Instance()->SetWakeHandler(nullptr, nullptr);
     ScopedLock<Mutex> lock(CLog::LogMutex());
     CLog::Instance()->callbackLog = nullptr;
 }
@@ -112,6 +158,7 @@ int EngineHost::WaitFor(const std::function<bool(const Callback&)>& match, int t
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t i = from < 0 ? 0 : static_cast<size_t>(from);
     for (;;) {
+        const unsigned long seen = wakeCount();
         drain();
         for (; i < callbacks_.size(); i++) {
             if (match(callbacks_[i]))
@@ -119,7 +166,7 @@ int EngineHost::WaitFor(const std::function<bool(const Callback&)>& match, int t
         }
         if (Clock::now() >= end)
             return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitAfter(seen, end);
     }
 }
 
@@ -144,12 +191,13 @@ bool EngineHost::WaitForLog(const std::string& text, int timeoutMs)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        const unsigned long seen = wakeCount();
         if (Log().find(text) != std::string::npos)
             return true;
         if (Clock::now() >= end)
             return false;
         drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitAfter(seen, end);
     }
 }
 

@@ -25,6 +25,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TfrmButtonContainer;
+class TProgrammableButton;
 class TfrmContacts;
 class TfrmHistory;
 class TrayIcon;
@@ -83,7 +84,7 @@ public:
     // The window scale: gui.scalingPct / 100 once FormCreate ran.
     double Scale() const { return scale; }
     // Where the buttons of one programmable-button click land.
-    void OnProgrammableBtnClick(int id, QAbstractButton* button);
+    void OnProgrammableBtnClick(int id, TProgrammableButton* button);
     int LastProgrammableBtnClick() const { return lastButtonClick_; }
     // One callback of the engine (the poll hands them over one by one).
     void DispatchCallback(const Callback& cb);

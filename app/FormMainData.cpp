@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/Globals.h"
-#include "buttons/FormButtonContainer.h"
+#include "buttons/ui/FormButtonContainer.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "contacts/FormContactEditor.h"
@@ -62,15 +62,15 @@ void TfrmMain::buildDataPages()
     // Complete before the engine starts: it subscribes to these contacts.
     programmableButtons.UpdateContacts(appSettings.uaConf.contacts);
 
-    auto onClick = [this](int id, QAbstractButton* button) { OnProgrammableBtnClick(id, button); };
-    buttonContainers[0] = new TfrmButtonContainer(pnlButtonsBasic, onClick, 8, 0, pct, pnlButtonsBasic->height(),
-                                                  pnlButtonsBasic->width(), programmableButtons);
+    auto onClick = [this](int id, TProgrammableButton* button) { OnProgrammableBtnClick(id, button); };
+    buttonContainers[0] = new TfrmButtonContainer(pnlButtonsBasic, programmableButtons, pnlButtonsBasic->width(),
+                                                  pnlButtonsBasic->height(), pct, 0, 8, onClick);
     pnlButtonsBasic->layout()->addWidget(buttonContainers[0]);
     buttonContainers[0]->show();
     for (int i = 1; i <= 12; i++) {
-        buttonContainers[i] = new TfrmButtonContainer(pnlSpeedDial, onClick, 15, i * 15, pct, 0,
-                                                      appSettings.frmMain.SpeedDialWidth[i - 1],
-                                                      programmableButtons);
+        buttonContainers[i] = new TfrmButtonContainer(pnlSpeedDial, programmableButtons,
+                                                      appSettings.frmMain.SpeedDialWidth[i - 1], 0, pct,
+                                                      i * 15, 15, onClick);
         // Column 1 leftmost.
         pnlSpeedDial->layout()->addWidget(buttonContainers[i]);
         buttonContainers[i]->show();

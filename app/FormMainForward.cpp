@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/Globals.h"
-#include "buttons/FormButtonContainer.h"
+#include "buttons/ui/FormButtonContainer.h"
 #include "config/Settings.h"
 #include "contacts/FormContactPopup.h"
 #include "contacts/FormHistory.h"
@@ -61,7 +61,7 @@ void TfrmMain::actShowSettingsExecute()
         frmSettings->exec();
 }
 
-void TfrmMain::OnProgrammableBtnClick(int id, QAbstractButton* /*button*/)
+void TfrmMain::OnProgrammableBtnClick(int id, TProgrammableButton* /*button*/)
 {
     lastButtonClick_ = id;
 }

@@ -3,7 +3,7 @@
 #include "app/FormAbout.h"
 #include "app/FormMain.h"
 #include "app/FormTrayNotifier.h"
-#include "buttons/FormButtonEdit.h"
+#include "buttons/ui/FormButtonEdit.h"
 #include "app/FormLog.h"
 #include "contacts/FormContactCsvImport.h"
 #include "contacts/FormContactEditor.h"

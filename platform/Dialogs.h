@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class QWidget;
@@ -19,7 +20,7 @@ struct FileDialogRequest
     bool confirmOverwrite = false;
 };
 
-// The modal dialogs the windows show: message boxes and file choices. Windows
+// The modal dialogs the windows show: message boxes, file and colour choices. Windows
 // reach them only through Dialogs::Get(), so tests install a fake and no modal
 // box ever waits for a user that is not there.
 class Dialogs
@@ -34,6 +35,9 @@ public:
     // True with the chosen path when the user confirms.
     virtual bool SaveFile(const FileDialogRequest& request, std::string& path) = 0;
     virtual bool OpenFile(const FileDialogRequest& request, std::string& path) = 0;
+    // Starts from `color` (a stored colour value, platform/qt/ColorPalette.h)
+    // and, when the user confirms, replaces it by the fixed colour chosen.
+    virtual bool ChooseColor(QWidget* parent, int32_t& color) = 0;
     // Text and caption are shown as plain text. Closing the box without a
     // button counts as Cancel (No for a plain yes/no box, Ok for an Ok box).
     virtual Answer MessageBox(QWidget* parent, const std::string& text, const std::string& caption,

@@ -1,10 +1,13 @@
 #include "platform/Dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 
 #include <vector>
+
+#include "platform/qt/ColorPalette.h"
 
 namespace {
 
@@ -64,6 +67,15 @@ public:
         dlg.setFileMode(QFileDialog::ExistingFile);
         prepare(dlg, request);
         return run(dlg, path);
+    }
+
+    bool ChooseColor(QWidget* parent, int32_t& color) override
+    {
+        QColorDialog dlg(ColorFromStored(color), parent);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        color = StoredFromColor(dlg.selectedColor());
+        return true;
     }
 
     Answer MessageBox(QWidget* parent, const std::string& text, const std::string& caption,

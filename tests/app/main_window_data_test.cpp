@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/Globals.h"
-#include "buttons/FormButtonContainer.h"
+#include "buttons/ui/FormButtonContainer.h"
 #include "contacts/FormContactPopup.h"
 #include "contacts/FormHistory.h"
 #include "tests/app/MainWindowFixture.h"
@@ -142,9 +142,9 @@ TEST_F(MainWindowDataTest, ButtonPanelsHoldTheirIdsAndReportClicksById)
         EXPECT_EQ(frmMain->buttonContainers[i]->parentWidget(), frmMain->pnlSpeedDial);
     }
     EXPECT_EQ(frmMain->buttonContainers[0]->parentWidget(), frmMain->pnlButtonsBasic);
-    frmMain->buttonContainers[3]->Buttons()[4]->click();
+    frmMain->buttonContainers[3]->OnButtonClick(frmMain->buttonContainers[3]->Buttons()[4]);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 49);
-    frmMain->buttonContainers[12]->Buttons()[14]->click();
+    frmMain->buttonContainers[12]->OnButtonClick(frmMain->buttonContainers[12]->Buttons()[14]);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 194);
 }
 

@@ -27,11 +27,15 @@ public:
     std::string savePath;
     std::string openPath;
     Answer answer = Answer::Ok;
+    // The colour the user picks; none: the user cancels.
+    bool colorConfirm = false;
+    int32_t colorAnswer = 0;
 
     // What was asked, in order.
     std::vector<FileDialogRequest> saveRequests;
     std::vector<FileDialogRequest> openRequests;
     std::vector<Box> boxes;
+    std::vector<int32_t> colorRequests;  // the starting colours
 
     bool SaveFile(const FileDialogRequest& request, std::string& path) override
     {
@@ -48,6 +52,15 @@ public:
         if (openPath.empty())
             return false;
         path = openPath;
+        return true;
+    }
+
+    bool ChooseColor(QWidget*, int32_t& color) override
+    {
+        colorRequests.push_back(color);
+        if (!colorConfirm)
+            return false;
+        color = colorAnswer;
         return true;
     }
 

@@ -1,4 +1,4 @@
-#include "app/AudioModuleLists.h"
+#include "settings_ui/AudioModuleLists.h"
 
 #include <QComboBox>
 

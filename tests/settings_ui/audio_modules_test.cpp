@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AudioModuleLists.h"
+#include "settings_ui/AudioModuleLists.h"
 #include "config/AudioModules.h"
 
 namespace {

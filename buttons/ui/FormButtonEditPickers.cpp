@@ -1,0 +1,196 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "buttons/ui/FormButtonEdit.h"
+#include "config/Paths.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+QString q(const AnsiString& s)
+{
+    return QString::fromStdString(s);
+}
+
+bool fileExists(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// Whether the file lies directly in `folder`. Folders compare exactly:
+// on this system "Scripts" and "scripts" are two folders, and a file taken
+// from the wrong one would never be found under its bare name.
+bool isDirectlyIn(const std::string& file, const AnsiString& folder)
+{
+    const QFileInfo fileInfo(QString::fromStdString(file));
+    const QFileInfo folderInfo(q(folder));
+    QString a = fileInfo.canonicalPath();
+    QString b = folderInfo.canonicalFilePath();
+    if (a.isEmpty() || b.isEmpty()) {
+        a = QDir::cleanPath(fileInfo.absolutePath());
+        b = QDir::cleanPath(folderInfo.absoluteFilePath());
+    }
+    return a == b;
+}
+
+AnsiString bareName(const std::string& file)
+{
+    return QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+}
+
+// A name that stays inside its folder: no separator, not "." or "..".
+bool isBareName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
+}
+
+const char* const kRingWaveRefused =
+    "Entry was not updated.\nFor portability ring WAVE files must be placed in application "
+    "subdirectory.";
+const char* const kScriptRefused =
+    "Entry was not updated.\nFor portability script files must be placed in \"script\" "
+    "subdirectory.";
+const char* const kSourceWaveRefused =
+    "File was not updated.\nFor portability source WAVE files must be placed in application "
+    "directory.";
+const char* const kScriptNotCreated = "Could not create file in \"script\" subdirectory.";
+
+}  // namespace
+
+void TfrmButtonEdit::warn(const char* text)
+{
+    Dialogs::Get().MessageBox(this, text, windowTitle().toStdString(), Dialogs::Buttons::Ok,
+                              Dialogs::Icon::Warning);
+}
+
+void TfrmButtonEdit::SelectImgClick(QObject* sender)
+{
+    QLineEdit* edit = nullptr;
+    if (sender == btnSelectImgIdle)
+        edit = edImgIdle;
+    else if (sender == btnSelectImgTerminated)
+        edit = edImgTerminated;
+    else if (sender == btnSelectImgEarly)
+        edit = edImgEarly;
+    else if (sender == btnSelectImgConfirmed)
+        edit = edImgConfirmed;
+    if (!edit)
+        return;
+    const AnsiString folder = Paths::GetProfileDir() + "/img/";
+    FileDialogRequest request;
+    request.parent = this;
+    request.initialDir = folder;
+    const AnsiString current = folder + edit->text().toStdString();
+    if (fileExists(q(current)))
+        request.fileName = current;
+    std::string chosen;
+    if (!Dialogs::Get().OpenFile(request, chosen))
+        return;
+    // Looked up in the "img" folder by name when the button loads it.
+    edit->setText(q(bareName(chosen)));
+}
+
+void TfrmButtonEdit::SelectColorClick()
+{
+    colorDialogColor = cfg->backgroundColor;
+    int32_t color = colorDialogColor;
+    if (Dialogs::Get().ChooseColor(this, color))
+        colorDialogColor = color;
+}
+
+void TfrmButtonEdit::btnSelectWaveClick()
+{
+    const AnsiString dir = Paths::GetProfileDir();
+    QDir().mkpath(q(dir));
+    FileDialogRequest request;
+    request.parent = this;
+    request.filter = "WAVE files (*.wav)|*.wav|All files|*.*";
+    request.initialDir = dir;
+    const AnsiString current = dir + "/" + edPagingTxWaveFile->text().toStdString();
+    if (fileExists(q(current)))
+        request.fileName = current;
+    std::string chosen;
+    if (!Dialogs::Get().OpenFile(request, chosen))
+        return;
+    if (!isDirectlyIn(chosen, dir)) {
+        warn(kRingWaveRefused);
+        return;
+    }
+    edPagingTxWaveFile->setText(q(bareName(chosen)));
+}
+
+void TfrmButtonEdit::btnSelectScriptClick()
+{
+    const AnsiString dir = Paths::GetProfileDir() + "/scripts";
+    QDir().mkpath(q(dir));
+    FileDialogRequest request;
+    request.parent = this;
+    request.filter = "Lua files (*.lua)|*.lua|All files|*.*";
+    request.initialDir = dir;
+    const AnsiString current = dir + "/" + edScriptFile->text().toStdString();
+    if (fileExists(q(current)))
+        request.fileName = current;
+    std::string chosen;
+    if (!Dialogs::Get().OpenFile(request, chosen))
+        return;
+    if (!isDirectlyIn(chosen, dir)) {
+        warn(kScriptRefused);
+        return;
+    }
+    edScriptFile->setText(q(bareName(chosen)));
+}
+
+void TfrmButtonEdit::btnSelectWaveFileClick()
+{
+    const AnsiString dir = Paths::GetProfileDir();
+    FileDialogRequest request;
+    request.parent = this;
+    request.filter = "WAVE files (*.wav)|*.wav";
+    request.initialDir = dir;
+    if (!edSoundInputWave->text().isEmpty())
+        lastSourceWaveFile = dir + "/" + edSoundInputWave->text().toStdString();
+    request.fileName = lastSourceWaveFile;
+    std::string chosen;
+    if (!Dialogs::Get().OpenFile(request, chosen))
+        return;
+    lastSourceWaveFile = chosen;
+    if (!isDirectlyIn(chosen, dir)) {
+        warn(kSourceWaveRefused);
+        return;
+    }
+    edSoundInputWave->setText(q(bareName(chosen)));
+}
+
+void TfrmButtonEdit::btnSelectedScriptOnButtonEditClick(QObject* sender)
+{
+    if (sender != btnSelectedScriptOnButtonEdit)
+        return;
+    const QString dir = q(Paths::GetProfileDir() + "/scripts");
+    QDir().mkpath(dir);
+    QString name = edScriptFile->text();
+    if (name.isEmpty()) {
+        name = "on_btn_" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_zzz") + ".lua";
+        edScriptFile->setText(name);
+    }
+    // The script stays inside the scripts folder, whatever the box holds.
+    if (!isBareName(name)) {
+        warn(kScriptNotCreated);
+        return;
+    }
+    const QString path = dir + "/" + name;
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            warn(kScriptNotCreated);
+            return;
+        }
+        file.close();
+    }
+    if (openScriptWindow)
+        openScriptWindow(path.toStdString());
+}

@@ -21,6 +21,7 @@
 #include "app/Globals.h"
 #include "app/PortaudioLock.h"
 #include "app/TrayIcon.h"
+#include "buttons/ui/FormButtonContainer.h"
 #include "config/Branding.h"
 #include "app/FormLog.h"
 #include "config/Log.h"
@@ -125,6 +126,10 @@ void TfrmMain::FormCreate()
         QFont f = font();
         f.setPointSizeF(f.pointSizeF() * scale);
         setFont(f);
+        // The buttons were configured at 100 %; they scale once, here.
+        for (TfrmButtonContainer* panel : buttonContainers)
+            if (panel)
+                panel->ScaleBy(appSettings.gui.scalingPct, 100);
     }
     if (s.HideMouseCursor)
         QApplication::setOverrideCursor(Qt::BlankCursor);

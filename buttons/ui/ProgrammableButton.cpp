@@ -241,10 +241,8 @@ void TProgrammableButton::ScaleBy(int m, int d)
     if (m <= 0 || d <= 0)
         return;
     setFixedSize(scaled(width(), m, d), scaled(height(), m, d));
+    // The captions' font comes from the window, which scales its own.
     for (QLabel* label : {lblCaption, lblCaption2}) {
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * m / d);
-        label->setFont(font);
         label->move(scaled(label->x(), m, d), scaled(label->y(), m, d));
         label->adjustSize();
     }

@@ -64,8 +64,9 @@ public:
     void Raise();
     void SetLines(int n);
 
-    // Multiplies positions, sizes and fonts by m / d, as the main window's
-    // one-time scaling does to all its controls. Record margins stay.
+    // Multiplies positions and sizes by m / d, as the main window's one-time
+    // scaling does to all its controls (it scales the font itself). Record
+    // margins and the picture's own size stay.
     void ScaleBy(int m, int d);
 
     // The space the flow of the panel keeps above and below the button.

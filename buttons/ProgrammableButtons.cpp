@@ -8,9 +8,6 @@
 #include <exception>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "buttons/ButtonConfJson.h"
 #include "config/AtomicFile.h"
@@ -18,35 +15,11 @@
 #include "config/JsonWriter.h"
 #include "config/Log.h"
 #include "config/Paths.h"
+#include "config/WholeFile.h"
 
 ProgrammableButtons programmableButtons;
 
 namespace {
-
-// The whole file; false when it cannot be opened or read, or is no regular
-// file (opened without blocking, so a FIFO under the name cannot hang the
-// start).
-bool ReadWholeFile(const AnsiString& path, std::string& text)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    while (ok) {
-        char buf[65536];
-        const ssize_t n = read(fd, buf, sizeof(buf));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return ok;
-}
 
 // The settings file of versions that kept the buttons in it: next to the
 // executable, whichever profile directory is in use.
@@ -128,7 +101,7 @@ int ProgrammableButtons::ReadFile(const AnsiString& path)
 {
     try {
         std::string text;
-        if (!ReadWholeFile(path, text))
+        if (ReadWholeFile(path, text) != 0)
             return 2;
         Json::Value root;
         Json::Reader reader;

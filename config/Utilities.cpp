@@ -86,7 +86,8 @@ int GetFileLastWriteTime(const AnsiString& fileName, FILETIME& time)
         return -1;
     // The time of a file that can be opened for reading: a file the user may
     // not read, or a directory, has none to offer the callers that reload it.
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO under the name cannot hang the file watch.
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;

@@ -11,7 +11,7 @@
 #include "config/Utils.h"
 #include "contacts/JsonText.h"
 #include "contacts/UpperCase.h"
-#include "contacts/WholeFile.h"
+#include "config/WholeFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "contacts/CsvReader.h"
 
-#include "contacts/WholeFile.h"
+#include "config/WholeFile.h"
 
 int ReadCsvField(const std::string& text, size_t& pos, char separator, AnsiString& field, AnsiString& error)
 {

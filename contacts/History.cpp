@@ -10,7 +10,7 @@
 #include "config/JsonAdditions.h"
 #include "config/JsonWriter.h"
 #include "contacts/JsonText.h"
-#include "contacts/WholeFile.h"
+#include "config/WholeFile.h"
 
 namespace {
 

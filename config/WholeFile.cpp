@@ -1,4 +1,4 @@
-#include "contacts/WholeFile.h"
+#include "config/WholeFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -163,4 +163,26 @@ TEST(Startup, SigtermWritesSettingsAndHistory)
     EXPECT_NE(calls.find("sip:2001@example.org"), std::string::npos) << calls;
 }
 
+TEST(Startup, RepeatedHangupSignalsFinaliseOnce)
+{
+    TempDir profile;
+    {
+        Settings s;
+        s.Logging.LogToFile = true;
+        s.Logging.Flush = true;
+        ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
+    }
+    Process vorn;
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.WaitForSignalHandler(SIGHUP, 30000)) << vorn.Output();
+    ASSERT_EQ(kill(vorn.Pid(), SIGHUP), 0);
+    kill(vorn.Pid(), SIGHUP);
+    kill(vorn.Pid(), SIGTERM);
+    EXPECT_EQ(vorn.Wait(15000), 0) << vorn.Output();
+    const std::string log = ReadFileBytes(profile.file("vorn.log"));
+    const size_t first = log.find("Finalizing...");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Finalizing...", first + 1), std::string::npos) << log;
+}
+
 } // namespace

@@ -1,0 +1,346 @@
+// The whole program (the vorn executable) as a user starts it, on the
+// offscreen display, with a registrar of our own on loopback that answers
+// every request with 200.
+//
+//   StartToWindow    from fork to the start lines in the log, written right
+//                    after the main window is shown (the log file flushes
+//                    each line).
+//   StartToRegister  from fork to the first REGISTER at the registrar: the
+//                    start-up timer's 1000 ms plus what the engine needs.
+//   IdleRegistered   registered, then idle for 5 s: resident memory of the
+//                    process, wake-ups per second of all its threads
+//                    (context switches), and from SIGTERM to the process's
+//                    end.
+//
+// Results depend heavily on machine load.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/Settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+struct Profile
+{
+    Profile()
+    {
+        char tmpl[] = "/tmp/vorn-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~Profile()
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)system(cmd.c_str());
+    }
+    std::string dir;
+};
+
+// A UDP socket on 127.0.0.1 that answers each request with 200 and
+// remembers when the first REGISTER came.
+class Registrar
+{
+public:
+    Registrar()
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Registrar()
+    {
+        stop_ = true;
+        thread_.join();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    unsigned short Port() const { return port_; }
+    std::atomic<int> registers{0};
+    std::atomic<int> registered{0};  // 200 answers to REGISTER
+    std::atomic<int64_t> firstRegisterNs{0};
+
+private:
+    static std::string answer(const std::string& request)
+    {
+        std::istringstream in(request);
+        std::string line, out = "SIP/2.0 200 OK\r\n";
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty())
+                break;
+            auto is = [&](const char* name) { return strncasecmp(line.c_str(), name, strlen(name)) == 0; };
+            if (is("Via:") || is("From:") || is("Call-ID:") || is("CSeq:") || is("Contact:"))
+                out += line + "\r\n";
+            else if (is("To:"))
+                out += line + ";tag=bench\r\n";
+        }
+        return out + "Expires: 600\r\nContent-Length: 0\r\n\r\n";
+    }
+    void run()
+    {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buf[8192];
+            sockaddr_in from{};
+            socklen_t len = sizeof(from);
+            const ssize_t n = recvfrom(fd_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n <= 0)
+                continue;
+            const std::string req(buf, static_cast<size_t>(n));
+            const bool reg = req.rfind("REGISTER ", 0) == 0;
+            if (reg && registers++ == 0)
+                firstRegisterNs = Clock::now().time_since_epoch().count();
+            if (req.rfind("SIP/2.0", 0) == 0 || req.rfind("ACK ", 0) == 0)
+                continue;
+            const std::string a = answer(req);
+            (void)sendto(fd_, a.data(), a.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            if (reg)
+                registered++;
+        }
+    }
+
+    int fd_ = -1;
+    unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+bool writeSettings(const std::string& dir, unsigned short registrarPort)
+{
+    Settings s;
+    UaConf::Account& acc = s.uaConf.accounts.front();
+    acc.user = "bench";
+    acc.reg_server = "127.0.0.1:" + std::to_string(registrarPort);
+    acc.reg_expires = 600;
+    s.uaConf.localAddress = "127.0.0.1";
+    s.Logging.LogToFile = true;
+    s.Logging.Flush = true;
+    return s.Write(dir + "/vorn.json") == 0;
+}
+
+class Program
+{
+public:
+    explicit Program(const std::string& profile)
+    {
+        start_ = Clock::now();
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            const std::string arg = "/profiledir=" + profile;
+            execl(VORN_EXECUTABLE, VORN_EXECUTABLE, arg.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Program()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return pid_; }
+    Clock::time_point Started() const { return start_; }
+    // Milliseconds from SIGTERM to the process's end; < 0 after 10 s.
+    double Terminate()
+    {
+        const auto t = Clock::now();
+        kill(pid_, SIGTERM);
+        for (;;) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return msSince(t);
+            }
+            if (msSince(t) > 10000)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    Clock::time_point start_;
+};
+
+// Polls until the file holds the text; false after timeoutMs.
+bool waitForText(const std::string& file, const std::string& text, int timeoutMs)
+{
+    const auto start = Clock::now();
+    while (msSince(start) < timeoutMs) {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        if (all.str().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+void StartToWindow(benchmark::State& state)
+{
+    std::vector<double> ms;
+    for (auto _ : state) {
+        Profile profile;
+        Registrar registrar;
+        if (!writeSettings(profile.dir, registrar.Port())) {
+            state.SkipWithError("settings not written");
+            return;
+        }
+        Program vorn(profile.dir);
+        if (!waitForText(profile.dir + "/vorn.log", "Application started", 10000)) {
+            state.SkipWithError("no start line within 10 s");
+            return;
+        }
+        const double t = msSince(vorn.Started());
+        ms.push_back(t);
+        state.SetIterationTime(t / 1000.0);
+        vorn.Terminate();
+    }
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p90_ms"] = percentile(ms, 0.9);
+}
+BENCHMARK(StartToWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void StartToRegister(benchmark::State& state)
+{
+    std::vector<double> ms;
+    for (auto _ : state) {
+        Profile profile;
+        Registrar registrar;
+        if (!writeSettings(profile.dir, registrar.Port())) {
+            state.SkipWithError("settings not written");
+            return;
+        }
+        Program vorn(profile.dir);
+        const auto start = Clock::now();
+        while (registrar.registers == 0 && msSince(start) < 10000)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        if (registrar.registers == 0) {
+            state.SkipWithError("no REGISTER within 10 s");
+            return;
+        }
+        const double t = std::chrono::duration<double, std::milli>(
+                             Clock::time_point(Clock::duration(registrar.firstRegisterNs.load())) -
+                             vorn.Started())
+                             .count();
+        ms.push_back(t);
+        state.SetIterationTime(t / 1000.0);
+        vorn.Terminate();
+    }
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p90_ms"] = percentile(ms, 0.9);
+}
+BENCHMARK(StartToRegister)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+long statusValue(const std::string& file, const char* field)
+{
+    std::ifstream f(file);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + strlen(field));
+    }
+    return 0;
+}
+
+// Context switches of every thread of the process so far.
+long contextSwitches(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    long sum = 0;
+    if (DIR* d = opendir(tasks.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const std::string status = tasks + "/" + e->d_name + "/status";
+            sum += statusValue(status, "voluntary_ctxt_switches:") +
+                   statusValue(status, "nonvoluntary_ctxt_switches:");
+        }
+        closedir(d);
+    }
+    return sum;
+}
+
+void IdleRegistered(benchmark::State& state)
+{
+    Profile profile;
+    Registrar registrar;
+    if (!writeSettings(profile.dir, registrar.Port())) {
+        state.SkipWithError("settings not written");
+        return;
+    }
+    Program vorn(profile.dir);
+    const auto start = Clock::now();
+    while (registrar.registered == 0 && msSince(start) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (registrar.registered == 0) {
+        state.SkipWithError("not registered within 10 s");
+        return;
+    }
+    double wakeups = 0;
+    long rss = 0;
+    for (auto _ : state) {
+        // Whatever start-up and registration set going has settled.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long before = contextSwitches(vorn.Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        wakeups = (contextSwitches(vorn.Pid()) - before) / 5.0;
+        rss = statusValue("/proc/" + std::to_string(vorn.Pid()) + "/status", "VmRSS:");
+        state.SetIterationTime(7);
+    }
+    state.counters["rss_MiB"] = rss / 1024.0;
+    state.counters["wakeups_per_s"] = wakeups;
+    state.counters["exit_ms"] = vorn.Terminate();
+}
+BENCHMARK(IdleRegistered)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace

@@ -15,7 +15,7 @@ extern const struct vorn_mod_export exports_presence;
 /* Drops every presence subscription (the stack unsubscribes them). */
 void presence_unsubscribe_all(void);
 
-/* Failures in a row and the timer's remaining ms of a contact's
- * subscription (-1 / 0 without one). */
+/* Failures in a row and the delay (ms) the timer of a contact's
+ * subscription was set to (-1 / 0 without one). */
 int presence_failures(const struct contact *c);
 uint64_t presence_wait_ms(const struct contact *c);

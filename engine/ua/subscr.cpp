@@ -22,6 +22,7 @@ struct subscr {
 	struct contact *contact;   /* held */
 	struct sipsub *sipsub;
 	struct tmr tmr;
+	uint64_t wait_ms;          /* the delay the timer was set to, 0: off */
 	unsigned failc;
 	struct account *acc;       /* of the last attempt, for its challenges */
 	char hop_host[256];
@@ -41,9 +42,15 @@ void destructor(void *arg)
 
 void tmr_handler(void *arg);
 
+void arm(struct subscr *sub, uint64_t ms)
+{
+	sub->wait_ms = ms;
+	tmr_start(&sub->tmr, ms, tmr_handler, sub);
+}
+
 void wait_then_retry(struct subscr *sub, uint32_t seconds)
 {
-	tmr_start(&sub->tmr, (uint64_t)seconds * 1000, tmr_handler, sub);
+	arm(sub, (uint64_t)seconds * 1000);
 }
 
 void wait_after_failure(struct subscr *sub)
@@ -234,7 +241,7 @@ int subscr_start_all(struct list *subl, const struct subscr_pkg *pkg)
 		sub->contact = static_cast<struct contact *>(mem_ref(c));
 		tmr_init(&sub->tmr);
 		list_append(subl, &sub->le, sub);
-		tmr_start(&sub->tmr, SUBSCR_FIRST_MS, tmr_handler, sub);
+		arm(sub, SUBSCR_FIRST_MS);
 	}
 
 	return 0;
@@ -254,5 +261,5 @@ int subscr_failures(const struct list *subl, const struct contact *c)
 uint64_t subscr_wait_ms(const struct list *subl, const struct contact *c)
 {
 	const struct subscr *sub = find(subl, c);
-	return sub ? tmr_get_expire(&sub->tmr) : 0;
+	return sub && tmr_isrunning(&sub->tmr) ? sub->wait_ms : 0;
 }

@@ -42,7 +42,7 @@ int subscr_start_all(struct list *subl, const struct subscr_pkg *pkg);
 void subscr_flush(struct list *subl);
 
 /* The number of failures in a row of the subscription of that contact
- * (-1 when it has none), and the delay of its timer in ms (0: not
- * running). For tests and the debug output. */
+ * (-1 when it has none), and the delay its timer was last set to in ms
+ * (0: not running). For tests and the debug output. */
 int subscr_failures(const struct list *subl, const struct contact *c);
 uint64_t subscr_wait_ms(const struct list *subl, const struct contact *c);

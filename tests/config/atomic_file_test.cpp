@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -87,18 +88,22 @@ TEST(AtomicFile, FailureReturnsErrnoAndKeepsTheOldFile)
     EXPECT_TRUE(Entries(tmp.file("adir")).empty());
 }
 
+// A directory its user may not write to refuses the write and keeps the
+// old file. Checked as an unprivileged user: root writes anywhere.
 TEST(AtomicFile, ReadOnlyDirectoryFails)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
     TempDir tmp;
-    const std::string path = tmp.file("ro/f.json");
-    mkdir(tmp.file("ro").c_str(), 0700);
+    const std::string ro = tmp.file("ro");
+    const std::string path = ro + "/f.json";
+    ASSERT_EQ(mkdir(ro.c_str(), 0700), 0);
     ASSERT_TRUE(WriteFileBytes(path, "old"));
-    chmod(tmp.file("ro").c_str(), 0500);
-    EXPECT_EQ(WriteFileAtomically(path, "new", 0600), EACCES);
+    for (const std::string& p : {tmp.path(), ro, path})
+        ASSERT_TRUE(GiveToUnprivileged(p)) << p;
+    ASSERT_EQ(chmod(ro.c_str(), 0500), 0);
+    EXPECT_EQ(EACCES, RunUnprivileged([&] { return WriteFileAtomically(path, "new", 0600); }));
     EXPECT_EQ(ReadFileBytes(path), "old");
-    chmod(tmp.file("ro").c_str(), 0700);
+    EXPECT_EQ(Entries(ro), std::vector<std::string>{"f.json"});
+    chmod(ro.c_str(), 0700);
 }
 
 TEST(AtomicFile, RelativePathInCurrentDirectory)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -148,16 +149,21 @@ TEST_F(PathsTest, UnwritableExecutableDirUsesUserConfigFolder)
         unsetenv("HOME");
 }
 
+// A program folder its user may not write to gives the user's config
+// folder. Checked as an unprivileged user: root may write anywhere.
 TEST_F(PathsTest, ReadOnlyExecutableDirUsesUserConfigFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into a read-only directory; the missing-folder test covers this path";
+    ASSERT_TRUE(GiveToUnprivileged(tmp.path()));
+    ASSERT_TRUE(GiveToUnprivileged(tmp.file("bin")));
     chmod(tmp.file("bin").c_str(), 0555);
     const char* oldXdg = getenv("XDG_CONFIG_HOME");
     const std::string savedXdg = oldXdg ? oldXdg : "";
     setenv("XDG_CONFIG_HOME", tmp.file("cfg").c_str(), 1);
-    Paths::SetProfileDir("");
-    EXPECT_EQ(Paths::GetProfileDir(), tmp.file("cfg/") + Branding::fileName);
+    const std::string want = tmp.file("cfg/") + Branding::fileName;
+    EXPECT_EQ(0, RunUnprivileged([&] {
+        Paths::SetProfileDir("");
+        return Paths::GetProfileDir() == want ? 0 : 1;
+    }));
     chmod(tmp.file("bin").c_str(), 0755);
     if (oldXdg)
         setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);

@@ -17,6 +17,7 @@
 #include "platform/Screen.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 #include "vorn_build.h"
 
 namespace {
@@ -202,17 +203,20 @@ TEST_F(SettingsWrite, FailedWriteIsReportedAndKeepsTheOldFile)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"s.json", "taken"}));
 
-    // A directory the program may not write to (not testable as root).
-    if (geteuid() != 0) {
+    // A directory the program may not write to (root writes anywhere:
+    // checked as a user without privileges, who must hear of the failure).
+    {
         const std::string locked = dir.file("locked");
         ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
         ASSERT_TRUE(WriteFileBytes(locked + "/s.json", "old"));
+        for (const std::string& p : {dir.path(), locked, locked + "/s.json"})
+            ASSERT_TRUE(GiveToUnprivileged(p)) << p;
         ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
         CaptureLog();
-        EXPECT_NE(s.Write(locked + "/s.json"), 0);
+        EXPECT_EQ(0, RunUnprivileged(
+                         [&] { return s.Write(locked + "/s.json") != 0 && !logged.empty() ? 0 : 1; }));
         chmod(locked.c_str(), 0700);
         EXPECT_EQ(ReadFileBytes(locked + "/s.json"), "old");
-        EXPECT_FALSE(logged.empty());
     }
 }
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -304,12 +305,16 @@ TEST(Utilities, LastWriteTime)
     dir.dwLowDateTime = dir.dwHighDateTime = 5;
     EXPECT_EQ(GetFileLastWriteTime(tmp.path(), dir), -1);
     EXPECT_EQ(dir, FILETIME());
-    if (geteuid() != 0) {
-        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    // Nor one its user may not read (root reads anything: checked as a user
+    // without privileges).
+    ASSERT_TRUE(GiveToUnprivileged(tmp.path()));
+    ASSERT_TRUE(GiveToUnprivileged(file));
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    EXPECT_EQ(0, RunUnprivileged([&] {
         FILETIME unreadable;
-        EXPECT_EQ(GetFileLastWriteTime(file, unreadable), -1);
-        EXPECT_EQ(unreadable, FILETIME());
-    }
+        unreadable.dwLowDateTime = unreadable.dwHighDateTime = 5;
+        return GetFileLastWriteTime(file, unreadable) == -1 && unreadable == FILETIME() ? 0 : 1;
+    }));
 }
 
 TEST(Platform, VersionTestAndMessageFilter)

@@ -200,8 +200,11 @@ TEST_F(EngineHostTest, DigitIsSentInTheCall)
 
     ASSERT_TRUE(host_.Send("CALL 0 sip:bob@" + uas.HostPort() + " -"));
     ASSERT_GE(host_.WaitForLine("CALL_STATE", {"state=6"}, kWait), 0) << host_.Lines();
+    ASSERT_TRUE(host_.Send("SET_MSG_LOGGING 1"));
     ASSERT_TRUE(host_.Send("SEND_DIGIT 0 5"));
-    ASSERT_TRUE(host_.Send("WAIT 300"));
+    // The peer's answer to the INFO (the only message here with that CSeq
+    // and no body) in the trace: the hang-up cannot overtake the digit.
+    EXPECT_TRUE(host_.WaitForLog(" INFO\r\nContent-Length: 0\r\n", kWait)) << host_.Log();
     ASSERT_TRUE(host_.Send("HANGUP 0 0"));
     // SIPp fails the call unless the INFO carried the key 5.
     EXPECT_EQ(0, uas.Wait()) << uas.Report();

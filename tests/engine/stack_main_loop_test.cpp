@@ -1,7 +1,10 @@
 #include "engine/main_loop.h"
 #include "tests/support/PrintCapture.h"
+#include "tests/support/ThreadWait.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/syscall.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,9 +15,9 @@ extern "C" {
 #include <re.h>
 }
 
-// These tests count passes and hook calls; where a wall-clock window is
-// needed it is generous and only a lower bound (or "nothing at all") is
-// checked, so a slow or loaded machine cannot make them fail.
+// These tests count passes and hook calls and look at what the loop waits
+// for; no test measures time, so a slow or loaded machine cannot make them
+// fail.
 
 namespace {
 
@@ -155,35 +158,69 @@ void never(void*)
     ADD_FAILURE() << "the 5 s timer should not fire";
 }
 
+void cancelAfterThreePasses()
+{
+    if (++hookCalls >= 3)
+        eng_cancel();
+}
+
+// Passes keep coming while the only timer is 5 s away: without the 100 ms
+// bound the second pass would wait for that timer, which then fails.
 TEST_F(MainLoop, DistantTimerStillGivesAPassAtLeastEvery100ms)
 {
     struct tmr distant;
     tmr_init(&distant);
     tmr_start(&distant, 5000, never, nullptr);
     hookCalls = 0;
-
-    std::thread canceller([] {
-        std::this_thread::sleep_for(600ms);
-        eng_cancel();
-    });
-    EXPECT_EQ(0, eng_main(countingHook));
-    canceller.join();
+    {
+        LoopGuard guard;
+        EXPECT_EQ(0, eng_main(cancelAfterThreePasses));
+        EXPECT_FALSE(guard.fired());
+    }
     tmr_cancel(&distant);
+    EXPECT_EQ(3, hookCalls.load());
+}
 
-    // One pass at the start; without the 100 ms bound there would be no other.
-    EXPECT_GE(hookCalls.load(), 3);
+// True while the thread is blocked in one of the polling calls a loop
+// uses, with *forever set when that wait has no time-out.
+bool blockedInWait(pid_t tid, bool* forever)
+{
+    unsigned long long a[6] = {};
+    switch (BlockedSyscall(tid, a)) {
+    case SYS_epoll_wait:
+    case SYS_epoll_pwait:
+        *forever = static_cast<int>(a[3]) < 0;
+        return true;
+    case SYS_poll:
+        *forever = static_cast<int>(a[2]) < 0;
+        return true;
+    case SYS_ppoll:
+        *forever = a[2] == 0;
+        return true;
+    case SYS_select:
+    case SYS_pselect6:
+        *forever = a[4] == 0;
+        return true;
+    default:
+        return false;
+    }
 }
 
 TEST_F(MainLoop, WithoutTimersTheLoopSleepsUntilWoken)
 {
     hookCalls = 0;
     std::atomic<int> beforeWake{-1};
+    std::atomic<bool> forever{false};
     std::atomic<bool> woke{false};
+    const pid_t loopThread = CurrentThreadId();
 
     std::thread driver([&] {
-        if (!waitFor([] { return hookCalls.load() >= 1; }))
+        bool f = false;
+        // After its first pass the loop waits for a socket or a wake, with
+        // no time-out: a loop that polled would show its period here.
+        if (!waitFor([&] { return hookCalls.load() >= 1 && blockedInWait(loopThread, &f); }))
             return eng_cancel();
-        std::this_thread::sleep_for(300ms);
+        forever = f;
         beforeWake = hookCalls.load();
         eng_main_wake();
         woke = waitFor([] { return hookCalls.load() >= 2; });
@@ -192,7 +229,8 @@ TEST_F(MainLoop, WithoutTimersTheLoopSleepsUntilWoken)
     EXPECT_EQ(0, eng_main(countingHook));
     driver.join();
 
-    EXPECT_EQ(1, beforeWake.load());  // only the first pass: no 100 ms polling without timers
+    EXPECT_TRUE(forever.load()) << "the loop waits with a time-out although no timer runs";
+    EXPECT_EQ(1, beforeWake.load());
     EXPECT_TRUE(woke.load());
 }
 

@@ -188,8 +188,7 @@ TEST_F(Subscriptions, PresenceNotifiesReachTheContact)
     EXPECT_EQ(1u, cap.count("> changed status from Busy to Online (note: )\n")) << cap.all();
     EXPECT_EQ(0u, presence_failures(c));
     // Rejected: the next attempt in an hour.
-    EXPECT_GT(presence_wait_ms(c), 3590000u);
-    EXPECT_LE(presence_wait_ms(c), 3600000u);
+    EXPECT_EQ(3600000u, presence_wait_ms(c));
 }
 
 TEST_F(Subscriptions, DialogInfoNotifyGivesStateAndRemoteParty)
@@ -229,8 +228,7 @@ TEST_F(Subscriptions, RefusedSubscriptionWaitsByFailureCount)
     ASSERT_EQ(0, exports_presence.init());
     RunPeer({}, 403);
     ASSERT_TRUE(ReLoopRunUntil([&] { return presence_failures(c) == 1; }, 5000));
-    EXPECT_GT(presence_wait_ms(c), 29000u);
-    EXPECT_LE(presence_wait_ms(c), 30000u);
+    EXPECT_EQ(30000u, presence_wait_ms(c));
     const std::vector<std::string> want = {"P 5 0 "};
     EXPECT_EQ(want, reports);
 }
@@ -249,11 +247,10 @@ TEST_F(Subscriptions, NoUserAgentCountsAsFailure)
     ASSERT_EQ(0, exports_dialog_info.init());
     EXPECT_EQ(0, dialog_info_failures(c));
     EXPECT_EQ(-1, dialog_info_failures(other)) << "its line does not ask for dialog-info";
-    EXPECT_LE(dialog_info_wait_ms(c), 1000u);
+    EXPECT_EQ(1000u, dialog_info_wait_ms(c)) << "the first attempt a second after the start";
     ASSERT_TRUE(ReLoopRunUntil([&] { return dialog_info_failures(c) == 1; }, 5000));
     EXPECT_EQ(1u, cap.count("dialog-info: no UA found\n"));
-    EXPECT_GT(dialog_info_wait_ms(c), 29000u);
-    EXPECT_LE(dialog_info_wait_ms(c), 30000u);
+    EXPECT_EQ(30000u, dialog_info_wait_ms(c));
     EXPECT_TRUE(reports.empty()) << "a failed attempt is no loss of a subscription";
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "tests/support/EnginePrint.h"
 #include "tests/support/FakeWaveBackend.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ThreadWait.h"
 
 extern "C" {
 #include <re.h>
@@ -286,9 +289,12 @@ TEST(WinwavePlayer, ReleaseWaitsForQueuedBuffers)
     struct audev_prm prm = {0, 8000, 1, 160};
     struct auplay_st* st = nullptr;
     ASSERT_EQ(0, auplay_alloc(&st, "winwave", &prm, "", on_write, &s));
+    // The device gives its buffers back only once the release waits for
+    // them (the releasing thread sleeps between its looks).
+    const pid_t releasing = CurrentThreadId();
     std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        fake.Grant(WAVE_OUT, 4 * 320);
+        if (wait_for([&] { return BlockedSyscall(releasing) == SYS_clock_nanosleep; }))
+            fake.Grant(WAVE_OUT, 4 * 320);
     });
     EnginePrintCapture print;
     mem_deref(st);

@@ -555,6 +555,9 @@ int call_accept(struct call *call, struct sipsess_sock *sess_sock,
 		if (err)
 			return err;
 		call->got_offer = had;
+		/* Answering would set up a call that carries no sound. */
+		if (had && !call_has_common_codec(call))
+			return ENOTSUP;
 	}
 
 	err = sipsess_accept(&call->sess, sess_sock, msg, 180, "Ringing",

@@ -57,6 +57,8 @@ int call_alloc(struct call **callp, const struct config *cfg,
 	       int af, const struct sip_msg *msg, struct call *xcall,
 	       call_event_h *eh, void *arg);
 int call_connect(struct call *call, const char *uri, const char *hdrs);
+/* ENOTSUP: the offer has no audio codec in common with ours (nothing
+ * was answered yet; the caller refuses it with 488). */
 int call_accept(struct call *call, struct sipsess_sock *sess_sock,
 		const struct sip_msg *msg);
 int call_answer(struct call *call, uint16_t scode, const char *play_mod,

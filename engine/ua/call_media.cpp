@@ -73,6 +73,25 @@ bool hdr_keep(const struct sip_hdr *hdr, const struct sip_msg *msg, void *arg)
 
 }
 
+bool call_has_common_codec(const struct call *call)
+{
+	struct stream *strm = call ? audio_strm(call->audio) : nullptr;
+	const struct list *lst;
+
+	if (!strm)
+		return false;
+
+	/* telephone-event is ours too, but it carries no codec. */
+	lst = sdp_media_format_lst(stream_sdpmedia(strm), false);
+	for (struct le *le = lst ? lst->head : nullptr; le; le = le->next) {
+		auto *fmt = static_cast<const struct sdp_format *>(le->data);
+		if (fmt->sup && fmt->data)
+			return true;
+	}
+
+	return false;
+}
+
 void call_media_start(struct call *call, bool active)
 {
 	const struct sdp_format *sc = first_rformat(call);

@@ -86,6 +86,9 @@ void call_event_raise(struct call *call, enum call_event ev,
 		      const char *fmt, ...);
 
 /* Media steps (call_media.cpp). */
+/* Whether the decoded remote offer or answer has an audio codec of ours
+ * (telephone-event alone is none). */
+bool call_has_common_codec(const struct call *call);
 void call_media_start(struct call *call, bool active);
 void call_media_stop(struct call *call);
 int call_update_media(struct call *call);

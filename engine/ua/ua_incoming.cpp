@@ -172,6 +172,15 @@ void ua_invite_handler(const struct sip_msg *msg, void *arg)
 	}
 
 	err = call_accept(call, uag_sipsess_sock(), msg);
+	if (err == ENOTSUP) {
+		eng_warning("call from %r rejected with 488 -- no common "
+			    "audio codec\n", &msg->from.auri);
+		mem_deref(call);
+		(void)sip_treplyf(nullptr, nullptr, sip, msg, false, 488,
+				  "Not Acceptable Here",
+				  "Content-Length: 0\r\n\r\n");
+		return;
+	}
 	if (err)
 		goto error;
 

@@ -20,6 +20,13 @@ extern "C" {
 
 namespace {
 
+std::string offer(const std::string &media)
+{
+	return "v=0\no=peer 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\n"
+	       "t=0 0\n" +
+	       media;
+}
+
 class CallInTest : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -113,6 +120,18 @@ TEST_F(CallInTest, AdmissionAnswers)
 		{"unsupported Require", "alice", "Require: 100rel\n",
 		 SdpOffer(40004), 420, "Unsupported: 100rel"},
 		{"undecodable SDP", "alice", "", "v=x\nnot sdp at all\n", 500, ""},
+		// No codec in common: answering would give a call without sound.
+		{"only telephone-event", "alice", "",
+		 offer("m=audio 40006 RTP/AVP 101\n"
+		       "a=rtpmap:101 telephone-event/8000\n"),
+		 488, ""},
+		{"only a codec we lack", "alice", "",
+		 offer("m=audio 40008 RTP/AVP 18 101\na=rtpmap:18 G729/8000\n"
+		       "a=rtpmap:101 telephone-event/8000\n"),
+		 488, ""},
+		{"no audio", "alice", "",
+		 offer("m=video 40010 RTP/AVP 96\na=rtpmap:96 H264/90000\n"),
+		 488, ""},
 	};
 	int n = 0;
 	for (const auto &c : cases) {

@@ -4,7 +4,11 @@ extern "C" {
 #include <re.h>
 }
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "config/Log.h"
@@ -215,6 +219,32 @@ void OnCustomRequestReply(int err, const struct sip_msg *msg, void *arg)
 					  reply);
 }
 
+namespace {
+
+/* One count of a message-summary body: blanks, then digits only (a sign
+ * is no part of a count), within an int. */
+bool mwi_count(const char **p, int *v)
+{
+	const char *s = *p;
+	char *end = nullptr;
+
+	while (isspace((unsigned char)*s))
+		++s;
+	if (*s < '0' || *s > '9')
+		return false;
+
+	errno = 0;
+	const long n = strtol(s, &end, 10);
+	if (errno == ERANGE || n > INT_MAX)
+		return false;
+
+	*v = (int)n;
+	*p = end;
+	return true;
+}
+
+}  // namespace
+
 bool mwi_parse(const char *body, int *newMsgs, int *oldMsgs)
 {
 	const char *p = strstr(body, "Voice-Message");
@@ -223,9 +253,9 @@ bool mwi_parse(const char *body, int *newMsgs, int *oldMsgs)
 	p = strchr(p, ':');
 	if (!p)
 		return false;
+	++p;
 	int n = 0, o = 0;
-	/* %d takes the blanks before each number itself. */
-	if (sscanf(p + 1, "%d/%d", &n, &o) != 2)
+	if (!mwi_count(&p, &n) || *p++ != '/' || !mwi_count(&p, &o))
 		return false;
 	*newMsgs = n;
 	*oldMsgs = o;

@@ -6,6 +6,7 @@
 #include "engine/print.h"
 #include "engine/ua/aucodec.h"
 #include "engine/ua/mnat.h"
+#include "engine/ua/pl_num.h"
 
 namespace {
 
@@ -111,8 +112,12 @@ void codec_add(struct account *acc, const char *item)
 			  &prate, nullptr, &pch) &&
 	    pname.p == pitem.p) {
 		pl_strcpy(&pname, name, sizeof(name));
-		srate = pl_u32(&prate);
-		ch = pl_isset(&pch) ? pl_u32(&pch) : 1;
+		/* Too long a number matches no codec instead of wrapping
+		 * around onto one. */
+		if (pl_num_u32(&prate, UINT32_MAX, &srate))
+			srate = 0;
+		if (pl_isset(&pch) && pl_num_u32(&pch, UINT8_MAX, &ch))
+			ch = 0;
 	}
 	else {
 		str_ncpy(name, item, sizeof(name));

@@ -5,6 +5,7 @@
 
 #include "engine/print.h"
 #include "engine/ua/eaubuf.h"
+#include "engine/ua/pl_num.h"
 #include "engine/ua/rtp_stream.h"
 
 /*
@@ -13,6 +14,10 @@
  */
 
 namespace {
+
+/* Packet times taken from a peer's "ptime", ms. */
+const uint32_t peer_ptime_min = 10;
+const uint32_t peer_ptime_max = 120;
 
 void audio_destructor(void *arg)
 {
@@ -594,10 +599,14 @@ int audio_sdp_attr_decode(struct audio *a)
 	if (!v)
 		return 0;
 
+	/* Outside 10-120 ms it is no packet time a peer really sends (a
+	 * number that would wrap, 0, hours): keep ours. */
+	uint32_t ptime;
 	pl_set_str(&pl, v);
-	const uint32_t ptime = pl_u32(&pl);
+	if (pl_num_u32(&pl, peer_ptime_max, &ptime) || ptime < peer_ptime_min)
+		return 0;
 
-	if (!ptime || ptime == tx->ptime)
+	if (ptime == tx->ptime)
 		return 0;
 
 	eng_info("peer changed ptime_tx %u -> %u\n", tx->ptime, ptime);

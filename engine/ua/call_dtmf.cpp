@@ -7,10 +7,15 @@
 #include "engine/ua/account.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/call_priv.h"
+#include "engine/ua/pl_num.h"
 
 namespace {
 
 const char info_ctype[] = "application/dtmf-relay";
+
+/* Bounds of the time a key received by INFO stays pressed, ms. */
+const uint32_t dtmf_duration_min = 40;
+const uint32_t dtmf_duration_max = 5000;
 
 void dtmfend_handler(void *arg)
 {
@@ -35,12 +40,10 @@ char signal_key(const struct pl *sig)
 		return 0;
 	}
 
-	for (size_t i = 0; i < sig->l; ++i) {
-		if (sig->p[i] < '0' || sig->p[i] > '9')
-			return 0;
-	}
-	const uint32_t v = pl_u32(sig);
-	return v < 16 ? keys[v] : 0;
+	uint32_t v;
+	if (pl_num_u32(sig, 15, &v))
+		return 0;
+	return keys[v];
 }
 
 }
@@ -121,7 +124,12 @@ void call_info_handler(struct sip *sip, const struct sip_msg *msg, void *arg)
 	(void)sip_reply(sip, msg, 200, "OK");
 
 	if (call->dtmfh) {
-		tmr_start(&call->tmr_dtmf, pl_u32(&dur), dtmfend_handler, call);
+		/* The peer's duration holds the key down: a few milliseconds
+		 * would lose it, hours would keep it. */
+		const uint32_t ms = pl_num_clamp(&dur, dtmf_duration_min,
+						 dtmf_duration_max,
+						 dtmf_duration_min);
+		tmr_start(&call->tmr_dtmf, ms, dtmfend_handler, call);
 		call->dtmfh(call, key, call->arg);
 	}
 }

@@ -85,6 +85,11 @@ int call_hop_alloc(struct call_hop **hopp, struct account *acc);
 void call_event_raise(struct call *call, enum call_event ev,
 		      const char *fmt, ...);
 
+/* The status line of a sipfrag body ("SIP/2.0 486 Busy Here"): 0 with
+ * the code (100-699) and reason; EBADMSG when there is none. */
+int sipfrag_status_decode(const struct mbuf *mb, uint32_t *scode,
+			  struct pl *reason);
+
 /* Media steps (call_media.cpp). */
 /* Whether the decoded remote offer or answer has an audio codec of ours
  * (telephone-event alone is none). */

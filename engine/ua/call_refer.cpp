@@ -1,12 +1,34 @@
 /* Blind transfer in both directions: REFER in the call's dialog, progress
  * reported by sipfrag NOTIFYs. */
 
+#include <cerrno>
 #include <cstdarg>
 
 #include "engine/print.h"
 #include "engine/ua/account.h"
 #include "engine/ua/call_priv.h"
+#include "engine/ua/pl_num.h"
 #include "engine/ua/ua.h"
+
+int sipfrag_status_decode(const struct mbuf *mb, uint32_t *scode,
+			  struct pl *reason)
+{
+	struct pl code;
+	uint32_t sc;
+
+	if (!mb || !scode || !reason)
+		return EINVAL;
+
+	/* The status decides whether the transfer ended our call: a number
+	 * that would wrap around to 200 must not. */
+	if (re_regex((const char *)mbuf_buf(mb), mbuf_get_left(mb),
+		     "SIP/2.0 [0-9]+ [^\r\n]+", &code, reason) ||
+	    pl_num_u32(&code, 699, &sc) || sc < 100)
+		return EBADMSG;
+
+	*scode = sc;
+	return 0;
+}
 
 namespace {
 
@@ -14,18 +36,16 @@ void sipsub_notify_handler(struct sip *sip, const struct sip_msg *msg,
 			   void *arg)
 {
 	auto *call = static_cast<struct call *>(arg);
-	struct pl scode, reason;
+	struct pl reason;
 	uint32_t sc;
 
-	if (re_regex((char *)mbuf_buf(msg->mb), mbuf_get_left(msg->mb),
-		     "SIP/2.0 [0-9]+ [^\r\n]+", &scode, &reason)) {
+	if (sipfrag_status_decode(msg->mb, &sc, &reason)) {
 		(void)sip_reply(sip, msg, 400, "Bad sipfrag");
 		return;
 	}
 
 	(void)sip_reply(sip, msg, 200, "OK");
 
-	sc = pl_u32(&scode);
 	if (sc >= 300) {
 		eng_warning("call transfer failed: %u %r\n", sc, &reason);
 	}

@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/ua/audio.h"
 #include "engine/ua/conf.h"
 #include "engine/ua/sdp_util.h"
+#include "engine/ua/pl_num.h"
 
 struct paging_tx {
 	struct sa target;
@@ -110,12 +111,14 @@ void read_codec_text(struct paging_tx *tx, const char *codec)
 
 	/* The name is everything before the first '/'. */
 	const char *slash = strchr(tx->codec, '/');
-	if (!slash || pl_u32(&rate) == 0)
+	uint32_t srate, chn = tx->ch;
+	if (!slash || pl_num_u32(&rate, UINT32_MAX, &srate) || srate == 0)
+		return;
+	if (pl_isset(&ch) && pl_num_u32(&ch, UINT8_MAX, &chn))
 		return;
 
-	tx->srate = pl_u32(&rate);
-	if (pl_isset(&ch))
-		tx->ch = (uint8_t)pl_u32(&ch);
+	tx->srate = srate;
+	tx->ch = (uint8_t)chn;
 	tx->codec[slash - tx->codec] = '\0';
 }
 

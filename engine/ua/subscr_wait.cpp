@@ -1,4 +1,5 @@
 #include "engine/ua/subscr_wait.h"
+#include "engine/ua/pl_num.h"
 
 #include <cstring>
 
@@ -22,7 +23,10 @@ uint32_t subscr_wait_reason(int reason, const struct pl *retry_after)
 	}
 
 	if (pl_isset(retry_after)) {
-		uint32_t ra = pl_u32(retry_after);
+		/* Longer than the longest wait of our own is no wait worth
+		 * keeping to; a number too long for 32 bits must not wrap
+		 * around to a short one. */
+		uint32_t ra = pl_num_clamp(retry_after, 0, 86400, 0);
 		if (ra > 299)
 			wait = ra;
 	}

@@ -191,6 +191,32 @@ TEST(AudioTx, PeerPacketTimeIsTaken)
     EXPECT_EQ(0u, h.log.count("peer changed ptime_tx"));
 }
 
+// Only 10-120 ms are packet times a peer really sends; anything else, a
+// number that would wrap in 32 bits included, keeps ours.
+TEST(AudioTx, PeerPacketTimeOutsideItsRangeKeepsOurs)
+{
+    const struct
+    {
+        const char* ptime;
+        bool taken;
+    } cases[] = {
+        {"10", true},         {"120", true},          {"9", false},
+        {"121", false},       {"-30", false},         {"30ms", false},
+        {"4294967326", false},  // wraps to 30
+        {"99999999999999999999", false},
+    };
+    for (const auto& c : cases) {
+        AudioHarness h;
+        ASSERT_EQ(0, h.Alloc());
+        const std::string attr = std::string("a=ptime:") + c.ptime + "\r\n";
+        ASSERT_EQ(0, h.Answer("0", attr.c_str()));
+        EXPECT_EQ(c.taken ? 1u : 0u, h.log.count("peer changed ptime_tx 20 -> ")) << c.ptime;
+        // 8 samples per ms of PCMU.
+        const size_t frame = c.taken ? 8u * std::stoul(c.ptime) : 160u;
+        EXPECT_EQ(frame, AudioHarness::src_prm.frame_size) << c.ptime;
+    }
+}
+
 // A packet time so long that a packet would not fit the sample buffer is
 // cut to the largest packet instead of overrunning it; a payload too big
 // for the packet buffer is an encoder error, logged, and nothing is sent.

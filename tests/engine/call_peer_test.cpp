@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "engine/ua/call.h"
+#include "engine/ua/call_priv.h"
 #include "engine/ua/ua.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/RawSipPeer.h"
@@ -98,6 +99,38 @@ TEST_F(CallPeerTest, ReceivedInfoKeys)
 			EXPECT_EQ(0u, core_.Count(UA_EVENT_CALL_DTMF_START))
 				<< c.body;
 		}
+	}
+}
+
+// The peer's Duration holds the key down; a number that would wrap or run
+// for hours is held to 40-5000 ms. The key's end timer shows what was taken.
+TEST_F(CallPeerTest, ReceivedInfoDurationIsBounded)
+{
+	const std::string tag = establish("<sip:alice@127.0.0.1>;regint=0", nullptr);
+	ASSERT_FALSE(tag.empty());
+	struct call *call = ua_call(ua_);
+	ASSERT_NE(nullptr, call);
+
+	struct {
+		const char *duration;
+		uint64_t above, atMost;  // the end timer's remaining ms
+	} cases[] = {
+		{"4294967316", 40, 5000},            // wraps to 20 in 32 bits
+		{"99999999999999999999", 40, 5000},  // wraps to 1661992959
+		{"86400000", 40, 5000},              // a whole day
+	};
+	int cseq = 2;
+	for (const auto &c : cases) {
+		ASSERT_TRUE(peer_->Send(peer_->Request(
+			"INFO", "alice", callid_, cseq++,
+			"Content-Type: application/dtmf-relay\n",
+			std::string("Signal=5\nDuration=") + c.duration, tag)));
+		auto answer = peer_->WaitFor("SIP/2.0 ", 3000);
+		ASSERT_TRUE(answer) << c.duration;
+		EXPECT_EQ(200, SipStatus(*answer)) << c.duration;
+		const uint64_t left = tmr_get_expire(&call->tmr_dtmf);
+		EXPECT_GT(left, c.above) << c.duration;
+		EXPECT_LE(left, c.atMost) << c.duration;
 	}
 }
 

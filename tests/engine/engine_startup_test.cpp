@@ -134,6 +134,12 @@ TEST(MwiBody, VoiceMessageCounts)
         {"voice-message: 1/1", false, 0, 0},
         {"Voice-Message 1/1", false, 0, 0},
         {"Voice-Message: 4", false, 0, 0},
+        // Counts are numbers of messages: no sign, nothing beyond an int.
+        {"Voice-Message: -2/8", false, 0, 0},
+        {"Voice-Message: 2/+8", false, 0, 0},
+        {"Voice-Message: 2147483647/0", true, 2147483647, 0},
+        {"Voice-Message: 2147483648/0", false, 0, 0},
+        {"Voice-Message: 1/99999999999999999999", false, 0, 0},
     };
     for (const auto& c : cases) {
         int n = -1, o = -1;

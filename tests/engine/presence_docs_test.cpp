@@ -280,6 +280,10 @@ TEST(SubscrWait, ByTerminatedReason)
         {"terminated;retry-after=1200", 1200},
         {"terminated;reason=deactivated;retry-after=900", 5},
         {"terminated;reason=rejected;retry-after=60", 3600},
+        // Never longer than a day, and never wrapped around to a short wait.
+        {"terminated;retry-after=90000", 86400},
+        {"terminated;retry-after=4294967596", 86400},
+        {"terminated;retry-after=99999999999999999999", 86400},
     };
     for (const auto& c : cases) {
         struct pl hdr;

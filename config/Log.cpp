@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "config/ScopedLock.h"
 
@@ -91,6 +92,17 @@ void CLog::Print(const char* format, ...)
     va_end(ap);
     if (rc < 0)
         buf[0] = '\0';
+    // A cut text keeps its line end, so the next line does not run on
+    // behind it. The formatted text is gone: a second formatting tells
+    // whether it ended with one.
+    if (rc > kMaxLine) {
+        std::vector<char> whole(static_cast<size_t>(rc) + 1);
+        va_start(ap, format);
+        vsnprintf(whole.data(), whole.size(), format, ap);
+        va_end(ap);
+        if (whole[static_cast<size_t>(rc) - 1] == '\n')
+            buf[kMaxLine - 1] = '\n';
+    }
     if (logFile) {
         writeTextLine(buf, strlen(buf));
         if (flush)

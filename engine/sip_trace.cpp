@@ -1,14 +1,55 @@
 #include "engine/sip_trace.h"
 
+#include "config/Log.h"
 #include "engine/print.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
 std::atomic<bool> trace_on{false};
 std::atomic<eng_sip_trace_clock_h*> trace_clock{nullptr};
+
+/* What the log keeps of one print: longer texts are cut there. */
+constexpr size_t trace_print_max = CLog::kMaxLine;
+
+/* Prints head, the message and one more line end in whole lines, as few
+ * prints as fit the log's limit: a long message is no longer dropped by
+ * the print buffer or cut mid-line by the log. A single line too long for
+ * one print keeps only its start, with its line end. */
+void trace_print(const std::string& head, const uint8_t* pkt, size_t len)
+{
+    std::string chunk = head;
+    const char* p = reinterpret_cast<const char*>(pkt);
+    const char* end = p + len;
+    bool done = false;
+
+    while (!done) {
+        /* The message's lines, then the trace's own closing line end
+         * (an empty line when the message ends with one). */
+        const char* nl = p < end ? static_cast<const char*>(memchr(p, '\n', end - p)) : nullptr;
+        size_t n = nl ? (size_t)(nl - p) + 1 : (size_t)(end - p);
+        std::string line(p, n);
+        p += n;
+        if (!nl) {
+            line += '\n';
+            done = true;
+        }
+        if (line.size() > trace_print_max) {
+            line.resize(trace_print_max - 1);
+            line += '\n';
+        }
+        if (chunk.size() + line.size() > trace_print_max) {
+            eng_printf("%b", chunk.data(), chunk.size());
+            chunk.clear();
+        }
+        chunk += line;
+    }
+    eng_printf("%b", chunk.data(), chunk.size());
+}
 
 void trace_handler(bool tx, enum sip_transp tp, const struct sa* src, const struct sa* dst, const uint8_t* pkt,
                    size_t len, void* arg)
@@ -19,11 +60,13 @@ void trace_handler(bool tx, enum sip_transp tp, const struct sa* src, const stru
         return;
 
     char stamp[128];
+    char head[256];
     eng_sip_trace_timestamp(stamp, sizeof(stamp));
     if (tx)
-        eng_printf("[%s] TX to %J:\n%b\n", stamp, dst, pkt, len);
+        re_snprintf(head, sizeof(head), "[%s] TX to %J:\n", stamp, dst);
     else
-        eng_printf("[%s] RX from %J:\n%b\n", stamp, src, pkt, len);
+        re_snprintf(head, sizeof(head), "[%s] RX from %J:\n", stamp, src);
+    trace_print(head, pkt, len);
 }
 
 }  // namespace

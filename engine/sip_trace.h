@@ -5,8 +5,9 @@
  * message the stack receives is printed as "[%s] RX from %J:\n%b\n" and
  * every message it sends (requests, responses, ACKs, retransmissions) as
  * "[%s] TX to %J:\n%b\n": time stamp, peer address with port, the bytes.
- * Each is one eng_printf, so a message whose line would pass 4095
- * characters is not traced at all.
+ * A message too long for one log line goes out in several prints, each of
+ * whole lines and within the log's limit (CLog::kMaxLine); a single line
+ * longer than that keeps its start and its line end.
  *
  * The engine has one SIP stack at a time; the switch is process-wide and
  * may be flipped from any thread.

@@ -88,6 +88,25 @@ TEST_F(LogTest, LongTextsAreCutTo2046CharactersInFileAndCallback)
     }
 }
 
+// A cut line keeps its line end: what is logged next starts a line of its own.
+TEST_F(LogTest, CutTextKeepsItsLineEnd)
+{
+    installCollector();
+    ASSERT_EQ(0, log()->SetLogToFile(path("end.log")));
+    const std::string longLine(3000, 'x');
+    log()->Print("%s\n", longLine.c_str());
+    log()->Print("%s", (std::string(2046, 'y') + "\n").c_str());  // 2047 with its end
+    log()->Print("next\n");
+    log()->Close();
+    const std::string first = std::string(2045, 'x') + "\n";
+    const std::string second = std::string(2045, 'y') + "\n";
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0], first);
+    EXPECT_EQ(received[1], second);
+    EXPECT_EQ(received[2], "next\n");
+    EXPECT_EQ(content("end.log"), std::string(2045, 'x') + "\r\n" + std::string(2045, 'y') + "\r\nnext\r\n");
+}
+
 TEST_F(LogTest, FileStoresEachLineBreakAsCrLfAndCallbackGetsTheLineAsPrinted)
 {
     installCollector();

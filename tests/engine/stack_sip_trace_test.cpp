@@ -1,4 +1,5 @@
 #include "engine/sip_trace.h"
+#include "config/Log.h"
 #include "engine/ua/notify_table.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LoopbackSipStack.h"
@@ -14,7 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <regex>
+#include <vector>
 #include <string>
 
 namespace {
@@ -75,12 +76,6 @@ TEST_F(TraceClock, SmallBufferEndsWithNul)
     EXPECT_STREQ("09:05", buf);
 }
 
-TEST(SipTrace, SwitchWithoutStackDoesNothing)
-{
-    eng_sip_trace_set(nullptr, true);  // must not crash
-    eng_sip_trace_attach(nullptr, true);
-}
-
 int answer(struct sip* sip, const struct sip_msg* msg)
 {
     sip_reply(sip, msg, 200, "OK");
@@ -100,18 +95,61 @@ std::map<int, NotifyPeerCase> runPeer(LoopbackSipStack& stack, unsigned short pe
     return ParseNotifyPeerOutput(peer.Output());
 }
 
-const std::regex stampLine(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\] (RX from|TX to) 127\.0\.0\.1:(\d+):\n)");
+// Every trace in these tests carries the fixed clock's stamp.
+const char kStamp[] = "[09:05:03.007] ";
+
+std::string Head(const char* direction, unsigned short port)
+{
+    return std::string(kStamp) + direction + " 127.0.0.1:" + std::to_string(port) + ":\n";
+}
+
+// The prints of one traced message: the one that starts with head and holds
+// mark, and those after it up to the next trace.
+std::vector<std::string> TraceOf(const PrintCapture& capture, const std::string& head, const std::string& mark)
+{
+    std::vector<std::string> parts;
+    for (const std::string& t : capture.Texts()) {
+        const bool start = t.rfind(kStamp, 0) == 0;
+        if (!parts.empty() && start)
+            break;
+        if (!parts.empty() || (start && t.rfind(head, 0) == 0 && t.find(mark) != std::string::npos))
+            parts.push_back(t);
+    }
+    return parts;
+}
 
 class SipTraceLoopback : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        setLocalTime(9, 5, 3, 7);
+        eng_sip_trace_clock_set(fixedClock);
         sipevent_notify_handlers_clear();
         ASSERT_EQ(0, sipevent_notify_handler_add("message-summary", answer));
     }
-    void TearDown() override { sipevent_notify_handlers_clear(); }
+    void TearDown() override
+    {
+        sipevent_notify_handlers_clear();
+        eng_sip_trace_clock_set(nullptr);
+    }
 };
+
+// Switching without a stack changes nothing: a stack made with the trace
+// off stays silent.
+TEST_F(SipTraceLoopback, SwitchWithoutStackDoesNothing)
+{
+    PrintCapture capture;
+    LoopbackSipStack stack(false);
+    ASSERT_TRUE(stack.ok()) << stack.error();
+    eng_sip_trace_set(nullptr, true);
+    eng_sip_trace_attach(nullptr, true);
+    Process peer;
+    std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+    ASSERT_EQ(200, got[1].code);
+    EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
+    EXPECT_FALSE(capture.Contains(" TX to ")) << capture.All();
+}
 
 TEST_F(SipTraceLoopback, EveryMessageInAndOutIsOneExactTraceLine)
 {
@@ -131,42 +169,55 @@ TEST_F(SipTraceLoopback, EveryMessageInAndOutIsOneExactTraceLine)
             lines.push_back(t);
     }
     ASSERT_EQ(4u, lines.size()) << capture.All();
-    const std::string expected[4][2] = {
-        {"RX from", got[1].sent}, {"TX to", got[1].reply}, {"RX from", got[2].sent}, {"TX to", got[2].reply}};
+    const std::string expected[4][2] = {{Head("RX from", peerPort), got[1].sent},
+                                        {Head("TX to", peerPort), got[1].reply},
+                                        {Head("RX from", peerPort), got[2].sent},
+                                        {Head("TX to", peerPort), got[2].reply}};
     for (size_t i = 0; i < 4; i++) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(lines[i], m, stampLine)) << lines[i];
-        EXPECT_EQ(expected[i][0], m[1].str());
-        EXPECT_EQ(std::to_string(peerPort), m[2].str());
         // The bytes as they went over the wire, then one line end.
-        EXPECT_EQ(m[0].str() + expected[i][1] + "\n", lines[i]) << i;
+        EXPECT_EQ(expected[i][0] + expected[i][1] + "\n", lines[i]) << i;
     }
 }
 
-TEST_F(SipTraceLoopback, MessageTooLongForOnePrintIsHandledButNotTraced)
+// A message longer than the log keeps of one print is traced in several
+// prints of whole lines, each within the limit and ending with its line
+// end; a single line too long for one print keeps its start.
+TEST_F(SipTraceLoopback, LongMessageIsTracedInWholeLines)
 {
     PrintCapture capture;
     LoopbackSipStack stack(true);
     ASSERT_TRUE(stack.ok()) << stack.error();
+    const unsigned short peerPort = FreeLoopbackPort(SOCK_DGRAM);
     Process peer;
     std::map<int, NotifyPeerCase> got =
-        runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|5000", "message-summary|-|0"}, peer);
-    EXPECT_EQ(200, got[1].code);
-    EXPECT_EQ(200, got[2].code);
+        runPeer(stack, peerPort, {"message-summary|-|5000|80", "message-summary|-|5000"}, peer);
+    ASSERT_EQ(200, got[1].code);
+    ASSERT_EQ(200, got[2].code);
 
-    std::string all = capture.All();
-    std::string bigCallId = "notify-" + std::to_string(peer.Pid()) + "-1@";
-    size_t rx = 0, tx = 0;
-    for (const std::string& t : capture.Texts()) {
-        bool big = t.find(bigCallId) != std::string::npos;
-        if (t.find("] RX from ") != std::string::npos && big)
-            rx++;
-        if (t.find("] TX to ") != std::string::npos && big)
-            tx++;
+    const std::string head = Head("RX from", peerPort);
+    const std::string lineCut = std::string(CLog::kMaxLine - 1, 'x') + "\n";
+    const struct
+    {
+        int n;
+        std::string traced;
+    } cases[] = {
+        {1, head + got[1].sent + "\n"},
+        {2, head + got[2].sent.substr(0, got[2].sent.size() - 5000) + lineCut},
+    };
+    for (const auto& c : cases) {
+        const std::string callId = "notify-" + std::to_string(peer.Pid()) + "-" + std::to_string(c.n) + "@";
+        const std::vector<std::string> parts = TraceOf(capture, head, callId);
+        EXPECT_GE(parts.size(), 2u) << c.n << capture.All();
+        std::string joined;
+        for (const std::string& part : parts) {
+            EXPECT_LE(part.size(), static_cast<size_t>(CLog::kMaxLine)) << c.n;
+            EXPECT_EQ('\n', part.back()) << c.n << ": " << part;
+            joined += part;
+        }
+        EXPECT_EQ(c.traced, joined) << c.n;
+        // Its short reply is traced as before.
+        EXPECT_EQ(1u, TraceOf(capture, Head("TX to", peerPort), callId).size()) << c.n;
     }
-    EXPECT_EQ(0u, rx);  // about 5 KB: over the print buffer
-    EXPECT_EQ(1u, tx);  // its short reply is traced
-    EXPECT_NE(std::string::npos, all.find("notify-" + std::to_string(peer.Pid()) + "-2@"));
 }
 
 TEST_F(SipTraceLoopback, TraceFollowsItsSwitch)
@@ -195,7 +246,8 @@ TEST_F(SipTraceLoopback, TraceFollowsItsSwitch)
     eng_sip_trace_set(stack.sip(), false);
     {
         Process peer;
-        runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+        std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+        EXPECT_EQ(200, got[1].code);
     }
     EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
 }

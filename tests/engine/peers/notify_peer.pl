@@ -4,8 +4,9 @@
 #
 #   notify_peer.pl --port LOCALPORT --ua HOST:PORT CASE...
 #
-# CASE is EVENT|SUBSTATE|BODYSIZE; "-" leaves the header out, BODYSIZE is the
-# number of body bytes (0 for none). For each case it prints
+# CASE is EVENT|SUBSTATE|BODYSIZE[|WIDTH]; "-" leaves the header out, BODYSIZE
+# is the number of body bytes (0 for none), in lines of WIDTH bytes each
+# (the last "\r\n" included) when WIDTH is given, else in one line. For each case it prints
 #   CASE <n> SENT <base64 of the request as sent>
 #   CASE <n> REPLY <code> <base64 of the reply as received>
 # or CASE <n> TIMEOUT, and DONE at the end.
@@ -33,7 +34,7 @@ my $select = IO::Select->new($sock);
 my $n = 0;
 for my $case (@ARGV) {
     $n++;
-    my ($event, $state, $size) = split /\|/, $case, 3;
+    my ($event, $state, $size, $width) = split /\|/, $case, 4;
     my @hdr = (
         [ 'Via' => "SIP/2.0/UDP 127.0.0.1:$port;branch=z9hG4bK-vorn-$$-$n;rport" ],
         [ 'Max-Forwards' => 70 ],
@@ -46,6 +47,11 @@ for my $case (@ARGV) {
     push @hdr, [ 'Event' => $event ] if $event ne '-';
     push @hdr, [ 'Subscription-State' => $state ] if $state ne '-';
     my $body = 'x' x ($size || 0);
+    if ($width && $width > 2) {
+        $body = '';
+        $body .= ('x' x ($width - 2)) . "\r\n" while length($body) + $width <= $size;
+        $body .= 'x' x ($size - length $body);
+    }
     push @hdr, [ 'Content-Type' => 'application/simple-message-summary' ] if length $body;
     my $req = Net::SIP::Request->new('NOTIFY', "sip:vorn\@$ua", \@hdr, $body);
     my $raw = $req->as_string;

@@ -60,7 +60,7 @@ void ResetTerminated()
 void ShowException(const std::string& message)
 {
     std::string text = message;
-    if (text.empty() || text.back() != '.')
+    if (!text.empty() && text.back() != '.')
         text += '.';
     Dialogs::Get().MessageBox(nullptr, text, title, Dialogs::Buttons::Ok, Dialogs::Icon::Error);
 }

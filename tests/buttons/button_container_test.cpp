@@ -325,6 +325,10 @@ TEST_F(Edit, CancelAndEscapeStoreNothing)
         TypeInto(e.edDescription, "changed");
         QTest::keyClick(e.edNumber, Qt::Key_Escape);
     });
+    editThroughMenu(24, [](TfrmButtonEdit& e) {
+        e.btnClear->click();
+        e.btnCancel->click();
+    });
     EXPECT_FALSE(frmButtonEdit->isVisible());
     EXPECT_EQ(stored, buttons.btnConf[24]);
     EXPECT_EQ(before, ReadFileBytes(file));

@@ -21,6 +21,7 @@ struct net_state {
 	char ifname[64];        /* interface of the current address */
 	int af;
 	struct sa laddr;        /* guarded by laddr_lock for other threads */
+	bool pinned;            /* laddr is the configured SIP address */
 	struct dnsc *dnsc;
 	struct sa dnsv[dns_max];
 	uint32_t dnsc_n;
@@ -122,6 +123,10 @@ void check_handler(void *)
 
 	dns_refresh();
 
+	/* A configured address stays whatever the default interface does. */
+	if (net.pinned)
+		return;
+
 	sa_cpy(&old, &net.laddr);
 	sa_init(&addr, AF_INET);
 
@@ -159,6 +164,7 @@ int net_init(const char *ifname, int af)
 	int err;
 
 	tmr_cancel(&net.tmr);
+	net.pinned = false;
 	str_ncpy(net.ifname_cfg, ifname ? ifname : "", sizeof(net.ifname_cfg));
 	net.ifname[0] = '\0';
 	net.af = af;
@@ -212,6 +218,27 @@ void net_close(void)
 	net.dnsc_n = 0;
 	net.ch = NULL;
 	net.arg = NULL;
+}
+
+void net_laddr_pin(const struct sa *addr)
+{
+	struct sa a;
+
+	if (!addr || sa_af(addr) != AF_INET || !sa_isset(addr, SA_ADDR)) {
+		net.pinned = false;
+		return;
+	}
+
+	sa_cpy(&a, addr);
+	sa_set_port(&a, 0);
+	laddr_set(&a);
+	net.pinned = true;
+	eng_info("Local network address: IPv4=%j (configured)\n", &a);
+}
+
+const struct sa *net_laddr_pinned(void)
+{
+	return net.pinned ? &net.laddr : NULL;
 }
 
 const struct sa *net_laddr_af(int af)

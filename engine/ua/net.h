@@ -26,6 +26,15 @@ int net_init(const char *ifname, int af);
 void net_change(uint32_t interval, net_change_h *ch, void *arg);
 void net_close(void);
 
+/* Pins the local address to the configured SIP address (its port is
+ * dropped): SDP, media sockets and the SIP transport then all use it, and
+ * the periodic check no longer replaces it with the default interface's.
+ * NULL, or an address without an IPv4 address, leaves the default
+ * interface's. net_init unpins. */
+void net_laddr_pin(const struct sa *addr);
+/* The pinned address (port 0), or NULL when none was configured. */
+const struct sa *net_laddr_pinned(void);
+
 /* AF_INET: the local IPv4 address record (port 0); any other family: NULL.
  * Engine thread: the record changes with every check. */
 const struct sa *net_laddr_af(int af);

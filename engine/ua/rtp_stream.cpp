@@ -9,6 +9,7 @@
 #include "engine/print.h"
 #include "engine/ua/keepalive.h"
 #include "engine/ua/mnat.h"
+#include "engine/ua/net.h"
 #include "engine/ua/sdp_util.h"
 
 extern "C" {
@@ -336,7 +337,12 @@ int stream_alloc_base(struct stream **sp, const struct config_avt *cfg,
 	if (err)
 		goto out;
 
-	sa_init(&laddr, af);
+	/* On the configured address when there is one, so that the media
+	 * arrive where the SDP says. */
+	if (net_laddr_pinned() && sa_af(net_laddr_pinned()) == af)
+		sa_cpy(&laddr, net_laddr_pinned());
+	else
+		sa_init(&laddr, af);
 	err = rtp_listen(&s->rtp, IPPROTO_UDP, &laddr, cfg->rtp_ports.min,
 			 cfg->rtp_ports.max, rtcp, rtp_handler, rtcp_handler,
 			 s);

@@ -65,20 +65,24 @@ void exit_handler(void *arg)
 	eng_cancel();
 }
 
+/* The configured SIP address ("addr", "addr:port" or ":port"). */
+int sip_local_decode(struct sa *local, const char *text)
+{
+	if (0 == sa_decode(local, text, strlen(text)))
+		return 0;
+	return sa_set_str(local, text, 0);
+}
+
 int add_transp_af(const struct sa *laddr)
 {
 	struct sa local;
 	int err = 0;
 
 	if (str_isset(uag.cfg->sip.local)) {
-		if (sa_decode(&local, uag.cfg->sip.local,
-			      strlen(uag.cfg->sip.local))) {
-			err = sa_set_str(&local, uag.cfg->sip.local, 0);
-			if (err) {
-				eng_warning("decode failed: %s\n",
-					    uag.cfg->sip.local);
-				return err;
-			}
+		err = sip_local_decode(&local, uag.cfg->sip.local);
+		if (err) {
+			eng_warning("decode failed: %s\n", uag.cfg->sip.local);
+			return err;
 		}
 
 		if (!sa_isset(&local, SA_ADDR)) {
@@ -161,6 +165,15 @@ int ua_init(const char *software, bool trace, bool udp, bool tcp, bool tls,
 	if (err) {
 		eng_warning("network init failed: %m\n", err);
 		return err;
+	}
+
+	/* A configured address is the one the peers reach us at: the SDP
+	 * and the media sockets follow it, not the default interface. */
+	{
+		struct sa local;
+		if (str_isset(cfg->sip.local) &&
+		    0 == sip_local_decode(&local, cfg->sip.local))
+			net_laddr_pin(&local);
 	}
 
 	uag.trace = trace;

@@ -80,6 +80,8 @@ public:
 
     // Closes the contact pop-up when the contacts change.
     void update(Observable* subject, void* arg) override;
+    // QWidget's repaint request stays reachable beside the observer's update.
+    using QMainWindow::update;
 
     // The window scale: gui.scalingPct / 100 once FormCreate ran.
     double Scale() const { return scale; }

@@ -1,21 +1,17 @@
 #pragma once
 
-#include <sys/mman.h>
-
+#include <array>
 #include <atomic>
-#include <cstddef>
-#include <new>
+#include <memory>
 #include <utility>
 
 // Fixed ring of N slots of one record type, shared by the command and the
-// callback queue. Every push builds a fresh record in its slot (T's default
-// constructor) before the filler sets the fields of its kind, so a record
-// never carries fields of one that went through the slot before it; a pop
-// moves the record out and destroys it.
-//
-// The slots' memory is mapped, not written, when the ring is built: pages
-// become resident only once a record has used them, so an idle queue of
-// 1024 large records costs next to nothing.
+// callback queue. A slot holds a record only while it waits: every push
+// builds a fresh record (T's default constructor) before the filler sets
+// the fields of its kind, so a record never carries fields of one that went
+// through the slot before it, and a pop moves the record out and frees it.
+// What stays resident is the ring of pointers and the records that wait,
+// not N records built ahead.
 //
 // One slot always stays free to tell a full ring from an empty one, so at most
 // N - 1 records wait at once. Pushes and pops take no lock: the owner holds
@@ -32,18 +28,11 @@ public:
     static constexpr int kSlots = N;
     static constexpr int kCapacity = N - 1;
 
-    Fifo()
-    {
-        void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        slots_ = static_cast<unsigned char*>(p);
-    }
+    Fifo() = default;
     ~Fifo()
     {
         for (int i = read_.load(); i != write_.load(); i = next(i))
-            slot(i)->~T();
-        munmap(slots_, kBytes);
+            delete slots_[i];
     }
     Fifo(const Fifo&) = delete;
     Fifo& operator=(const Fifo&) = delete;
@@ -55,22 +44,18 @@ public:
     bool Full() const { return next(write_.load()) == read_.load(); }
     int Count() const { return (write_.load() - read_.load() + N) % N; }
 
-    // Builds a fresh record at the write index, hands it to `fill` and then
-    // makes it visible. Returns false and calls nothing when the ring is
-    // full. Should `fill` throw, the record is not pushed.
+    // Builds a fresh record, hands it to `fill` and then makes it visible
+    // at the write index. Returns false and calls nothing when the ring is
+    // full. Should `fill` (or the allocation) throw, nothing is pushed.
     template <class Fill>
     bool Push(Fill&& fill)
     {
         if (Full())
             return false;
+        std::unique_ptr<T> t(new T());
+        fill(*t);
         const int w = write_.load(std::memory_order_relaxed);
-        T* t = new (slot(w)) T();
-        try {
-            fill(*t);
-        } catch (...) {
-            t->~T();
-            throw;
-        }
+        slots_[w] = t.release();
         write_.store(next(w), std::memory_order_release);
         return true;
     }
@@ -82,21 +67,17 @@ public:
         if (Empty())
             return false;
         const int r = read_.load(std::memory_order_relaxed);
-        T* t = slot(r);
+        std::unique_ptr<T> t(slots_[r]);
+        slots_[r] = nullptr;
         out = std::move(*t);
-        t->~T();
         read_.store(next(r), std::memory_order_release);
         return true;
     }
 
 private:
-    static constexpr size_t kBytes = sizeof(T) * N;
-
     static int next(int index) { return (index + 1) % N; }
-    T* slot(int index) { return std::launder(reinterpret_cast<T*>(slots_ + sizeof(T) * index)); }
 
     std::atomic<int> read_{0};
     std::atomic<int> write_{0};
-    // Anonymous pages are aligned far beyond any record's needs.
-    unsigned char* slots_ = nullptr;
+    std::array<T*, N> slots_{};
 };

@@ -23,6 +23,8 @@ const int own_status = 1;
 /* Anyone may subscribe to our presence: without a limit strangers could
  * make us keep and notify any number of subscriptions. */
 const uint32_t max_notifiers = 32;
+/* Set while refusing, so a flood of SUBSCRIBEs logs one line. */
+bool refusing;
 
 struct list subl = LIST_INIT;
 struct list notifiers = LIST_INIT;
@@ -126,8 +128,11 @@ void accept_subscription(struct ua *ua, const struct sip_msg *msg)
 	}
 
 	if (list_count(&notifiers) >= max_notifiers) {
-		eng_warning("presence: %u subscribers, SUBSCRIBE from %J refused\n",
-			    max_notifiers, &msg->src);
+		if (!refusing)
+			eng_warning("presence: %u subscribers, SUBSCRIBE from "
+				    "%J and more refused\n",
+				    max_notifiers, &msg->src);
+		refusing = true;
 		(void)sip_treplyf(nullptr, nullptr, sip, msg, false, 503,
 				  "Service Unavailable",
 				  "Retry-After: %u\r\n"
@@ -135,6 +140,8 @@ void accept_subscription(struct ua *ua, const struct sip_msg *msg)
 				  (unsigned)SUBSCR_EXPIRES);
 		return;
 	}
+
+	refusing = false;
 
 	n = static_cast<struct notifier *>(
 		mem_zalloc(sizeof(struct notifier), notifier_destructor));
@@ -206,6 +213,7 @@ int module_close_h(void)
 {
 	lsnr = static_cast<struct sip_lsnr *>(mem_deref(lsnr));
 	list_flush(&notifiers);
+	refusing = false;
 	presence_unsubscribe_all();
 	return 0;
 }

@@ -318,11 +318,17 @@ TEST_F(Subscriptions, PresenceSubscribersAreCapped)
         ASSERT_TRUE(reply) << callId << "\n" << peer.Seen();
         ASSERT_EQ(200, SipStatus(*reply)) << *reply;
     }
-    ASSERT_TRUE(peer.Send(PresenceSubscribe(peer, "cap-32")));
-    const auto refused = peer.WaitFor("SIP/2.0 ", 5000);
-    ASSERT_TRUE(refused) << peer.Seen();
-    EXPECT_EQ(503, SipStatus(*refused)) << *refused;
-    EXPECT_EQ("600", SipHeader(*refused, "Retry-After")) << *refused;
+    EnginePrintCapture cap;
+    for (int i = 32; i < 35; i++) {
+        const std::string callId = "cap-" + std::to_string(i);
+        ASSERT_TRUE(peer.Send(PresenceSubscribe(peer, callId)));
+        const auto refused = peer.WaitFor("SIP/2.0 ", 5000);
+        ASSERT_TRUE(refused) << callId << "\n" << peer.Seen();
+        EXPECT_EQ(503, SipStatus(*refused)) << *refused;
+        EXPECT_EQ("600", SipHeader(*refused, "Retry-After")) << *refused;
+    }
+    // A flood of them is one line in the log.
+    EXPECT_EQ(1u, cap.count("presence: 32 subscribers")) << cap.all();
 }
 
 // Once the user agents stop no new presence subscription is taken, not even

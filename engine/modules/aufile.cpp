@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <new>
 #include <pthread.h>
-#include <sched.h>
 
 #include "engine/modules/aufile_core.h"
 #include "engine/modules/pacer.h"
@@ -22,16 +21,6 @@ struct aufile_src {
 };
 
 struct ausrc *ausrc_reg;
-
-/* The frames' timing matters more than anything else on this thread; a
- * process without the right to real-time scheduling keeps the default. */
-void raise_priority(pthread_t t)
-{
-	struct sched_param sp = {};
-
-	sp.sched_priority = sched_get_priority_min(SCHED_RR);
-	(void)pthread_setschedparam(t, SCHED_RR, &sp);
-}
 
 void *player_thread(void *arg)
 {
@@ -113,7 +102,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 		goto out;
 	}
 	st->started = true;
-	raise_priority(st->thread);
+	pacer_thread_priority(st->thread);
 
 	aufile_core_eof_start(&st->core);
 

@@ -64,6 +64,8 @@ int timer_start(struct aufile_mm_src *st)
 	}
 
 	st->started = true;
+	/* As a multimedia timer's callbacks, the ticks come first. */
+	pacer_thread_priority(st->thread);
 	return 0;
 }
 

@@ -112,6 +112,7 @@ int state_start(struct nullaudio_st *st, const void *rec,
 		return ENOMEM;
 	}
 	st->started = true;
+	pacer_thread_priority(st->thread);
 	return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <sched.h>
 
 #include "engine/ua/audev.h"
 
@@ -40,6 +41,14 @@ const struct pacer_clock mono_clock = {mono_now, mono_sleep_until, nullptr};
 
 std::atomic<const struct pacer_clock *> clock_in_use{&mono_clock};
 
+}
+
+void pacer_thread_priority(pthread_t thread)
+{
+	struct sched_param sp = {};
+
+	sp.sched_priority = sched_get_priority_min(SCHED_RR);
+	(void)pthread_setschedparam(thread, SCHED_RR, &sp);
 }
 
 void pacer_clock_set(const struct pacer_clock *clk)

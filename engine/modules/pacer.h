@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include <pthread.h>
+
 struct audev_prm;
 
 struct pacer {
@@ -24,6 +26,11 @@ struct pacer {
 /* The length of one frame of prm (frame size over all channels at the
  * sample rate), in ns; 0 when prm gives none. */
 uint64_t pacer_frame_ns(const struct audev_prm *prm);
+
+/* Gives a pacing thread the lowest real-time priority, so that the frames
+ * keep their time on a busy machine; a process without the right to it
+ * keeps the default scheduling. */
+void pacer_thread_priority(pthread_t thread);
 
 /* The first frame is due at once. Periods below 1 ms count as 1 ms,
  * max_due of 0 as 1. */

@@ -1,6 +1,7 @@
 #include "tests/support/PacerTestClock.h"
 
 #include <chrono>
+#include <thread>
 
 PacerTestClock::PacerTestClock() : clock_{now, sleepUntil, this}
 {
@@ -53,6 +54,14 @@ int PacerTestClock::sleepUntil(uint64_t deadline_ns, void* arg)
 {
     auto* c = static_cast<PacerTestClock*>(arg);
     std::unique_lock<std::mutex> g(c->lock_);
+    if (c->unblocked_) {
+        // The thread is about to be released and owes nothing: a real
+        // pause keeps it from spinning (it may run at real-time priority)
+        // until its release gets the processor.
+        g.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    }
     auto it = c->sleeping_.insert(deadline_ns);
     c->changed_.notify_all();
     c->changed_.wait(g, [&] { return c->unblocked_ || c->now_ >= deadline_ns; });

@@ -27,8 +27,8 @@ public:
     // Waits (a real-time bound only against a hang) until a thread sleeps
     // on the clock until exactly deadline_ns.
     bool WaitSleepingUntil(uint64_t deadline_ns, unsigned ms = 10000) const;
-    // Every sleep returns at once from now on, so releases can join their
-    // threads.
+    // Every sleep returns (after a real millisecond) from now on, so
+    // releases can join their threads.
     void Unblock();
 
 private:

@@ -432,23 +432,29 @@ public:
 
     // INVITE to ACK in ms of every call whose INVITE went to that UDP
     // port (other programs' calls on lo are left out).
-    std::vector<double> InviteToAck(unsigned short port)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<double> out;
-        for (const auto& [id, c] : calls_) {
-            if (c.port == port && c.invite_ns && c.ack_ns > c.invite_ns)
-                out.push_back(static_cast<double>(c.ack_ns - c.invite_ns) / 1e6);
-        }
-        return out;
-    }
+    std::vector<double> InviteToAck(unsigned short port) { return span(port, false); }
+    // From the 200 answering the INVITE to the ACK, of the same calls.
+    std::vector<double> OkToAck(unsigned short port) { return span(port, true); }
 
 private:
     struct Times {
         int64_t invite_ns = 0;
+        int64_t ok_ns = 0;
         int64_t ack_ns = 0;
         unsigned short port = 0;
     };
+
+    std::vector<double> span(unsigned short port, bool fromOk)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<double> out;
+        for (const auto& [id, c] : calls_) {
+            const int64_t from = fromOk ? c.ok_ns : c.invite_ns;
+            if (c.port == port && c.invite_ns && from && c.ack_ns > from)
+                out.push_back(static_cast<double>(c.ack_ns - from) / 1e6);
+        }
+        return out;
+    }
 
     void run()
     {
@@ -495,7 +501,8 @@ private:
                              len - ihl - sizeof(udphdr));
         const bool invite = sip.rfind("INVITE ", 0) == 0;
         const bool ack = sip.rfind("ACK ", 0) == 0;
-        if (!invite && !ack)
+        const bool ok = sip.rfind("SIP/2.0 200", 0) == 0 && sip.find(" INVITE\r\n") != std::string_view::npos;
+        if (!invite && !ack && !ok)
             return;
         const size_t h = sip.find("\r\nCall-ID:");
         if (h == std::string_view::npos)
@@ -514,6 +521,8 @@ private:
         }
         if (ack && !t.ack_ns)
             t.ack_ns = ns;
+        if (ok && !t.ok_ns)
+            t.ok_ns = ns;
     }
 
     int fd_ = -1;
@@ -670,6 +679,8 @@ void InviteToAckVsSipp(benchmark::State& state)
         sipp_n = sipp.size();
         state.SetIterationTime(ours_ms / 1000.0);
         state.counters["ours_p90_ms"] = percentile(ours, 90);
+        state.counters["ours_ok_ack_median_ms"] = percentile(wire.OkToAck(ours_port), 50);
+        state.counters["sipp_ok_ack_median_ms"] = percentile(wire.OkToAck(sipp_port), 50);
         state.counters["sipp_p90_ms"] = percentile(sipp, 90);
     }
     state.counters["ours_calls"] = static_cast<double>(ours_n);

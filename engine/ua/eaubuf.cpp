@@ -104,17 +104,22 @@ int eaubuf_alloc(struct eaubuf **abp, size_t min_sz, size_t max_sz)
 	return 0;
 }
 
-int eaubuf_append(struct eaubuf *ab, struct mbuf *mb)
-{
-	if (!ab || !mb)
-		return EINVAL;
+namespace {
 
+/* Takes over the caller's reference to mb: once the frame is in the list
+ * only the buffer (under its lock) touches the mbuf's reference count,
+ * which libre does not count atomically. A reader on another thread may
+ * release the frame at any moment after the lock is given back. */
+int append_owned(struct eaubuf *ab, struct mbuf *mb)
+{
 	auto *f = static_cast<struct frame *>(
 		mem_zalloc(sizeof(struct frame), frame_destructor));
-	if (!f)
+	if (!f) {
+		mem_deref(mb);
 		return ENOMEM;
+	}
 
-	f->mb = static_cast<struct mbuf *>(mem_ref(mb));
+	f->mb = mb;
 
 	std::lock_guard<std::mutex> g(ab->lock);
 
@@ -133,6 +138,16 @@ int eaubuf_append(struct eaubuf *ab, struct mbuf *mb)
 	return 0;
 }
 
+}
+
+int eaubuf_append(struct eaubuf *ab, struct mbuf *mb)
+{
+	if (!ab || !mb)
+		return EINVAL;
+
+	return append_owned(ab, static_cast<struct mbuf *>(mem_ref(mb)));
+}
+
 int eaubuf_write(struct eaubuf *ab, const uint8_t *p, size_t sz)
 {
 	if (!ab || (!p && sz))
@@ -143,13 +158,12 @@ int eaubuf_write(struct eaubuf *ab, const uint8_t *p, size_t sz)
 		return ENOMEM;
 
 	int err = mbuf_write_mem(mb, p, sz);
-	if (!err) {
-		mb->pos = 0;
-		err = eaubuf_append(ab, mb);
+	if (err) {
+		mem_deref(mb);
+		return err;
 	}
-
-	mem_deref(mb);
-	return err;
+	mb->pos = 0;
+	return append_owned(ab, mb);
 }
 
 void eaubuf_read(struct eaubuf *ab, uint8_t *p, size_t sz)

@@ -26,9 +26,12 @@ struct re_printf;
 int eaubuf_alloc(struct eaubuf **abp, size_t min_sz, size_t max_sz);
 
 /* Appends a frame: the buffer keeps a reference to mb and reads its bytes
- * from mb->pos to mb->end. */
+ * from mb->pos to mb->end. libre counts references without atomics, so the
+ * caller's own release of mb must not meet a reader on another thread: for
+ * a buffer that a device thread reads meanwhile, use eaubuf_write. */
 int eaubuf_append(struct eaubuf *ab, struct mbuf *mb);
-/* Appends a copy of the bytes as one frame. */
+/* Appends a copy of the bytes as one frame, whose only reference the
+ * buffer holds: safe while another thread reads. */
 int eaubuf_write(struct eaubuf *ab, const uint8_t *p, size_t sz);
 static inline int eaubuf_write_samp(struct eaubuf *ab, const int16_t *sampv,
 				    size_t sampc)

@@ -27,7 +27,7 @@
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
-#include "contacts/FormContactPopup.h"
+#include "contacts/ui/FormContactPopup.h"
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/ControlQueue.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/Bitmaps.h"
 #include "config/Observable.h"
+#include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
 #include "platform/Dialogs.h"
 
@@ -94,7 +95,18 @@ public:
     void Answer();
     void MakeCallIfIdle(const AnsiString& target);
     void OpenHttpQuery(const AnsiString& uri);
-    void AddEditContact(const AnsiString& uri);
+    // The contact editor for the phone-book entry of a number, or for a new
+    // entry with that number; a confirmed edit is sorted in and written.
+    void AddOrEditContact(const AnsiString& uri);
+    // The note pop-up for an entry of the store (never nullptr).
+    void ShowContactNote(Contacts::Entry* entry);
+    // Opens the entry's file when it is an openable one (see OpenContactFile).
+    void OpenContactFile(const Contacts::Entry* entry);
+    // "Import contacts from CSV file".
+    void actContactsCsvImportExecute();
+    // The history follows while its tab is the page shown and the window
+    // is visible.
+    void UpdateHistoryActive();
     // The phone-book name of a number or URI; empty when none.
     AnsiString GetContactName(const AnsiString& uri);
     void OnTrayLeftButtonDown();
@@ -169,6 +181,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();

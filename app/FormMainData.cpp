@@ -2,21 +2,24 @@
 // pages and the recent targets of the number box.
 #include "app/FormMain.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLayout>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <set>
 #include <string>
 
 #include "app/Globals.h"
+#include "app/SimpleMessages.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
-#include "contacts/FormContactEditor.h"
-#include "contacts/FormContactPopup.h"
-#include "contacts/FormContacts.h"
-#include "contacts/FormHistory.h"
+#include "contacts/ui/FormContactEditor.h"
+#include "contacts/ui/FormContactPopup.h"
+#include "contacts/ui/FormContacts.h"
+#include "contacts/ui/FormHistory.h"
 
 AnsiString GetContactsFileName()
 {
@@ -50,10 +53,13 @@ void TfrmMain::buildDataPages()
     const int pct = appSettings.gui.scalingPct;
     frmHistory = new TfrmHistory(
         tsHistory, [this](const AnsiString& uri) { OpenHttpQuery(uri); },
-        [this](const AnsiString& uri) { AddEditContact(uri); },
+        [this](const AnsiString& uri) { AddOrEditContact(uri); },
         [this](const AnsiString& uri) { MakeCallIfIdle(uri); }, history);
     frmHistory->ScaleColumnWidths(pct);
+    frmHistory->onMessage = [](const AnsiString& uri) { SimpleMessages::Send(uri, "", false); };
     ApplyHistorySettings();
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] { UpdateHistoryActive(); });
+    connect(actContactsCsvImport, &QAction::triggered, this, [this] { actContactsCsvImportExecute(); });
     tsHistory->layout()->addWidget(frmHistory);
     frmHistory->show();
 
@@ -78,6 +84,7 @@ void TfrmMain::buildDataPages()
 
     frmContacts = new TfrmContacts(tsContacts, [this](const AnsiString& uri) { MakeCallIfIdle(uri); }, contacts);
     frmContacts->ScaleColumnWidths(pct);
+    frmContacts->onMessage = [](const AnsiString& uri) { SimpleMessages::Send(uri, "", false); };
     tsContacts->layout()->addWidget(frmContacts);
     frmContacts->show();
     frmContacts->SetFilterUsingNote(appSettings.Contacts.FilterUsingNote);

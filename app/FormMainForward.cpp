@@ -11,8 +11,8 @@
 #include "app/Globals.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "config/Settings.h"
-#include "contacts/FormContactPopup.h"
-#include "contacts/FormHistory.h"
+#include "contacts/ui/FormContactPopup.h"
+#include "contacts/ui/FormHistory.h"
 #include "engine/queues/Callback.h"
 #include "settings_ui/FormSettings.h"
 
@@ -75,8 +75,6 @@ void TfrmMain::Answer() {}
 void TfrmMain::MakeCallIfIdle(const AnsiString& /*target*/) {}
 
 void TfrmMain::OpenHttpQuery(const AnsiString& /*uri*/) {}
-
-void TfrmMain::AddEditContact(const AnsiString& /*uri*/) {}
 
 AnsiString TfrmMain::GetContactName(const AnsiString& uri)
 {

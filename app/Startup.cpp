@@ -24,7 +24,7 @@
 #include "config/SettingsFile.h"
 #include "config/SettingsFile.h"
 #include "config/WindowsMessageFilter.h"
-#include "contacts/FormContactPopup.h"
+#include "contacts/ui/FormContactPopup.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 

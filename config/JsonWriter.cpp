@@ -68,6 +68,57 @@ std::string TrimTrailingZeros(const std::string& text)
     }
 }
 
+void AppendCompact(const Json::Value& value, std::string& text)
+{
+    switch (value.type()) {
+    case Json::nullValue:
+        text += "null";
+        return;
+    case Json::intValue:
+        text += std::to_string(value.asLargestInt());
+        return;
+    case Json::uintValue:
+        text += std::to_string(value.asLargestUInt());
+        return;
+    case Json::realValue:
+        text += FormatJsonDouble(value.asDouble());
+        return;
+    case Json::stringValue: {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        value.getString(&begin, &end);
+        text += FormatJsonString(begin ? std::string(begin, end) : std::string());
+        return;
+    }
+    case Json::booleanValue:
+        text += value.asBool() ? "true" : "false";
+        return;
+    case Json::arrayValue:
+        text += '[';
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            AppendCompact(value[i], text);
+        }
+        text += ']';
+        return;
+    case Json::objectValue: {
+        text += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                text += ',';
+            first = false;
+            text += FormatJsonString(it.name());
+            text += ':';
+            AppendCompact(*it, text);
+        }
+        text += '}';
+        return;
+    }
+    }
+}
+
 class StyledTextBuilder
 {
 public:
@@ -250,6 +301,14 @@ std::string FormatJsonString(const std::string& bytes)
 std::string StyledJsonText(const Json::Value& root, JsonLineEnd lineEnd)
 {
     return StyledTextBuilder(lineEnd == JsonLineEnd::CrLf ? "\r\n" : "\n").Build(root);
+}
+
+std::string CompactJsonText(const Json::Value& root)
+{
+    std::string text;
+    AppendCompact(root, text);
+    text += '\n';
+    return text;
 }
 
 int WriteJsonFile(const std::string& path, const Json::Value& root, mode_t mode, JsonLineEnd lineEnd)

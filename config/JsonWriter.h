@@ -31,6 +31,10 @@ std::string FormatJsonString(const std::string& bytes);
 // Comments attached to values are not written.
 std::string StyledJsonText(const Json::Value& root, JsonLineEnd lineEnd = JsonLineEnd::CrLf);
 
+// The whole document on one line without spaces, followed by "\n": the
+// same numbers (FormatJsonDouble) and strings (raw bytes) as StyledJsonText.
+std::string CompactJsonText(const Json::Value& root);
+
 // Writes StyledJsonText(root) to path through WriteFileAtomically (a
 // temporary file renamed into place, exactly mode); 0 or an errno value.
 int WriteJsonFile(const std::string& path, const Json::Value& root, mode_t mode,

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/FormTrayNotifier.h"
-#include "contacts/FormContactPopup.h"
+#include "contacts/ui/FormContactPopup.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
     appSettings.frmMain.AppPositionX = 40;
     appSettings.frmMain.AppPositionY = 50;
     appSettings.frmContactPopup = {false, false, 11, 22, 333, 144};
-    appSettings.History.ListColumnWidths = {80, 120, 60};
+    appSettings.History.ListColumnWidths = {80, 120};
     create();
     // Placed as the entry point does.
     frmContactPopup->move(11, 22);
@@ -68,7 +68,7 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
     EXPECT_EQ(s.frmContactPopup.PosY, 22);
     EXPECT_EQ(s.frmContactPopup.Width, 333);
     EXPECT_EQ(s.frmContactPopup.Height, 144);
-    EXPECT_EQ(s.History.ListColumnWidths, (std::vector<int>{80, 120, 60}));
+    EXPECT_EQ(s.History.ListColumnWidths, (std::vector<int>{80, 120}));
 }
 
 TEST_F(ShutdownTest, VolumeAtTheTopComesBackAtTheTop)

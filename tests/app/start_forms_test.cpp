@@ -3,7 +3,7 @@
 
 #include "app/FormLog.h"
 #include "app/Startup.h"
-#include "contacts/FormContactPopup.h"
+#include "contacts/ui/FormContactPopup.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {

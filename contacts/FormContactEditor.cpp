@@ -1,9 +1,0 @@
-#include "contacts/FormContactEditor.h"
-
-TfrmContactEditor* frmContactEditor = nullptr;
-
-TfrmContactEditor::TfrmContactEditor(QWidget* parent) : QDialog(parent)
-{
-    setObjectName("frmContactEditor");
-    setWindowTitle("Add/edit contact");
-}

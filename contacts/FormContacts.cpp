@@ -1,9 +1,0 @@
-#include "contacts/FormContacts.h"
-
-#include <utility>
-
-TfrmContacts::TfrmContacts(QWidget* parent, CallClosure onCall, Contacts& /*contacts*/)
-    : QWidget(parent), onCall_(std::move(onCall))
-{
-    setObjectName("frmContacts");
-}

@@ -1,9 +1,0 @@
-#include "contacts/FormContactsCsvImport.h"
-
-TfrmContactsCsvImport* frmContactsCsvImport = nullptr;
-
-TfrmContactsCsvImport::TfrmContactsCsvImport(QWidget* parent) : QDialog(parent)
-{
-    setObjectName("frmContactsCsvImport");
-    setWindowTitle("Import contacts from CSV file");
-}

@@ -2,7 +2,7 @@
 // BLF rebuilds the monitored contacts and restarts the engine, which then
 // subscribes to the new number at kamailio, while an edit of a BLF button's
 // overrides alone restarts nothing; and a dialog-info NOTIFY from a peer
-// lights the lamp of the button that watches it.
+// from a Net::SIP peer lights the lamp of the button that watches it.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,10 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <sys/socket.h>
+
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,19 +32,25 @@
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
-#include "tests/support/LoopbackSipStack.h"
 #include "tests/support/Process.h"
 
 namespace {
 
 constexpr int kWait = 15000;
 
-size_t countOf(const std::string& text, const std::string& what)
+// The source port of kamailio's routing line that starts at `at`.
+std::string fromPort(const std::string& out, size_t at)
 {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-        n++;
-    return n;
+    if (at == std::string::npos)
+        return "";
+    const size_t eol = out.find('\n', at);
+    const std::string line = out.substr(at, eol == std::string::npos ? eol : eol - at);
+    const std::string marker = " from 127.0.0.1:";
+    const size_t p = line.find(marker);
+    if (p == std::string::npos)
+        return "";
+    const size_t begin = p + marker.size();
+    return line.substr(begin, line.find(' ', begin) - begin);
 }
 
 class ButtonsWithEngine : public ::testing::Test {
@@ -118,11 +127,21 @@ TEST_F(ButtonsWithEngine, TurningABlfButtonSubscribesAfterTheRestart)
     ASSERT_TRUE(kam.WaitForOutput(sub201, kWait)) << kam.Output() << host.Log();
     ASSERT_EQ(2u, appSettings.uaConf.contacts.size());
     EXPECT_EQ("201", appSettings.uaConf.contacts[0].uri);
-    // The override edit restarted nothing: before the restart's first
-    // SUBSCRIBE, 202 was subscribed once only, at the start.
+    // Each run of the engine sends from a port of its own. The run after
+    // the restart subscribes 202 again; the override edit started none in
+    // between, so 202 was subscribed from two ports only.
     const std::string out = kam.Output();
-    const std::string beforeRestart = out.substr(0, out.find(sub201));
-    EXPECT_EQ(1u, countOf(beforeRestart, sub202)) << out;
+    const std::string finalPort = fromPort(out, out.find(sub201));
+    ASSERT_FALSE(finalPort.empty()) << out;
+    ASSERT_TRUE(kam.WaitForOutput(
+        sub202 + kam.HostPort() + ";transport=udp from 127.0.0.1:" + finalPort, kWait))
+        << kam.Output();
+    std::set<std::string> ports;
+    const std::string all = kam.Output();
+    for (size_t p = all.find(sub202); p != std::string::npos; p = all.find(sub202, p + 1))
+        ports.insert(fromPort(all, p));
+    EXPECT_EQ(2u, ports.size()) << all;
+    EXPECT_EQ(1u, ports.count(finalPort)) << all;
 
     ProgrammableButtons reread;
     ASSERT_EQ(0, reread.ReadFile(host.Profile().file("vorn_buttons.json")));
@@ -150,9 +169,8 @@ TEST_F(ButtonsWithEngine, DialogInfoNotifyLightsTheLamp)
     const std::string body = images.dir.file("dialog.xml");
     ASSERT_TRUE(WriteFileBytes(body, doc));
     Process peer;
-    ASSERT_TRUE(peer.Start({"perl", PeerScript("notifier_peer.pl"), "--port",
-                            std::to_string(peerPort), "--",
-                            "application/dialog-info+xml|active;expires=600|" + body}))
+    ASSERT_TRUE(peer.Start({"perl", std::string(VORN_TEST_SOURCE_DIR) + "/buttons/peers/dialog_notifier.pl",
+                            "--port", std::to_string(peerPort), "--body", body}))
         << peer.Error();
     ASSERT_TRUE(peer.WaitForOutput("READY", 5000)) << peer.Output();
 
@@ -170,6 +188,8 @@ TEST_F(ButtonsWithEngine, DialogInfoNotifyLightsTheLamp)
         panel->UpdateDlgInfoState(id, dialog_info_status(cb.dlgInfoState), true,
                                   dialog_info_direction(cb.dlgInfoDirection), cb.remoteIdentity,
                                   cb.remoteIdentityDisplay);
+    ASSERT_TRUE(peer.WaitForOutput("NOTIFY 200", kWait)) << peer.Output();
+    EXPECT_NE(std::string::npos, peer.Output().find("SUBSCRIBE dialog")) << peer.Output();
     TProgrammableButton* bob = panel->ButtonById(17);
     EXPECT_EQ(DIALOG_INFO_CONFIRMED, bob->dlgInfoState);
     EXPECT_EQ(QColor(Qt::red), ButtonImages::Shown(bob->imgIcon));

@@ -11,8 +11,8 @@
 
 #include "engine/queues/CallbackQueue.h"
 
-CallbackPoll::CallbackPoll(QTimer* timer, Handler handler, QObject* owner)
-    : QObject(owner), timer_(timer), handler_(std::move(handler))
+CallbackPoll::CallbackPoll(QTimer* timer, Handler handler, Periodic periodic, QObject* owner)
+    : QObject(owner), timer_(timer), handler_(std::move(handler)), periodic_(std::move(periodic))
 {
     connect(timer_, &QTimer::timeout, this, &CallbackPoll::Tick);
     fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -45,16 +45,22 @@ void CallbackPoll::onWake()
 {
     uint64_t count = 0;
     (void)!read(fd_, &count, sizeof(count));
+    Wake();
+}
+
+void CallbackPoll::Wake()
+{
     if (!timer_->isActive())
         timer_->start();
 }
 
 void CallbackPoll::Tick()
 {
+    const bool keepTicking = periodic_ ? periodic_() : false;
     Callback cb;
     if (CallbackQueue::Instance()->GetCallback(cb) != 0) {
         // Without an eventfd the timer keeps polling, as it always did.
-        if (fd_ >= 0)
+        if (fd_ >= 0 && !keepTicking)
             timer_->stop();
         return;
     }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/AppStatus.h"
 #include "app/Application.h"
 #include "app/CallbackPoll.h"
 #include "app/FormAbout.h"
@@ -80,8 +81,10 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
     connect(actShowLog, &QAction::triggered, this, &TfrmMain::actShowLogExecute);
     connect(actShowAbout, &QAction::triggered, this, &TfrmMain::actShowAboutExecute);
     connect(actShowSettings, &QAction::triggered, this, &TfrmMain::actShowSettingsExecute);
-    callbackPoll_ = std::make_unique<CallbackPoll>(tmrCallbackPoll,
-                                                   [this](const Callback& cb) { DispatchCallback(cb); });
+    callbackPoll_ = std::make_unique<CallbackPoll>(
+        tmrCallbackPoll, [this](const Callback& cb) { DispatchCallback(cb); },
+        [this] { return CallbackPollDuties(); });
+    connectCallHandling();
 }
 
 TfrmMain::~TfrmMain()
@@ -195,10 +198,5 @@ void TfrmMain::actShowAboutExecute()
 
 void SetStatusText(const AnsiString& text)
 {
-    if (!frmMain)
-        return;
-    if (text.empty())
-        frmMain->StatusBar->clearMessage();
-    else
-        frmMain->StatusBar->showMessage(QString::fromStdString(text));
+    AppStatus::Set("FormMain", 0, text);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/Bitmaps.h"
@@ -89,11 +90,6 @@ public:
     // Where the buttons of one programmable-button click land.
     void OnProgrammableBtnClick(int id, TProgrammableButton* button);
     int LastProgrammableBtnClick() const { return lastButtonClick_; }
-    // One callback of the engine (the poll hands them over one by one).
-    void DispatchCallback(const Callback& cb);
-    void Hangup();
-    void Answer();
-    void MakeCallIfIdle(const AnsiString& target);
     void OpenHttpQuery(const AnsiString& uri);
     // The contact editor for the phone-book entry of a number, or for a new
     // entry with that number; a confirmed edit is sorted in and written.
@@ -107,9 +103,38 @@ public:
     // The history follows while its tab is the page shown and the window
     // is visible.
     void UpdateHistoryActive();
+
+    // Call handling (callback dispatch, call control, peer display,
+    // ringing, dial pad, tray); each group lives in its own unit.
+    // The periodic duties of one poll tick; true while they need ticks.
+    bool CallbackPollDuties();
+    // One callback of the engine (the poll hands them over one by one).
+    void DispatchCallback(const Callback& cb);
+    void MakeCall(const AnsiString& target);
+    void MakeCallIfIdle(const AnsiString& target);
+    void btnMakeCallClick();
+    void Hangup();
+    void btnHangupClick();
+    void Answer();
+    void AutoAnswer();
+    void ShowTrayNotifier(const AnsiString& description, const AnsiString& party, bool incoming);
+    void UpdateBtnState(int type, bool down);
     // The phone-book name of a number or URI; empty when none.
     AnsiString GetContactName(const AnsiString& uri);
+    static AnsiString CleanUri(const AnsiString& uri);
+    AnsiString GetPartyText(const AnsiString& uri);
+    void UpdatePeerLabels();
+    AnsiString GetRingFile(const AnsiString& alertInfo);
+    void StartRing(const AnsiString& file);
+    void Dial(char key);
+    void DialString(const std::string& digits);
+    void Backspace();
+    void StartRecording();
+    void ToggleVisibility();
+    void SetTrayHint(const AnsiString& text);
+    void SetTrayIconNotification(bool on);
     void OnTrayLeftButtonDown();
+    TrayIcon* Tray() const { return trayIcon; }
 
     // Controls, by their names.
     QStatusBar* StatusBar = nullptr;
@@ -208,6 +233,17 @@ private:
     std::unique_ptr<CallbackPoll> callbackPoll_;
     int lastButtonClick_ = -1;
     bool finalized_ = false;
+
+    // Call handling's own state.
+    void connectCallHandling();
+    void handleCallState(const Callback& cb);
+    void handleEngineEvent(const Callback& cb);
+    void dialKey(char key, int sourceId);
+    unsigned tickCounter_ = 0;
+    unsigned contactsCheckCounter_ = 0;
+    unsigned pluginPollCounter_ = 0;
+    bool ranCommandLineOnRegistration_ = false;
+    bool ranCommandLineOnStart_ = false;
 };
 
 // The main window: the first form, made by the entry point.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/CallState.h"
 #include "app/Globals.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "config/Settings.h"
@@ -66,31 +67,12 @@ void TfrmMain::OnProgrammableBtnClick(int id, TProgrammableButton* /*button*/)
     lastButtonClick_ = id;
 }
 
-void TfrmMain::DispatchCallback(const Callback& /*cb*/) {}
-
-void TfrmMain::Hangup() {}
-
-void TfrmMain::Answer() {}
-
-void TfrmMain::MakeCallIfIdle(const AnsiString& /*target*/) {}
-
 void TfrmMain::OpenHttpQuery(const AnsiString& /*uri*/) {}
-
-AnsiString TfrmMain::GetContactName(const AnsiString& uri)
-{
-    const Contacts::Entry* entry = contacts.GetEntry(uri);
-    return entry ? entry->description : AnsiString();
-}
-
-void TfrmMain::OnTrayLeftButtonDown()
-{
-    show();
-    raise();
-    activateWindow();
-}
 
 void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
 {
+    // Entries may have moved: no pointer into the list survives a change.
+    peerContact = nullptr;
     if (frmContactPopup) {
         frmContactPopup->ClearData();
         frmContactPopup->close();

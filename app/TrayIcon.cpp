@@ -7,10 +7,11 @@ TrayIcon::TrayIcon(QObject* owner) : QObject(owner)
     setObjectName("trayIcon");
     if (!Available())
         return;
-    icon_ = new QSystemTrayIcon(this);
-    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger && OnLeftBtnDown)
-            OnLeftBtnDown();
+    tray_ = new QSystemTrayIcon(this);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        // The context menu (right button) is opened by the tray itself.
+        if (why == QSystemTrayIcon::Trigger)
+            LeftClick();
     });
 }
 
@@ -19,20 +20,40 @@ bool TrayIcon::Available()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void TrayIcon::LeftClick()
+{
+    if (OnLeftBtnDown)
+        OnLeftBtnDown();
+}
+
 void TrayIcon::SetPopupMenu(QMenu* menu)
 {
-    if (icon_)
-        icon_->setContextMenu(menu);
+    if (tray_)
+        tray_->setContextMenu(menu);
 }
 
 void TrayIcon::SetIcon(const QIcon& icon)
 {
-    if (icon_)
-        icon_->setIcon(icon);
+    icon_ = icon;
+    if (tray_)
+        tray_->setIcon(icon);
+}
+
+void TrayIcon::SetHint(const AnsiString& hint)
+{
+    // Cut by characters, not bytes, so no UTF-8 sequence is split.
+    QString text = QString::fromStdString(hint);
+    if (static_cast<size_t>(text.size()) > kMaxHint)
+        text.truncate(static_cast<qsizetype>(kMaxHint));
+    toolTip_ = text;
+    // QSystemTrayIcon shows its tooltip as plain text.
+    if (tray_)
+        tray_->setToolTip(toolTip_);
 }
 
 void TrayIcon::SetVisible(bool visible)
 {
-    if (icon_)
-        icon_->setVisible(visible);
+    visible_ = visible;
+    if (tray_)
+        tray_->setVisible(visible);
 }

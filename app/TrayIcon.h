@@ -5,23 +5,40 @@
 
 #include <functional>
 
+#include "platform/AnsiString.h"
+
 class QMenu;
 class QSystemTrayIcon;
 
 // The notification-area icon. It exists only where the desktop has a
-// tray; elsewhere it keeps its settings and shows nothing.
+// tray; elsewhere it keeps its icon, hint and visibility and shows nothing.
 class TrayIcon : public QObject
 {
 public:
+    // Longest tooltip the icon shows; longer hints are cut.
+    static constexpr size_t kMaxHint = 127;
+
     explicit TrayIcon(QObject* owner);
 
+    // A left click; a right click opens the popup menu.
     std::function<void()> OnLeftBtnDown;
     void SetPopupMenu(QMenu* menu);
     void SetIcon(const QIcon& icon);
+    void SetHint(const AnsiString& hint);
     void SetVisible(bool visible);
+
+    const QIcon& Icon() const { return icon_; }
+    // The tooltip as the icon carries it (the hint cut to kMaxHint).
+    const QString& ToolTip() const { return toolTip_; }
+    bool Visible() const { return visible_; }
+    // What a click on the icon does, for the desktop's tray and for tests.
+    void LeftClick();
     // True when the desktop has a tray the icon can stand in.
     static bool Available();
 
 private:
-    QSystemTrayIcon* icon_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QIcon icon_;
+    QString toolTip_;
+    bool visible_ = false;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "contacts/Contacts.h"
+#include "engine/queues/Call.h"
+
+// The GUI side's state of the one current call and of what goes with it.
+// The callback dispatch writes it; call control, button actions and
+// scripts read it. GUI thread only.
+
+struct PagingTxState
+{
+    int state = 0;  // last reported PAGING_TX_STATE, 0 or 1
+    bool active = false;
+};
+
+struct RecorderState
+{
+    int id = 0;
+    int state = 0;  // 0 stopped, 1 recording, 2 paused
+};
+
+extern Call currentCall;
+extern PagingTxState pagingTxState;
+extern int registrationState;
+extern RecorderState recorderState;
+extern int audioErrorCount;
+// The contact found for the current peer; forgotten whenever the phone
+// book changes, since its entries may move.
+extern Contacts::Entry* peerContact;
+// Set once a script put its own tray icon: the window's own switching of
+// the notification image stops for the rest of the run.
+extern bool trayIconSetByScript;
+
+// No call, no incoming call and no paging transmission: a new call may start.
+bool IsPhoneIdle();
+
+// Why a script runs (read by the script through its context).
+enum ScriptSourceId : int {
+    SCRIPT_SRC_BUTTON = 0,
+    SCRIPT_SRC_MAKING_CALL = 1,
+    SCRIPT_SRC_CALL_STATE = 2,
+    SCRIPT_SRC_STREAMING_STATE = 3,
+    SCRIPT_SRC_REGISTRATION_STATE = 4,
+    SCRIPT_SRC_DIALOG_INFO = 7,
+    SCRIPT_SRC_DIAL = 8,
+    SCRIPT_SRC_AUDIO_ERROR = 10,
+    SCRIPT_SRC_CUSTOM_REQUEST_REPLY = 12,
+    SCRIPT_SRC_CONTACT_NOTE_OPEN = 13,
+    SCRIPT_SRC_RECORDER_STATE = 14,
+};
+
+// Runs the configured script name from the profile's scripts folder
+// through the main window; an empty name runs nothing.
+void RunConfiguredScript(int source, int srcId, const AnsiString& name, bool logRun = true);

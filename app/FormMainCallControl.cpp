@@ -1,0 +1,151 @@
+// Starting, answering and ending the one current call, the call and
+// hang-up buttons, the notifier's display and the automatic answer.
+#include "app/FormMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/CallState.h"
+#include "app/FormTrayNotifier.h"
+#include "app/Globals.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "config/Log.h"
+#include "config/Settings.h"
+#include "engine/queues/ControlQueue.h"
+
+void InstallSeenFilter(TfrmMain* window);
+void InstallDialPad(TfrmMain* window);
+
+void TfrmMain::connectCallHandling()
+{
+    connect(btnMakeCall, &QToolButton::clicked, this, [this] { btnMakeCallClick(); });
+    connect(btnHangup, &QToolButton::clicked, this, [this] { btnHangupClick(); });
+    tmrAutoAnswer->setSingleShot(false);
+    connect(tmrAutoAnswer, &QTimer::timeout, this, [this] {
+        tmrAutoAnswer->stop();
+        AutoAnswer();
+    });
+    connect(tmrClearCallState, &QTimer::timeout, this, [this] {
+        tmrClearCallState->stop();
+        lblCallState->clear();
+    });
+    // Peer names and reasons come from the network: never rich text.
+    for (QLabel* label : {lbl2ndParty, lbl2ndPartyDesc, lblCallState})
+        label->setTextFormat(Qt::PlainText);
+    InstallSeenFilter(this);
+    InstallDialPad(this);
+}
+
+void TfrmMain::MakeCall(const AnsiString& target)
+{
+    currentCall.Reset();
+    currentCall.timestamp = DateTimeNow();
+    currentCall.incoming = false;
+    currentCall.uri = target;
+    currentCall.initialTarget = target;
+    if (appSettings.frmMain.ShowWhenMakingCall) {
+        if (isVisible()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            activateWindow();
+            raise();
+        } else {
+            ToggleVisibility();
+        }
+        raise();
+    }
+    // The script may change the target; its handled flag cannot stop the call.
+    RunConfiguredScript(SCRIPT_SRC_MAKING_CALL, -1, appSettings.Scripts.OnMakeCall);
+    ControlQueue::Instance()->Call(0, currentCall.initialTarget, appSettings.Calls.ExtraHeaderLines);
+}
+
+void TfrmMain::MakeCallIfIdle(const AnsiString& target)
+{
+    if (currentCall.uri.empty())
+        MakeCall(target);
+}
+
+void TfrmMain::btnMakeCallClick()
+{
+    if (IsPhoneIdle()) {
+        const AnsiString target = cbCallURI->currentText().trimmed().toStdString();
+        if (!target.empty())
+            MakeCall(target);
+    } else if (currentCall.incoming) {
+        Answer();
+    }
+}
+
+void TfrmMain::Hangup()
+{
+    currentCall.disconnecting = true;
+    ControlQueue::Instance()->Hangup(0, 0);
+}
+
+void TfrmMain::btnHangupClick()
+{
+    Hangup();
+    ControlQueue::Instance()->StopRing();
+}
+
+void TfrmMain::Answer()
+{
+    if (!currentCall.incoming) {
+        LOG("Answer: no incoming call, current call.state = %d\n", currentCall.state);
+        return;
+    }
+    ControlQueue::Instance()->Answer(0, "", "");
+    if (appSettings.frmMain.ShowWhenAnsweringCall && !isVisible())
+        ToggleVisibility();
+    if (appSettings.frmTrayNotifier.HideWhenAnsweringCall && frmTrayNotifier)
+        frmTrayNotifier->HideNotifier();
+}
+
+void TfrmMain::AutoAnswer()
+{
+    const bool hideNotifier = appSettings.frmTrayNotifier.HideWhenAnsweringCallAutomatically;
+    if (autoAnswerCode == 200) {
+        if (autoAnswerIntercom) {
+            const UaConf::AudioCfg& intercom = appSettings.uaConf.audioCfgPlayIntercom;
+            LOG("Answering with module %s, device %s\n", intercom.mod, intercom.dev);
+            ControlQueue::Instance()->Answer(0, intercom.mod, intercom.dev);
+        } else {
+            Answer();
+        }
+        if (hideNotifier && frmTrayNotifier)
+            frmTrayNotifier->HideNotifier();
+    } else if (autoAnswerCode >= 400) {
+        ControlQueue::Instance()->Hangup(0, autoAnswerCode);
+        lbl2ndParty->clear();
+        lbl2ndPartyDesc->clear();
+        lblCallState->clear();
+        currentCall.incoming = false;
+        currentCall.progress = false;
+        currentCall.connected = false;
+        if (hideNotifier && frmTrayNotifier)
+            frmTrayNotifier->HideNotifier();
+    }
+}
+
+void TfrmMain::ShowTrayNotifier(const AnsiString& description, const AnsiString& party, bool incoming)
+{
+    if (!frmTrayNotifier)
+        return;
+    frmTrayNotifier->SetData(description, party, incoming);
+    frmTrayNotifier->ShowNotifier();
+}
+
+void TfrmMain::UpdateBtnState(int type, bool down)
+{
+    for (TfrmButtonContainer* panel : buttonContainers)
+        if (panel)
+            panel->UpdateBtnState(static_cast<Button::Type>(type), down);
+}
+
+AnsiString TfrmMain::GetContactName(const AnsiString& uri)
+{
+    const Contacts::Entry* entry = contacts.GetEntry(CleanUri(uri));
+    return entry ? entry->description : AnsiString();
+}

@@ -1,0 +1,250 @@
+// The callback poll's tick: its periodic duties, then one engine record,
+// handed on by kind. Call states have their own unit.
+#include "app/FormMain.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTimer>
+
+#include <cstdint>
+
+#include "app/AppStatus.h"
+#include "app/CallState.h"
+#include "app/CallbackPoll.h"
+#include "app/FormTrayNotifier.h"
+#include "app/Globals.h"
+#include "app/PeerDisplay.h"
+#include "app/SimpleMessages.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "config/Log.h"
+#include "config/Settings.h"
+#include "config/Utilities.h"
+#include "engine/UaCustomRequests.h"
+#include "engine/queues/Callback.h"
+#include "engine/queues/ControlQueue.h"
+#include "plugins/PhoneInterface.h"
+
+AnsiString RunningCallStateText(int seconds);
+void PlayMessageRing();
+
+namespace {
+
+int secondsSince(DateTime start)
+{
+    return static_cast<int>((DateTimeNow() - start) * 86400.0 + 1e-6);
+}
+
+} // namespace
+
+bool TfrmMain::CallbackPollDuties()
+{
+    tickCounter_++;
+    if (tickCounter_ % 20 == 0 && currentCall.connected) {
+        const AnsiString text = RunningCallStateText(secondsSince(currentCall.timeConnected));
+        lblCallState->setText(QString::fromStdString(text));
+        WriteStatusFile(lbl2ndParty->text().toStdString(), lbl2ndPartyDesc->text().toStdString(), text);
+    }
+    const Settings::_Contacts& c = appSettings.Contacts;
+    if (c.CheckIfFileUpdated) {
+        contactsCheckCounter_++;
+        const int interval = tmrCallbackPoll->interval() > 0 ? tmrCallbackPoll->interval() : 10;
+        // 64 bits: a period of days must not wrap into a short one.
+        uint64_t threshold = static_cast<uint64_t>(c.CheckIfFileUpdatedPeriod) * 1000u / static_cast<unsigned>(interval);
+        if (threshold < 100)
+            threshold = 100;
+        if (contactsCheckCounter_ > threshold) {
+            contactsCheckCounter_ = 0;
+            FILETIME now;
+            if (GetFileLastWriteTime(GetContactsFileName(), now) != 0)
+                now = FILETIME();
+            if (!(now == contacts.GetFileTime())) {
+                LOG("Contacts file time stamp changed - reloading...\n");
+                contacts.Read();
+            }
+        }
+    }
+    pluginPollCounter_++;
+    if (pluginPollCounter_ > 5) {
+        pluginPollCounter_ = 0;
+        PhoneInterface::Poll();
+    }
+    return currentCall.connected || c.CheckIfFileUpdated;
+}
+
+void TfrmMain::DispatchCallback(const Callback& cb)
+{
+    if (cb.type == Callback::CALL_STATE)
+        handleCallState(cb);
+    else
+        handleEngineEvent(cb);
+}
+
+namespace {
+
+const char* const kRegTexts[] = {"Unregistered",      "Registering",      "Registered",
+                                 "Error registering", "Unregistering...", "Unregistering error"};
+
+void runScript(int source, int srcId, const AnsiString& name)
+{
+    RunConfiguredScript(source, srcId, name, true);
+}
+
+bool contactInList(int contactId)
+{
+    return contactId >= 0 && static_cast<size_t>(contactId) < appSettings.uaConf.contacts.size();
+}
+
+} // namespace
+
+void TfrmMain::handleEngineEvent(const Callback& cb)
+{
+    const UaConf& ua = appSettings.uaConf;
+    switch (cb.type) {
+    case Callback::CALL_REINVITE_RECEIVED:
+        currentCall.uri = cb.caller;
+        currentCall.peerName = DecodeDisplayName(cb.callerName);
+        currentCall.paiPeerUri = cb.paiPeerUri;
+        currentCall.paiPeerName = DecodeDisplayName(cb.paiPeerName);
+        UpdatePeerLabels();
+        if (frmTrayNotifier)
+            frmTrayNotifier->SetData(lbl2ndPartyDesc->text().toStdString(), lbl2ndParty->text().toStdString(), false);
+        break;
+    case Callback::DTMF_STATE:
+        if (cb.dtmfDown && !cb.dtmf.empty())
+            currentCall.dtmfRx.push_back(cb.dtmf[0]);
+        break;
+    case Callback::REG_STATE: {
+        const int state = cb.regState;
+        AnsiString text = state >= 0 && state <= 5 ? kRegTexts[state] : "";
+        registrationState = state;
+        if ((state == 1 || state == 2 || state == 3) && !ua.accounts.empty())
+            text += " " + ua.accounts[0].user + "@" + ua.accounts[0].reg_server;
+        if ((state == 1 || state == 3) && !cb.regText.empty())
+            text += " (" + cb.regText + ")";
+        if (state == Callback::REG_STATE_REGISTERED) {
+            // The command-line action itself comes with the outside control.
+            ranCommandLineOnRegistration_ = true;
+            PhoneInterface::UpdateRegistrationState(1);
+        } else {
+            PhoneInterface::UpdateRegistrationState(0);
+        }
+        SetStatusText(text);
+        runScript(SCRIPT_SRC_REGISTRATION_STATE, -1, appSettings.Scripts.OnRegistrationState);
+        break;
+    }
+    case Callback::APP_STATE:
+        if (cb.appState == Callback::APP_INITIALIZED) {
+            miSettings->setEnabled(true);
+            UaCustomRequests::Clear();
+            AnsiString text = "Initialized";
+            if (!ua.accounts.empty()) {
+                const UaConf::Account& acc = ua.accounts[0];
+                if (!acc.user.empty())
+                    text += ": " + acc.user + "@" + acc.reg_server;
+                else if (!acc.reg_server.empty())
+                    text += ": " + acc.reg_server;
+                if (acc.reg_expires == 0 && !ranCommandLineOnStart_)
+                    ranCommandLineOnStart_ = true;
+            }
+            SetStatusText(text);
+            ControlQueue::Instance()->SetSoftvolTx(trbarSoftvolMic->value());
+            ControlQueue::Instance()->SetSoftvolRx(trbarSoftvolSpeaker->value());
+        } else if (cb.appState == Callback::APP_INIT_FAILED) {
+            miSettings->setEnabled(true);
+            SetStatusText("Failed to init application");
+        } else if (cb.appState == Callback::APP_START_FAILED) {
+            SetStatusText("Failed to start application");
+        }
+        break;
+    case Callback::DLG_INFO_STATE: {
+        // A record from before the contact list changed touches nothing.
+        if (!contactInList(cb.contactId))
+            break;
+        const Settings::_frmMain& m = appSettings.frmMain;
+        bool showRemote = true;
+        int direction = 0;
+        AnsiString identity, display;
+        if (!m.SpeedDialIgnoreDialogInfoRemoteIdentity &&
+            !(cb.dlgInfoState == DIALOG_INFO_TERMINATED && m.SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated)) {
+            direction = cb.dlgInfoDirection;
+            identity = cb.remoteIdentity;
+            display = DecodeDisplayName(cb.remoteIdentityDisplay);
+            if (identity.empty() && m.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing)
+                showRemote = false;
+        }
+        UaConf::Contact& contact = appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)];
+        contact.dlgInfoState = cb.dlgInfoState;
+        for (int id : contact.buttonIds)
+            for (TfrmButtonContainer* panel : buttonContainers)
+                if (panel)
+                    panel->UpdateDlgInfoState(id, static_cast<dialog_info_status>(cb.dlgInfoState), showRemote,
+                                              static_cast<dialog_info_direction>(direction), identity, display);
+        runScript(SCRIPT_SRC_DIALOG_INFO, cb.contactId, appSettings.Scripts.OnDialogInfo);
+        break;
+    }
+    case Callback::MWI_STATE:
+        SetTrayIconNotification(cb.mwiNew > 0);
+        for (TfrmButtonContainer* panel : buttonContainers)
+            if (panel)
+                panel->UpdateMwiState(cb.mwiNew, cb.mwiOld);
+        break;
+    case Callback::PRESENCE_STATE: {
+        if (!contactInList(cb.contactId))
+            break;
+        const AnsiString note = appSettings.frmMain.SpeedDialIgnorePresenceNote ? AnsiString() : cb.presenceNote;
+        for (int id : ua.contacts[static_cast<size_t>(cb.contactId)].buttonIds)
+            for (TfrmButtonContainer* panel : buttonContainers)
+                if (panel)
+                    panel->UpdatePresenceState(id, static_cast<presence_status>(cb.presenceState), note);
+        break;
+    }
+    case Callback::PAGING_TX_STATE: {
+        pagingTxState.state = cb.pagingTxActive ? 1 : 0;
+        pagingTxState.active = cb.pagingTxActive;
+        PhoneInterface::UpdatePagingTx(pagingTxState.state);
+        lblCallState->setText(cb.pagingTxActive ? "Streaming..." : "");
+        runScript(SCRIPT_SRC_STREAMING_STATE, -1, appSettings.Scripts.OnStreamingState);
+        break;
+    }
+    case Callback::EVENT_TALK:
+        if (currentCall.incoming) {
+            if (ua.answerOnEventTalk)
+                Answer();
+            else
+                LOG("Ignoring \"Event: talk\" (enable in configuration)\n");
+        }
+        break;
+    case Callback::CALL_INITIAL_RX_INVITE:
+        currentCall.initialRxInvite = cb.initialRxInvite;
+        break;
+    case Callback::AUDIO_ERROR:
+        audioErrorCount++;
+        runScript(SCRIPT_SRC_AUDIO_ERROR, -1, appSettings.Scripts.OnAudioDeviceError);
+        PhoneInterface::UpdateAudioError();
+        if (appSettings.Calls.DisconnectCallOnAudioError) {
+            LOG("Disconnecting call on audio error\n");
+            Hangup();
+        }
+        break;
+    case Callback::CUSTOM_REQUEST_STATUS:
+        if (UaCustomRequests::NotifyReply(cb.requestUid, cb.requestError, cb.scode, cb.replyText) != 0)
+            break;
+        runScript(SCRIPT_SRC_CUSTOM_REQUEST_REPLY, cb.requestUid, appSettings.Scripts.OnCustomRequestReply);
+        break;
+    case Callback::MESSAGE_RECEIVED:
+        SimpleMessages::OnIncomingMessage(cb.caller, cb.messageContentType, cb.messageBody);
+        PlayMessageRing();
+        break;
+    case Callback::MESSAGE_STATUS:
+        SimpleMessages::OnMessageStatus(cb.requestUid, cb.requestError, cb.scode, cb.reason);
+        break;
+    case Callback::RECORDER_STATE:
+        recorderState = RecorderState{cb.recorderId, cb.recorderState};
+        runScript(SCRIPT_SRC_RECORDER_STATE, cb.recorderId, appSettings.Scripts.OnRecorderState);
+        break;
+    default:
+        // Kind 10 is never produced; unknown kinds are dropped.
+        break;
+    }
+}

@@ -1,0 +1,179 @@
+// The number entry: dial-pad buttons, keys typed into the number box,
+// backspace with its repeat, in-call tones, and starting a recording.
+#include "app/FormMain.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cctype>
+#include <cstring>
+
+#include "app/CallState.h"
+#include "app/PeerDisplay.h"
+#include "config/Base64.h"
+#include "config/Log.h"
+#include "config/Paths.h"
+#include "config/Settings.h"
+#include "config/Utils.h"
+#include "engine/queues/ControlQueue.h"
+#include "plugins/PhoneInterface.h"
+
+namespace {
+
+// The character of a dial-pad Tag; 0 for a Tag outside 0 to 16.
+char dialKeyOfTag(int tag)
+{
+    static const char kKeys[] = "0123456789*#ABCDR";
+    return tag >= 0 && tag <= 16 ? kKeys[tag] : 0;
+}
+
+bool inCall()
+{
+    return currentCall.connected || currentCall.progress;
+}
+
+// Keys typed into the number box: Enter calls, digits in a call go out as
+// tones, and every key runs the dialling script.
+class NumberBoxKeys : public QObject
+{
+public:
+    explicit NumberBoxKeys(TfrmMain* window) : QObject(window), window_(window) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        char c = 0;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            c = '\r';
+        else if (text.size() == 1 && text[0].unicode() < 128)
+            c = static_cast<char>(text[0].unicode());
+        if (c == 0)
+            return false;
+        bool swallowed = false;
+        if (c == '\r') {
+            if (IsPhoneIdle()) {
+                const AnsiString target = window_->cbCallURI->currentText().trimmed().toStdString();
+                if (!target.empty())
+                    window_->MakeCall(target);
+            }
+            if (appSettings.frmMain.NoBeepOnEnterKey) {
+                swallowed = true;
+                c = 0;
+            }
+        }
+        if (c != 0 && std::strchr("01234567890*#ABCDabcd", c) && inCall())
+            ControlQueue::Instance()->SendDigit(0, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        RunConfiguredScript(SCRIPT_SRC_DIAL, static_cast<unsigned char>(c), appSettings.Scripts.OnDial);
+        return swallowed;
+    }
+
+private:
+    TfrmMain* window_;
+};
+
+} // namespace
+
+void InstallDialPad(TfrmMain* window)
+{
+    static const int kTags[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 11};
+    for (size_t i = 0; i < window->btnDial.size(); i++) {
+        QToolButton* b = window->btnDial[i];
+        b->setProperty("Tag", kTags[i]);
+        QObject::connect(b, &QToolButton::clicked, window, [window, b] {
+            const char key = dialKeyOfTag(b->property("Tag").toInt());
+            if (key == 0)
+                return;
+            window->Dial(key);
+            RunConfiguredScript(SCRIPT_SRC_DIAL, static_cast<unsigned char>(key), appSettings.Scripts.OnDial);
+        });
+    }
+    QObject::connect(window->btnBackspace, &QToolButton::clicked, window, [window] { window->Backspace(); });
+    QObject::connect(window->btnBackspace, &QToolButton::pressed, window, [window] { window->tmrBackspace->start(); });
+    QObject::connect(window->btnBackspace, &QToolButton::released, window, [window] { window->tmrBackspace->stop(); });
+    window->tmrBackspace->setInterval(166);
+    QObject::connect(window->tmrBackspace, &QTimer::timeout, window, [window] { window->Backspace(); });
+    if (QLineEdit* edit = window->cbCallURI->lineEdit())
+        edit->installEventFilter(new NumberBoxKeys(window));
+}
+
+void TfrmMain::Dial(char key)
+{
+    if (inCall()) {
+        ControlQueue::Instance()->SendDigit(0, key);
+        return;
+    }
+    if (key == 'R')
+        return;
+    cbCallURI->setEditText(cbCallURI->currentText() + QChar(key));
+    if (QLineEdit* edit = cbCallURI->lineEdit())
+        edit->end(false);
+    PhoneInterface::UpdateCallState(1, cbCallURI->currentText().toStdString().c_str());
+}
+
+void TfrmMain::DialString(const std::string& digits)
+{
+    for (char c : digits) {
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper != 0 && std::strchr("0123456789ABCD*#R", upper))
+            Dial(upper);
+    }
+}
+
+void TfrmMain::Backspace()
+{
+    QString text = cbCallURI->currentText();
+    if (!text.isEmpty())
+        text.chop(1);
+    cbCallURI->setEditText(text);
+    if (QLineEdit* edit = cbCallURI->lineEdit())
+        edit->end(false);
+    PhoneInterface::UpdateCallState(text.isEmpty() ? 0 : 1, text.toStdString().c_str());
+}
+
+AnsiString RecordingFileName(const AnsiString& folder, const QDateTime& when, bool incoming, const AnsiString& peer)
+{
+    const AnsiString cut = peer.substr(0, 32);
+    const std::string encoded =
+        base64_encode(reinterpret_cast<const unsigned char*>(cut.data()), static_cast<unsigned>(cut.size()), true);
+    return folder + when.toString("yyyyMMdd_HHmmss").toStdString() + (incoming ? "_1_" : "_0_") + encoded + ".wav";
+}
+
+void TfrmMain::StartRecording()
+{
+    const UaConf::RecordingCfg& rec = appSettings.uaConf.recording;
+    if (!rec.enabled) {
+        LOG("Call recording is not enabled in configuration!\n");
+        return;
+    }
+    AnsiString folder;
+    if (rec.recDir == UaConf::RecordingCfg::RECDIR_CUSTOM) {
+        // An empty folder would become "/": record nothing instead.
+        if (rec.customRecDir.empty())
+            return;
+        folder = rec.customRecDir;
+        if (folder.back() != '/')
+            folder += "/";
+    } else {
+        folder = Paths::GetProfileDir() + "/recordings/";
+    }
+    if (!QDir().mkpath(QString::fromStdString(folder))) {
+        LOG("Failed to create directory for call recording!\n");
+        return;
+    }
+    const AnsiString peer = currentCall.incoming ? ExtractNumberFromUri(GetPeerUri()) : currentCall.uri;
+    const AnsiString path = RecordingFileName(folder, QDateTime::currentDateTime(), currentCall.incoming, peer);
+    if (!currentCall.recording)
+        LOG("Record file: %s\n", path.c_str());
+    ControlQueue::Instance()->Record(path, static_cast<int>(rec.channels), static_cast<int>(rec.side));
+    currentCall.recordFile = path;
+    currentCall.recording = 1;
+}

@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/AppStatus.h"
+#include "app/AutoAnswerDelay.h"
+#include "app/CallState.h"
+#include "app/FormTrayNotifier.h"
+#include "app/Globals.h"
+#include "app/PeerDisplay.h"
+#include "app/SimpleMessages.h"
+#include "app/TrayIcon.h"
+#include "engine/queues/CallbackQueue.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CallHandlingTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(profile.path());
+        drainCommands();
+        Callback drop;
+        while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
+        }
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+        history.entries.clear();
+        AppStatus::Clear();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+        std::filesystem::current_path(oldDir);
+    }
+
+    std::vector<Command> drainCommands()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
+    }
+
+    static std::vector<Command::type_e> types(const std::vector<Command>& commands)
+    {
+        std::vector<Command::type_e> t;
+        for (const Command& c : commands)
+            t.push_back(c.type);
+        return t;
+    }
+
+    // Pushes a call state into the real queue and lets the real poll take it.
+    void pushState(Callback::ua_state_e state, const AnsiString& caller, const AnsiString& name = "",
+                   int scode = 0, int answerAfter = -1, const AnsiString& alertInfo = "")
+    {
+        CallbackQueue::Instance()->ChangeCallState(state, caller, name, scode, answerAfter, alertInfo, "", -1,
+                                                   "", "", "PCMU");
+        waitTaken(state);
+    }
+    void waitTaken(int state)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.state == state && queueEmpty(); }, 5000));
+    }
+    static bool queueEmpty()
+    {
+        // The queue has no size query; the poll stopping shows it found none.
+        return !frmMain->tmrCallbackPoll->isActive() || currentCall.connected;
+    }
+
+    std::filesystem::path oldDir;
+};
+
+TEST(AppStatusOrder, ByPriorityThenIdBytesAndTheHintJoinsAll)
+{
+    AppStatus::Clear();
+    struct Step
+    {
+        const char* id;
+        int priority;
+        const char* text;
+        const char* first;
+        const char* hint;
+    };
+    const Step steps[] = {
+        {"FormMain", 0, "Registered", "Registered", "Registered"},
+        {"script", 5, "busy", "Registered", "Registered\r\nbusy"},
+        {"b", 5, "B", "Registered", "Registered\r\nB\r\nbusy"},
+        // Byte order: upper-case letters before lower-case, 0xC3 after both.
+        {"\xC3\xA9", 5, "E", "Registered", "Registered\r\nB\r\nbusy\r\nE"},
+        {"neg", -1, "first", "first", "first\r\nRegistered\r\nB\r\nbusy\r\nE"},
+        // Setting an id again moves it, whatever its old priority.
+        {"neg", 9, "last", "Registered", "Registered\r\nB\r\nbusy\r\nE\r\nlast"},
+        {"script", 0, "", "Registered", "Registered\r\nB\r\nE\r\nlast"},
+        {"missing", 3, "", "Registered", "Registered\r\nB\r\nE\r\nlast"},
+    };
+    for (const Step& s : steps) {
+        AppStatus::Set(s.id, s.priority, s.text);
+        EXPECT_EQ(AppStatus::First(), s.first) << s.id;
+        EXPECT_EQ(AppStatus::Hint(), s.hint) << s.id;
+    }
+    for (const char* id : {"FormMain", "b", "\xC3\xA9", "neg"})
+        AppStatus::Set(id, 0, "");
+    EXPECT_EQ(AppStatus::First(), "");
+    EXPECT_EQ(AppStatus::Hint(), "");
+}
+
+TEST_F(CallHandlingTest, StatusTextReachesStatusBarAndTrayHintCutTo127)
+{
+    create();
+    SetStatusText("Registered 8713@127.0.0.1");
+    AppStatus::Set("plugin", 3, std::string(200, 'x'));
+    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Registered 8713@127.0.0.1");
+    const QString tip = frmMain->Tray()->ToolTip();
+    EXPECT_EQ(tip.size(), 127);
+    EXPECT_TRUE(tip.startsWith("Registered 8713@127.0.0.1\r\nxxx"));
+    SetStatusText("");
+    AppStatus::Set("plugin", 3, "");
+    EXPECT_TRUE(frmMain->StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(frmMain->Tray()->ToolTip().isEmpty());
+}
+
+TEST_F(CallHandlingTest, RingFileByAlertInfo)
+{
+    create();
+    appSettings.Ring.DefaultRing = "default.wav";
+    for (int i = 0; i < 8; i++)
+        appSettings.Ring.Bellcore[i] = "dr" + std::to_string(i + 1) + ".wav";
+    appSettings.Ring.Bellcore[3] = "";
+    for (const char* present : {"dr1.wav", "dr2.wav", "dr4.wav"})
+        std::ofstream(profile.path() + "/" + present) << "x";
+    struct Case
+    {
+        const char* alertInfo;
+        const char* ring;
+    } const cases[] = {
+        {"", "default.wav"},
+        {"<http://example.com/Bellcore-dr2>", "dr2.wav"},
+        {"bellcore-dr1", "dr1.wav"},
+        {"bellcore-dr12", "dr1.wav"},  // one digit only
+        {"bellcore-dr3", "default.wav"},  // its file is missing
+        {"bellcore-dr4", "default.wav"},  // entry empty
+        {"bellcore-dr0", "default.wav"},
+        {"bellcore-dr9", "default.wav"},
+        {"bellcore-drx", "default.wav"},
+        {"bellcore-dr", "default.wav"},
+        {"info=alert-internal", "default.wav"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frmMain->GetRingFile(c.alertInfo), c.ring) << c.alertInfo;
+}
+
+TEST(AutoAnswerDelay, LargeValuesClampInsteadOfWrapping)
+{
+    // 4294968 s used to wrap to 704 ms in 32 bits.
+    EXPECT_EQ(AnswerAfterDelayMs(4294968, 0), kMaxTimerMs);
+    EXPECT_EQ(AnswerAfterDelayMs(0, 1500), 1500u);
+    EXPECT_EQ(AnswerAfterDelayMs(2, 1500), 2000u);
+    // Span 0 (minimum above maximum): the minimum alone.
+    EXPECT_EQ(ConfiguredDelayMs(1000, 999, 12345, 678), 1000u);
+    EXPECT_EQ(ConfiguredDelayMs(0, 0, 0x7FFFFFFF, 0x7FFFFFFF), 0u);
+    // glibc's rand() reaches 2^31 - 1: the combination stays unsigned.
+    const unsigned d = ConfiguredDelayMs(100, 199, 0x7FFFFFFF, 0x7FFFFFFF);
+    EXPECT_GE(d, 100u);
+    EXPECT_LE(d, 199u);
+    EXPECT_EQ(ConfiguredDelayMs(4000000000u, 4294967295u, 0xFFFF, 0xFFFF), kMaxTimerMs);
+}
+
+TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
+{
+    create();
+    appSettings.Calls.ExtraHeaderLines = "X-Test: 1\r\n";
+    frmMain->cbCallURI->setEditText("  1234  ");
+    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    std::vector<Command> sent = drainCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, Command::CALL);
+    EXPECT_EQ(sent[0].target, "1234");
+    EXPECT_EQ(sent[0].extraHeaderLines, "X-Test: 1\r\n");
+    EXPECT_EQ(currentCall.uri, "1234");
+
+    // Not idle: a second click makes no call.
+    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    EXPECT_TRUE(drainCommands().empty());
+
+    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    EXPECT_EQ(types(drainCommands()), (std::vector<Command::type_e>{Command::HANGUP, Command::STOP_RING}));
+    EXPECT_TRUE(currentCall.disconnecting);
+}
+
+TEST_F(CallHandlingTest, PagingBlocksCallsAndAnswerWithoutCallOnlyLogs)
+{
+    create();
+    pagingTxState.active = true;
+    frmMain->cbCallURI->setEditText("1234");
+    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    EXPECT_TRUE(drainCommands().empty());
+    frmMain->Answer();
+    EXPECT_TRUE(drainCommands().empty());
+    EXPECT_EQ(count("Answer: no incoming call, current call.state = 0\n"), 1);
+}
+
+TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage)
+{
+    create();
+    const QIcon appIcon = frmMain->Tray()->Icon();
+    pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "<b>x</b>");
+    EXPECT_EQ(frmMain->lbl2ndParty->text(), "sip:200@127.0.0.1");
+    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "<b>x</b>");
+    EXPECT_EQ(frmMain->lbl2ndPartyDesc->textFormat(), Qt::PlainText);
+    EXPECT_EQ(frmMain->lblCallState->text(), "Incoming call");
+    EXPECT_EQ(readFile("myfile.txt"), "sip:200@127.0.0.1;<b>x</b>;Incoming call");
+    std::vector<Command> sent = drainCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, Command::START_RING);
+    EXPECT_EQ(sent[0].target, "ring.wav");
+
+    pushState(Callback::CALL_STATE_CLOSED, "Request Terminated", "", 487);
+    EXPECT_EQ(types(drainCommands()), std::vector<Command::type_e>{Command::STOP_RING});
+    ASSERT_EQ(history.entries.size(), 1u);
+    EXPECT_TRUE(history.entries[0].incoming);
+    EXPECT_EQ(history.entries[0].time, 0);
+    EXPECT_EQ(history.entries[0].uri, "200");
+    EXPECT_EQ(readFile("myfile.txt"), ";;Request Terminated");
+    EXPECT_EQ(frmMain->lblCallState->text(), "Request Terminated");
+    EXPECT_TRUE(frmMain->tmrClearCallState->isActive());
+    EXPECT_EQ(frmMain->tmrClearCallState->interval(), 8000);
+    EXPECT_FALSE(frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey());
+    EXPECT_TRUE(currentCall.uri.empty());
+
+    // Showing the window means the user saw it.
+    frmMain->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey(); }, 5000));
+}
+
+TEST_F(CallHandlingTest, IncomingCallHungUpLocallyIsNotMissed)
+{
+    create();
+    const qint64 appIcon = frmMain->Tray()->Icon().cacheKey();
+    pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1");
+    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
+    EXPECT_EQ(frmMain->Tray()->Icon().cacheKey(), appIcon);
+    EXPECT_TRUE(frmMain->lblCallState->text().isEmpty());
+    EXPECT_FALSE(frmMain->tmrClearCallState->isActive());
+    EXPECT_EQ(readFile("myfile.txt"), ";;");
+}
+
+TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingName)
+{
+    create();
+    appSettings.uaConf.recording.enabled = true;
+    frmMain->MakeCall("abc");
+    drainCommands();
+    pushState(Callback::CALL_STATE_OUTGOING, "abc");
+    pushState(Callback::CALL_STATE_ESTABLISHED, "abc");
+    std::vector<Command> sent = drainCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, Command::RECORD);
+    const std::string name = std::filesystem::path(sent[0].target).filename();
+    // yyyymmdd_hhnnss_0_ + base64 of "abc"
+    ASSERT_EQ(name.size(), 15u + 3u + 4u + 4u) << name;
+    EXPECT_EQ(name.substr(15), "_0_YWJj.wav");
+    EXPECT_EQ(std::filesystem::path(sent[0].target).parent_path(), profile.path() + "/recordings");
+    EXPECT_EQ(count("Record file: "), 1);
+
+    // The running time shows while the poll ticks on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text().startsWith("Connected, 00:0"); }, 5000));
+    EXPECT_EQ(readFile("myfile.txt").substr(0, 19), "abc;;Connected, 00:");
+    pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
+    ASSERT_EQ(history.entries.size(), 1u);
+    EXPECT_FALSE(history.entries[0].incoming);
+    EXPECT_EQ(history.entries[0].uri, "abc");
+    EXPECT_GE(history.entries[0].time, 1);
+    EXPECT_EQ(history.entries[0].codecName, "PCMU");
+    EXPECT_EQ(currentCall.recordFile, sent[0].target);
+}
+
+TEST_F(CallHandlingTest, ImmediateAutoRejectRingsNotAndEmptiesTheState)
+{
+    create();
+    appSettings.uaConf.autoAnswer = true;
+    appSettings.uaConf.autoAnswerCode = 486;
+    pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1");
+    std::vector<Command> sent = drainCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, Command::HANGUP);
+    EXPECT_EQ(sent[0].sipCode, 486);
+    EXPECT_TRUE(frmMain->lblCallState->text().isEmpty());
+}
+
+TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
+{
+    create();
+    appSettings.uaConf.autoAnswerCallInfo = true;
+    appSettings.uaConf.autoAnswerCallInfoDelayMin = 1500;
+    snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod, sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s",
+             "nullaudio");
+    pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "", 0, 0);
+    EXPECT_TRUE(frmMain->tmrAutoAnswer->isActive());
+    EXPECT_EQ(frmMain->tmrAutoAnswer->interval(), 1500);
+    EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
+    drainCommands();
+    // The timer's own tick answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->tmrAutoAnswer->isActive(); }, 5000));
+    std::vector<Command> sent = drainCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, Command::ANSWER);
+    EXPECT_EQ(sent[0].audioMod, "nullaudio");
+
+    pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
+    pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "", 0, 4294968);
+    EXPECT_EQ(frmMain->tmrAutoAnswer->interval(), 2147483647);
+}
+
+TEST_F(CallHandlingTest, StatusFileReplacesALinkInsteadOfWritingThroughIt)
+{
+    const std::string target = profile.path() + "/elsewhere.txt";
+    std::ofstream(target) << "keep";
+    ASSERT_EQ(symlink(target.c_str(), "myfile.txt"), 0);
+    WriteStatusFile("100", "A;B", "Ringback");
+    EXPECT_EQ(readFile(target), "keep");
+    struct stat st;
+    ASSERT_EQ(lstat("myfile.txt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readFile("myfile.txt"), "100;A;B;Ringback");
+    EXPECT_FALSE(std::filesystem::exists(".myfile.txt.tmp"));
+}
+
+TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
+{
+    create();
+    appSettings.uaConf.accounts[0].user = "8713";
+    appSettings.uaConf.accounts[0].reg_server = "127.0.0.1:5060";
+    struct Case
+    {
+        Callback::reg_state_e state;
+        const char* reason;
+        const char* text;
+    } const cases[] = {
+        {Callback::REG_STATE_REGISTERING, "", "Registering 8713@127.0.0.1:5060"},
+        {Callback::REG_STATE_ERROR, "403 Forbidden", "Error registering 8713@127.0.0.1:5060 (403 Forbidden)"},
+        {Callback::REG_STATE_REGISTERED, "200 OK", "Registered 8713@127.0.0.1:5060"},
+        {Callback::REG_STATE_UNREGISTERING, "x", "Unregistering..."},
+    };
+    for (const Case& c : cases) {
+        CallbackQueue::Instance()->ChangeRegState(0, c.state, c.reason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->StatusBar->currentMessage().toStdString() == c.text; }, 5000))
+            << c.text << " got " << frmMain->StatusBar->currentMessage().toStdString();
+        EXPECT_EQ(registrationState, c.state);
+    }
+}
+
+TEST(MessageLogLines, PeerTextIsEscaped)
+{
+    EXPECT_EQ(SimpleMessages::EscapeForLog("a\r\nb\x01\x7F" "c"), "a\\r\\nb\\x01\\x7Fc");
+    EXPECT_EQ(SimpleMessages::EscapeForLog("\xC3\xA9 ok"), "\xC3\xA9 ok");
+}
+
+TEST_F(CallHandlingTest, NotifierShowsPlainTextAndHidesAnswerForOutgoing)
+{
+    create();
+    frmMain->ShowTrayNotifier("<b>x</b>", "100", false);
+    EXPECT_TRUE(frmTrayNotifier->isVisible());
+    EXPECT_EQ(frmTrayNotifier->lblDescription->text(), "<b>x</b>");
+    EXPECT_EQ(frmTrayNotifier->lblDescription->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(frmTrayNotifier->btnAnswer->isVisible());
+    EXPECT_TRUE(frmTrayNotifier->btnHangup->isVisible());
+    EXPECT_TRUE(frmTrayNotifier->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(frmTrayNotifier->parentWidget(), nullptr);
+    int hangups = 0;
+    frmTrayNotifier->OnHangup = [&] { hangups++; };
+    QTest::mouseClick(frmTrayNotifier->btnHangup, Qt::LeftButton);
+    EXPECT_EQ(hangups, 1);
+}
+
+} // namespace

@@ -40,4 +40,6 @@ void OnMessageStatus(int requestUid, int requestError, int sipCode, const AnsiSt
 
 void CloseAll() {}
 
+void Send(const AnsiString& /*target*/, const AnsiString& /*text*/, bool /*send*/) {}
+
 } // namespace SimpleMessages

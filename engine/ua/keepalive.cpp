@@ -23,6 +23,7 @@ struct rtpkeep {
 	uint32_t interval;
 	std::atomic<bool> flag;   /* media sent since the last check */
 	std::atomic<uint32_t> ts; /* last RTP timestamp sent */
+	std::mutex *send_lock;    /* the media's, NULL: none */
 };
 
 namespace {
@@ -143,7 +144,13 @@ void timeout(void *arg)
 	if (rk->flag.exchange(false))
 		return;
 
-	int err = send_keepalive(rk);
+	int err;
+	{
+		std::unique_lock<std::mutex> g;
+		if (rk->send_lock)
+			g = std::unique_lock<std::mutex>(*rk->send_lock);
+		err = send_keepalive(rk);
+	}
 	if (err)
 		eng_warning("keepalive: %m\n", err);
 }
@@ -190,6 +197,12 @@ void rtpkeep_refresh(struct rtpkeep *rk, uint32_t ts)
 		return;
 	rk->ts.store(ts);
 	rk->flag.store(true);
+}
+
+void rtpkeep_set_send_lock(struct rtpkeep *rk, std::mutex *lock)
+{
+	if (rk)
+		rk->send_lock = lock;
 }
 
 void rtpkeep_interval_set(uint32_t ms)

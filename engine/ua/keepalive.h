@@ -19,6 +19,7 @@
  */
 
 #include <cstdint>
+#include <mutex>
 
 struct rtp_sock;
 struct rtpkeep;
@@ -30,6 +31,10 @@ int rtpkeep_alloc(struct rtpkeep **rkp, const char *method, int proto,
 		  struct rtp_sock *rs, struct sdp_media *sdp);
 /* Media with RTP timestamp ts was sent: the next check sends nothing. */
 void rtpkeep_refresh(struct rtpkeep *rk, uint32_t ts);
+/* The lock the media's sending path holds while it sends on the same RTP
+ * socket (NULL: none): a keep-alive is sent under it, so that an RTP
+ * keep-alive and a media packet never number themselves at once. */
+void rtpkeep_set_send_lock(struct rtpkeep *rk, std::mutex *lock);
 
 /* The period of the checks after the first, in ms (15000 unless set);
  * taken by keep-alives created afterwards. Tests shorten it. */

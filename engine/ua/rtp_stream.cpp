@@ -594,6 +594,8 @@ void stream_reset(struct stream *s)
 		return;
 	}
 
+	rtpkeep_set_send_lock(rk, s->lock);
+
 	std::lock_guard<std::mutex> g(*s->lock);
 	s->rtpkeep = rk;
 }

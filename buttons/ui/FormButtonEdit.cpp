@@ -62,7 +62,9 @@ TfrmButtonEdit::TfrmButtonEdit(QWidget* owner)
     memoHelp->setReadOnly(true);
     memoHelp->setFrameShape(QFrame::NoFrame);
     memoHelp->setFixedHeight(48);
-    memoHelp->setBackgroundRole(QPalette::Button);
+    QPalette helpPalette = memoHelp->palette();
+    helpPalette.setColor(QPalette::Base, helpPalette.color(QPalette::Button));
+    memoHelp->setPalette(helpPalette);
     edDescription = named(new QLineEdit, "edDescription");
     lblNumber = named(new QLabel("Number"), "lblNumber");
     edNumber = named(new QLineEdit, "edNumber");

@@ -85,6 +85,9 @@ void TProgrammableButton::SetConfig(const ButtonConf& conf)
     setLabelText(lblCaption, conf.caption);
     setLabelText(lblCaption2, conf.caption2);
     imgIcon->resize(0, imgIcon->height());
+    // "Do not show": the caption takes the picture's place, so the picture
+    // would lie under it.
+    imgIcon->setVisible(!conf.noIcon);
     const int left = conf.noIcon ? s * 2 / 100 : s * 20 / 100;
     setFixedHeight(conf.height * s / 100);
     lblCaption->move(left, (height() - lblCaption->height()) / 2);

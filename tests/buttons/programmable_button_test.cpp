@@ -40,6 +40,13 @@ TEST_F(ProgrammableButtonTest, SizesBeforeAndAfterTheOneTimeScaling)
     conf.noIcon = true;
     btn.SetConfig(conf);
     EXPECT_EQ(3, btn.lblCaption->x());
+    // The lamp still follows its states, but no picture lies under the caption.
+    btn.SetState(DIALOG_INFO_EARLY, false, DIALOG_INFO_DIR_UNKNOWN, "", "");
+    EXPECT_TRUE(btn.imgIcon->isHidden());
+    EXPECT_EQ(DIALOG_INFO_EARLY, btn.dlgInfoState);
+    conf.noIcon = false;
+    btn.SetConfig(conf);
+    EXPECT_FALSE(btn.imgIcon->isHidden());
     EXPECT_EQ(btn.lblCaption->x(), btn.lblCaption2->x());
 }
 

@@ -63,6 +63,12 @@ TfrmContacts::TfrmContacts(QWidget* parent, CallClosure onCall, Contacts& contac
 TfrmContacts::~TfrmContacts()
 {
     contacts_.deleteObserver(this);
+    // The view asks its model while it goes; the model reads this window,
+    // which must still be whole then, not a bare QWidget being destroyed.
+    delete lvContacts;
+    lvContacts = nullptr;
+    delete model_;
+    model_ = nullptr;
 }
 
 void TfrmContacts::buildControls()

@@ -93,6 +93,12 @@ TfrmHistory::TfrmHistory(QWidget* parent, HttpQueryClosure onHttpQuery, AddEditC
 TfrmHistory::~TfrmHistory()
 {
     history_.deleteObserver(this);
+    // The view asks its model while it goes; the model reads this window,
+    // which must still be whole then, not a bare QWidget being destroyed.
+    delete lvHistory;
+    lvHistory = nullptr;
+    delete model_;
+    model_ = nullptr;
 }
 
 void TfrmHistory::buildControls()

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "contacts/Contacts.h"
@@ -116,6 +117,11 @@ struct SeparateFailureCase
     bool unwritable;     // the file's folder does not exist
     std::vector<std::string> boxes;
 };
+
+void PrintTo(const SeparateFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SeparateFailureTest : public ContactEditorTest, public ::testing::WithParamInterface<SeparateFailureCase>
 {

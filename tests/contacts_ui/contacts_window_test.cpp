@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,16 @@ protected:
 
 struct ContactFilterCase
 {
+    const char* name;
     const char* filter;
     bool useNote;
     std::vector<std::string> shown;
 };
+
+void PrintTo(const ContactFilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ContactFilterTest : public ContactsWindowTest, public ::testing::WithParamInterface<ContactFilterCase>
 {
@@ -123,15 +130,16 @@ TEST_P(ContactFilterTest, Filters)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContactFilterTest,
     ::testing::Values(
-        ContactFilterCase{"", false, {"Anna Smith", "ANNA Big", "Bob", "Carl", "Émile"}},
-        ContactFilterCase{"anna", false, {"Anna Smith", "ANNA Big"}},
-        ContactFilterCase{" ", false, {"Anna Smith", "ANNA Big", "Bob", "Carl"}},
-        ContactFilterCase{"123", false, {"ANNA Big"}},
-        ContactFilterCase{"acme", false, {"Carl"}},
-        ContactFilterCase{"bicycle", false, {}},
-        ContactFilterCase{"bicycle", true, {"Carl"}},
-        ContactFilterCase{"émile", false, {}},
-        ContactFilterCase{"201", false, {"Bob"}}));
+        ContactFilterCase{"Empty", "", false, {"Anna Smith", "ANNA Big", "Bob", "Carl", "Émile"}},
+        ContactFilterCase{"IgnoresCase", "anna", false, {"Anna Smith", "ANNA Big"}},
+        ContactFilterCase{"OneSpace", " ", false, {"Anna Smith", "ANNA Big", "Bob", "Carl"}},
+        ContactFilterCase{"InsideUri3", "123", false, {"ANNA Big"}},
+        ContactFilterCase{"Company", "acme", false, {"Carl"}},
+        ContactFilterCase{"NoteOff", "bicycle", false, {}},
+        ContactFilterCase{"NoteOn", "bicycle", true, {"Carl"}},
+        ContactFilterCase{"AccentedLetter", "émile", false, {}},
+        ContactFilterCase{"Uri2", "201", false, {"Bob"}}),
+    [](const ::testing::TestParamInfo<ContactFilterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ContactsWindowTest, MenuHasOneItemPerNumberTakenFromItsData)
 {

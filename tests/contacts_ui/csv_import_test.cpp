@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,14 @@ struct SeparatorCase
     const char* caption;
     Dialogs::Icon icon;
 };
+
+// Stable test names: the default would print the pointers' bytes.
+void PrintTo(const SeparatorCase& c, std::ostream* os)
+{
+    *os << "separator";
+    for (const char* p = c.separator; *p; p++)
+        *os << "_" << static_cast<int>(static_cast<unsigned char>(*p));
+}
 
 class CsvSeparatorTest : public CsvImportTest, public ::testing::WithParamInterface<SeparatorCase>
 {

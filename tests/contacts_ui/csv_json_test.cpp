@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cctype>
 #include <clocale>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "config/JsonWriter.h"
@@ -27,6 +29,15 @@ struct ValueCase
     char separator;
     const char* json;
 };
+
+// Stable test names: the default would print the pointers' bytes.
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << "field_";
+    for (const char* p = c.field; *p; p++)
+        *os << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+    *os << (c.extract ? "_extract_" : "_text_") << (c.separator == ',' ? "comma" : "dot");
+}
 
 class CsvValueTest : public ::testing::TestWithParam<ValueCase>
 {
@@ -77,6 +88,11 @@ struct StyleCase
     int result;
     const char* json;
 };
+
+void PrintTo(const StyleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CsvStyleTest : public ::testing::TestWithParam<StyleCase>
 {

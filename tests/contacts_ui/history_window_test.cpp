@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,15 @@ TEST_F(HistoryWindowTest, ChangesWhileHiddenWaitForTheTabAndTypingRefiltersAtOnc
 
 struct FilterCase
 {
+    const char* name;
     const char* filter;
     std::vector<QString> shown;  // second column, in order
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HistoryFilterTest : public HistoryWindowTest, public ::testing::WithParamInterface<FilterCase>
 {
@@ -125,14 +132,15 @@ TEST_P(HistoryFilterTest, SearchesNumbersAndNamesOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HistoryFilterTest,
-    ::testing::Values(FilterCase{"", {"ABC Corp", "Big AbC", "Codec guy", "Émile"}},
-                      FilterCase{"abc", {"ABC Corp", "Big AbC"}},
-                      FilterCase{"123", {"ABC Corp"}},
-                      FilterCase{"pai42", {"Émile"}},
-                      FilterCase{"asserted", {"Émile"}},
+    ::testing::Values(FilterCase{"Empty", "", {"ABC Corp", "Big AbC", "Codec guy", "Émile"}},
+                      FilterCase{"PeerAndContactNotCodec", "abc", {"ABC Corp", "Big AbC"}},
+                      FilterCase{"InsideUri", "123", {"ABC Corp"}},
+                      FilterCase{"PaiUri", "pai42", {"Émile"}},
+                      FilterCase{"PaiPeerName", "asserted", {"Émile"}},
                       // Only a to z are upper-cased: é does not find É.
-                      FilterCase{"émile", {}},
-                      FilterCase{"09:05", {}}));
+                      FilterCase{"AccentedLetter", "émile", {}},
+                      FilterCase{"TimeNotSearched", "09:05", {}}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryWindowTest, RowCaptionNameAndIcon)
 {
@@ -170,6 +178,11 @@ struct HintCase
     bool codec;
     const char* hint;
 };
+
+void PrintTo(const HintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 History::Entry WithPai(History::Entry e, const char* uri, const char* name)
 {

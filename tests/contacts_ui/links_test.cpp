@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 #include "contacts/ui/LinkTextEdit.h"
@@ -18,6 +20,14 @@ struct LinkCase
     bool opens;
     const char* url;
 };
+
+// Stable test names: the default would print the pointers' bytes.
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << "link_";
+    for (const char* p = c.link; *p; p++)
+        *os << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+}
 
 class OpenableLinkTest : public ::testing::TestWithParam<LinkCase>
 {
@@ -69,6 +79,13 @@ struct FindCase
     const char* line;
     std::vector<std::string> links;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os)
+{
+    *os << "line_";
+    for (const char* p = c.line; *p; p++)
+        *os << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+}
 
 class FindLinksTest : public ::testing::TestWithParam<FindCase>
 {

@@ -1,0 +1,134 @@
+#include "tests/app/MainWindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include "app/Globals.h"
+#include "contacts/ui/FormContactEditor.h"
+#include "contacts/ui/FormContactPopup.h"
+#include "contacts/ui/FormContactsCsvImport.h"
+#include "contacts/ui/FormHistory.h"
+#include "contacts/ui/LinkTextEdit.h"
+#include "tests/support/RecordingUrlOpener.h"
+
+namespace {
+
+class MainWindowContactsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(WriteFileBytes(Paths::GetContactsFile(),
+                                   "{ \"Contacts\" : [ { \"description\" : \"Ann\", \"uri\" : \"100\", "
+                                   "\"note\" : \"A\" }, { \"description\" : \"Bob\", \"uri\" : \"200\", "
+                                   "\"note\" : \"B\" } ] }"));
+        create();
+    }
+
+    Contacts Reread() const
+    {
+        Contacts book;
+        book.SetFilename(Paths::GetContactsFile());
+        EXPECT_EQ(book.Read(), 0);
+        return book;
+    }
+};
+
+TEST_F(MainWindowContactsTest, HistoryFollowsOnlyWhileItsTabIsShown)
+{
+    frmMain->show();
+    TfrmHistory* page = frmMain->frmHistory;
+    History::Entry call;
+    call.uri = "300";
+    history.AddEntry(call);
+    EXPECT_EQ(page->lvHistory->model()->rowCount(), 0);
+    frmMain->pcMain->setCurrentWidget(frmMain->tsHistory);
+    EXPECT_TRUE(page->Active());
+    EXPECT_EQ(page->lvHistory->model()->rowCount(), 1);
+    frmMain->hide();
+    EXPECT_FALSE(page->Active());
+    history.AddEntry(call);
+    EXPECT_TRUE(page->RefreshPending());
+    frmMain->show();
+    EXPECT_TRUE(page->Active());
+    frmMain->pcMain->setCurrentWidget(frmMain->tsContacts);
+    EXPECT_FALSE(page->Active());
+}
+
+TEST_F(MainWindowContactsTest, AddOrEditContactAddsANewNumberSortedAndWritten)
+{
+    QTimer::singleShot(0, frmContactEditor, [] {
+        EXPECT_EQ(frmContactEditor->edNumber1->text(), "150");
+        frmContactEditor->edDescription->setText("Aaron");
+        frmContactEditor->btnApply->click();
+    });
+    frmMain->AddOrEditContact("150");
+    const Contacts book = Reread();
+    ASSERT_EQ(book.entries.size(), 3u);
+    EXPECT_EQ(book.entries[0].description, "Aaron");
+    EXPECT_EQ(book.entries[0].uri, "150");
+
+    QTimer::singleShot(0, frmContactEditor, [] {
+        EXPECT_EQ(frmContactEditor->edDescription->text(), "Bob");
+        frmContactEditor->edDescription->setText("Bobby");
+        frmContactEditor->btnApply->click();
+    });
+    frmMain->AddOrEditContact("200");
+    EXPECT_EQ(Reread().entries[2].description, "Bobby");
+}
+
+// An edit kept into A when the pop-up moves on to B must reach the file
+// with the next note shown, not wait for some unrelated write.
+TEST_F(MainWindowContactsTest, NoteEditOfTheFormerContactIsWrittenAtTheNextNote)
+{
+    frmMain->ShowContactNote(contacts.GetEntry("100"));
+    frmContactPopup->note->setPlainText("A changed");
+    frmMain->ShowContactNote(contacts.GetEntry("200"));
+    frmMain->ShowContactNote(contacts.GetEntry("200"));
+    EXPECT_EQ(Reread().entries[0].note, "A changed");
+}
+
+TEST_F(MainWindowContactsTest, CsvImportActionWritesTheImportedContacts)
+{
+    const std::string csv = profile.file("in.csv");
+    ASSERT_TRUE(WriteFileBytes(csv, "Name,Phone\nCarl,300\nDup,100\n"));
+    dialogs.openPath = csv;
+    QTimer::singleShot(0, frmContactsCsvImport, [] {
+        frmContactsCsvImport->btnNext->click();
+        frmContactsCsvImport->btnNext->click();
+        frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);
+        frmContactsCsvImport->btnNext->click();
+    });
+    frmMain->actContactsCsvImport->trigger();
+    ASSERT_FALSE(dialogs.openRequests.empty());
+    EXPECT_EQ(dialogs.openRequests.back().title, "Open CSV file");
+    const Contacts book = Reread();
+    ASSERT_EQ(book.entries.size(), 3u);
+    // Appended, not sorted.
+    EXPECT_EQ(book.entries[2].description, "Carl");
+    EXPECT_EQ(dialogs.boxes.back().text, "Added 1, skipped 1 contact(s).");
+}
+
+TEST_F(MainWindowContactsTest, ContactFileOpensOnlyWhenItIsAPlainFile)
+{
+    RecordingUrlOpener opener;
+    Contacts::Entry entry;
+    entry.file = profile.file("card.txt");
+    ASSERT_TRUE(WriteFileBytes(entry.file, "x"));
+    frmMain->OpenContactFile(&entry);
+    ASSERT_EQ(chmod(entry.file.c_str(), 0755), 0);
+    frmMain->OpenContactFile(&entry);
+    EXPECT_EQ(opener.files, std::vector<std::string>{entry.file});
+    EXPECT_EQ(count("not opened"), 1);
+}
+
+} // namespace

@@ -1,1 +1,0 @@
-#include "scripting/ScriptExec.h"

@@ -42,6 +42,21 @@ public:
     // button counts as Cancel (No for a plain yes/no box, Ok for an Ok box).
     virtual Answer MessageBox(QWidget* parent, const std::string& text, const std::string& caption,
                               Buttons buttons, Icon icon) = 0;
+    // A box described by Windows MessageBox style flags, as scripts pass them:
+    // buttons in the low bits (0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore,
+    // 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel), icon 0x10 stop, 0x20
+    // question, 0x30 exclamation, 0x40 information, default button 0x100
+    // second, 0x200 third. Result the pressed button's id (kIdOk ... kIdNo);
+    // closing the box without a button gives Cancel where the box has one,
+    // else its only or last button.
+    virtual int StyledMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                                 unsigned style) = 0;
+    // One-line text entry. True with `value` replaced by the entry when the
+    // user confirms; false with `value` unchanged on cancel.
+    virtual bool InputQuery(QWidget* parent, const std::string& caption, const std::string& prompt,
+                            std::string& value) = 0;
+
+    enum : int { kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6, kIdNo = 7 };
 
     // The service in use: the Qt dialogs unless another one is installed.
     static Dialogs& Get();

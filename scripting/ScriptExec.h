@@ -1,12 +1,55 @@
 #pragma once
 
-// The script engine as the main window sees it. No script runs yet, so
-// there is nothing to stop and nothing to wait for.
+#include <map>
+
+#include "platform/AnsiString.h"
+#include "scripting/ScriptCallbacks.h"
+#include "scripting/ScriptSource.h"
+
+struct lua_State;
+
+// One synchronous run of a Lua script on the GUI thread: a fresh state with
+// the standard libraries, the script functions and the vorn_winapi module.
+// A run that waits (Sleep, dialogs) keeps the event loop going, so further
+// runs may start and end inside it; the registry of live runs lets the
+// shutdown break them all and wait for them.
 class ScriptExec
 {
 public:
-    static void BreakAll() {}
-    // Returns as soon as no script runs, at the latest after about ms.
-    static void WaitForAll(unsigned /*ms*/) {}
-    static bool Running() { return false; }
+    // `breakRequest` and `handled` belong to the caller and outlive the run.
+    ScriptExec(ScriptSource srcType, int srcId, bool* breakRequest, bool* handled,
+               ScriptCallbacks callbacks);
+    ScriptExec(const ScriptExec&) = delete;
+    ScriptExec& operator=(const ScriptExec&) = delete;
+
+    // Runs the text to its end; a failure is shown in a "Lua" box, not returned.
+    void Run(const char* script);
+
+    // The run whose state (or a coroutine of it) this is; null for none.
+    static ScriptExec* FromLuaState(lua_State* L);
+
+    void Break() { *breakRequest_ = true; }
+    static void BreakAll();
+    // Waits up to ms / 10 rounds of 10 ms, processing no events, until no
+    // registered run is running: 0 when none was left, else the rounds waited.
+    static int WaitForAll(unsigned ms);
+    // Live runs, for tests and the shutdown's log.
+    static size_t LiveRuns() { return liveRuns().size(); }
+
+    const ScriptCallbacks& Callbacks() const { return callbacks_; }
+    bool BreakRequested() const { return *breakRequest_; }
+    void SetHandled(bool state) { *handled_ = state; }
+    ScriptSource SrcType() const { return srcType_; }
+    int SrcId() const { return srcId_; }
+    bool IsRunning() const { return running_; }
+
+private:
+    static std::map<lua_State*, ScriptExec*>& liveRuns();
+
+    ScriptCallbacks callbacks_;
+    bool* breakRequest_;
+    bool* handled_;
+    bool running_ = false;
+    ScriptSource srcType_;
+    int srcId_;
 };

@@ -2,7 +2,9 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 #include <vector>
@@ -105,7 +107,88 @@ public:
         return Answer::Cancel;
     }
 
+    int StyledMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                         unsigned style) override
+    {
+        QMessageBox box(parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QString::fromStdString(text));
+        box.setWindowTitle(QString::fromStdString(caption));
+        box.setIcon(StyledIcon(style));
+        const std::vector<StyledButton> buttons = StyledButtons(style & 0x0F);
+        std::vector<QAbstractButton*> added;
+        for (const StyledButton& b : buttons)
+            added.push_back(box.addButton(b.button));
+        const unsigned defIndex = (style >> 8) & 0x0F;
+        if (defIndex < added.size())
+            box.setDefaultButton(qobject_cast<QPushButton*>(added[defIndex]));
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        for (size_t i = 0; i < added.size(); i++)
+            if (added[i] == clicked)
+                return buttons[i].id;
+        for (const StyledButton& b : buttons)
+            if (b.id == kIdCancel)
+                return kIdCancel;
+        return buttons.back().id;
+    }
+
+    bool InputQuery(QWidget* parent, const std::string& caption, const std::string& prompt,
+                    std::string& value) override
+    {
+        QInputDialog dlg(parent);
+        dlg.setWindowTitle(QString::fromStdString(caption));
+        dlg.setLabelText(QString::fromStdString(prompt));
+        dlg.setTextValue(QString::fromStdString(value));
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        value = dlg.textValue().toStdString();
+        return true;
+    }
+
 private:
+    struct StyledButton
+    {
+        QMessageBox::StandardButton button;
+        int id;
+    };
+
+    static std::vector<StyledButton> StyledButtons(unsigned kind)
+    {
+        switch (kind) {
+        case 1:
+            return {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
+        case 2:
+            return {{QMessageBox::Abort, kIdAbort}, {QMessageBox::Retry, kIdRetry}, {QMessageBox::Ignore, kIdIgnore}};
+        case 3:
+            return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
+        case 4:
+            return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
+        case 5:
+            return {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
+        default:
+            break;
+        }
+        return {{QMessageBox::Ok, kIdOk}};
+    }
+
+    static QMessageBox::Icon StyledIcon(unsigned style)
+    {
+        switch (style & 0xF0) {
+        case 0x10:
+            return QMessageBox::Critical;
+        case 0x20:
+            return QMessageBox::Question;
+        case 0x30:
+            return QMessageBox::Warning;
+        case 0x40:
+            return QMessageBox::Information;
+        default:
+            break;
+        }
+        return QMessageBox::NoIcon;
+    }
+
     static QMessageBox::Icon qtIcon(Icon icon)
     {
         switch (icon) {

@@ -31,7 +31,28 @@ public:
     bool colorConfirm = false;
     int32_t colorAnswer = 0;
 
+    // Scripted answer of a styled box, and of the input box: confirm with
+    // inputAnswer or cancel.
+    int styledAnswer = kIdOk;
+    bool inputConfirm = false;
+    std::string inputAnswer;
+
+    struct StyledBox
+    {
+        std::string text;
+        std::string caption;
+        unsigned style;
+    };
+    struct Input
+    {
+        std::string caption;
+        std::string prompt;
+        std::string initial;
+    };
+
     // What was asked, in order.
+    std::vector<StyledBox> styledBoxes;
+    std::vector<Input> inputs;
     std::vector<FileDialogRequest> saveRequests;
     std::vector<FileDialogRequest> openRequests;
     std::vector<Box> boxes;
@@ -69,6 +90,23 @@ public:
     {
         boxes.push_back({text, caption, buttons, icon});
         return answer;
+    }
+
+    int StyledMessageBox(QWidget*, const std::string& text, const std::string& caption,
+                         unsigned style) override
+    {
+        styledBoxes.push_back({text, caption, style});
+        return styledAnswer;
+    }
+
+    bool InputQuery(QWidget*, const std::string& caption, const std::string& prompt,
+                    std::string& value) override
+    {
+        inputs.push_back({caption, prompt, value});
+        if (!inputConfirm)
+            return false;
+        value = inputAnswer;
+        return true;
     }
 
 private:

@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/Dialogs.h"
@@ -144,5 +147,84 @@ TEST(QtDialogs, MessageBoxShowsPlainTextAndReportsTheButton)
         EXPECT_EQ(got, c.answer) << int(c.buttons) << " " << int(c.press);
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(caption.toStdString(), "Caption");
+    }
+}
+
+TEST(QtDialogs, StyledMessageBoxFollowsTheStyleFlags)
+{
+    struct Case
+    {
+        unsigned style;
+        std::vector<QMessageBox::StandardButton> buttons;  // shown, in order
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton press;  // NoButton: closed with Escape
+        int result;
+    };
+    const Case cases[] = {
+        {0x00, {QMessageBox::Ok}, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok, Dialogs::kIdOk},
+        {0x11, {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok, QMessageBox::Critical,
+         QMessageBox::NoButton, Dialogs::kIdCancel},
+        {0x122, {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Retry,
+         QMessageBox::Question, QMessageBox::Ignore, Dialogs::kIdIgnore},
+        {0x233, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel,
+         QMessageBox::Warning, QMessageBox::Yes, Dialogs::kIdYes},
+        {0x144, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, QMessageBox::Information,
+         QMessageBox::No, Dialogs::kIdNo},
+        {0x05, {QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Retry, QMessageBox::NoIcon,
+         QMessageBox::Retry, Dialogs::kIdRetry},
+    };
+    for (const Case& c : cases) {
+        std::vector<QMessageBox::StandardButton> shown;
+        QMessageBox::StandardButton def = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        whenModalShows([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                shown.push_back(box->standardButton(b));
+            if (box->defaultButton())
+                def = box->standardButton(box->defaultButton());
+            icon = box->icon();
+            if (c.press == QMessageBox::NoButton)
+                box->reject();
+            else
+                box->button(c.press)->click();
+        });
+        const int got = Dialogs::Get().StyledMessageBox(nullptr, "text", "Caption", c.style);
+        EXPECT_EQ(got, c.result) << std::hex << c.style;
+        std::sort(shown.begin(), shown.end());
+        std::vector<QMessageBox::StandardButton> expected = c.buttons;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected) << std::hex << c.style;
+        EXPECT_EQ(def, c.defaultButton) << std::hex << c.style;
+        EXPECT_EQ(icon, c.icon) << std::hex << c.style;
+    }
+}
+
+TEST(QtDialogs, InputQueryReturnsTheEntryOnlyWhenConfirmed)
+{
+    for (bool confirm : {true, false}) {
+        QString label;
+        whenModalShows([&](QWidget* w) {
+            auto* dlg = qobject_cast<QInputDialog*>(w);
+            if (!dlg) {
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+            label = dlg->labelText();
+            dlg->setTextValue("typed");
+            if (confirm)
+                dlg->accept();
+            else
+                dlg->reject();
+        });
+        std::string value = "initial";
+        EXPECT_EQ(Dialogs::Get().InputQuery(nullptr, "Caption", "Prompt", value), confirm);
+        EXPECT_EQ(value, confirm ? "typed" : "initial");
+        EXPECT_EQ(label.toStdString(), "Prompt");
     }
 }

@@ -12,6 +12,7 @@
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
 #include "platform/Dialogs.h"
+#include "scripting/ScriptCallbacks.h"
 
 class CallbackPoll;
 class QAbstractButton;
@@ -73,6 +74,9 @@ public:
     // The script checks and run; a name leaving the scripts folder or a
     // missing or unreadable file runs nothing.
     void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun);
+    // One run of a script text with this window's callbacks.
+    void RunScriptText(int source, int srcId, const AnsiString& text, bool* handled);
+    ScriptCallbacks MakeScriptCallbacks();
 
     // View.
     void ShowSpeedDialPanel(bool show);

@@ -112,8 +112,7 @@ void TfrmMain::RegisterGlobalHotKeys()
     }
 }
 
-void TfrmMain::RunScript(int /*source*/, int /*srcId*/, const AnsiString& file, bool* /*handled*/,
-                         bool logRun)
+void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun)
 {
     if (logRun)
         LOG("Running Lua script: %s\n", QFileInfo(QString::fromStdString(file)).fileName().toStdString().c_str());
@@ -130,5 +129,7 @@ void TfrmMain::RunScript(int /*source*/, int /*srcId*/, const AnsiString& file, 
                                   Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
-    // The script engine runs the text here once it exists.
+    const QByteArray text = script.readAll();
+    script.close();
+    RunScriptText(source, srcId, AnsiString(text.constData(), static_cast<size_t>(text.size())), handled);
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -113,6 +114,19 @@ TEST_F(StartupTimerTest, StartupScriptIsLookedForInTheScriptsFolder)
     EXPECT_EQ(dialogs.boxes[0].text, "Script file not found (" + profile.path() + "/scripts/hello.lua).");
     EXPECT_EQ(dialogs.boxes[0].caption, frmMain->windowTitle().toStdString());
     EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Warning);
+}
+
+TEST_F(StartupTimerTest, StartupScriptRunsWithItsSource)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profile.file("scripts"))));
+    ASSERT_TRUE(WriteFileBytes(profile.file("scripts/hello.lua"),
+                               "print('started by ' .. GetExecSourceType() .. ' ' .. GetExecSourceId())"));
+    appSettings.Scripts.OnStartup = "hello.lua";
+    create();
+    runStartup();
+    EXPECT_EQ(count("Running Lua script: hello.lua\n"), 1);
+    EXPECT_EQ(count("started by 5 -1"), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(StartupTimerTest, StartupScriptOutsideTheScriptsFolderIsRefused)

@@ -52,6 +52,8 @@ public:
     {
         return Answer::Ok;
     }
+    int StyledMessageBox(QWidget*, const std::string&, const std::string&, unsigned) override { return kIdOk; }
+    bool InputQuery(QWidget*, const std::string&, const std::string&, std::string&) override { return false; }
 };
 
 void BM_ContactListFirstFill(benchmark::State& state)

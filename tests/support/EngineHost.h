@@ -13,8 +13,10 @@
 // starts it (settings in appSettings, profile directory, Ua::Start), with
 // the test's thread in the GUI's place: it takes the callbacks from the
 // queue and sends commands in the engine driver's line form
-// (tests/support/EngineDriver.h). Every log line is kept. The destructor
-// stops the engine.
+// (tests/support/EngineDriver.h). Every log line is kept. Its waits sleep
+// on the callback queue's wake handler and the log, which it holds while it
+// lives (so no main window's callback poll may run beside it). The
+// destructor stops the engine.
 class EngineHost
 {
 public:

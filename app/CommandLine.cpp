@@ -1,15 +1,94 @@
 #include "app/CommandLine.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <strings.h>
+
+#include "app/InstanceChannel.h"
+#include "config/Branding.h"
+#include "config/Log.h"
+#include "config/Settings.h"
+#include "config/Utils.h"
 
 CommandLine commandLine;
 
-bool CommandLine::Process(CommandLine& /*commandLine*/, int /*argc*/, char** /*argv*/)
+namespace {
+
+std::string lower(std::string text)
 {
+    for (char& c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isBlankOrControl(unsigned char c)
+{
+    return c <= ' ' || c == 0x7f;
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlankOrControl(static_cast<unsigned char>(text[begin])))
+        begin++;
+    while (end > begin && isBlankOrControl(static_cast<unsigned char>(text[end - 1])))
+        end--;
+    return text.substr(begin, end - begin);
+}
+
+bool hasControlCharacter(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c < ' ' || c == 0x7f)
+            return true;
+    }
     return false;
 }
 
-AnsiString CommandLine::ProfileDirArgument(int argc, char** argv)
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// A decimal int, or false for anything else (also a value beyond an int).
+bool parseInt(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || end == text.c_str() || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+void appendSlot(std::vector<char>& payload, const char* text)
+{
+    const size_t at = payload.size();
+    payload.resize(at + CommandLine::kSlotSize, '\0');
+    strncpy(payload.data() + at, text, CommandLine::kSlotSize - 1);
+}
+
+} // namespace
+
+AnsiString CommandLine::MainWindowCaption()
+{
+    const Settings::_frmMain& s = appSettings.frmMain;
+    return s.UseCustomCaption ? s.CustomCaption : Branding::appName;
+}
+
+AnsiString CommandLine::GetProfileDir(int argc, char** argv)
 {
     static const char prefix[] = "/profiledir=";
     for (int i = 1; i < argc; i++) {
@@ -17,4 +96,110 @@ AnsiString CommandLine::ProfileDirArgument(int argc, char** argv)
             return argv[i] + sizeof(prefix) - 1;
     }
     return AnsiString();
+}
+
+std::string CommandLine::Decode(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const std::string digits = text.substr(i + 1, 2);
+        int value = 0;
+        size_t used = 0;
+        while (used < digits.size() && hexValue(digits[used]) >= 0)
+            value = value * 16 + hexValue(digits[used++]);
+        if (used == 0) {
+            // Not an escape: keep the "%" and let what follows be copied.
+            out += '%';
+            continue;
+        }
+        out += static_cast<char>(value);
+        i += digits.size();
+    }
+    return out;
+}
+
+void CommandLine::Parse(const char* payload, int count)
+{
+    const std::string prefix = "/" + lower(Branding::fileName) + "=";
+    for (int i = 1; i < count; i++) {
+        const char* slot = payload + static_cast<size_t>(i) * kSlotSize;
+        const std::string arg(slot, strnlen(slot, kSlotSize - 1));
+        if (lower(arg).compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string value = trimmed(arg.substr(prefix.size()));
+        const size_t colon = value.find(':');
+        const std::string keyword = colon == std::string::npos ? value : value.substr(colon + 1);
+        value = Decode(value);
+
+        static const char buttonPrefix[] = "PROGRAMMABLE_BTN_";
+        if (keyword == "HANGUP") {
+            action = Action::HANGUP;
+        } else if (keyword == "ANSWER") {
+            action = Action::ANSWER;
+        } else if (keyword == "SHOWWINDOW") {
+            action = Action::SHOWWINDOW;
+        } else if (keyword == "APP_QUIT") {
+            action = Action::APP_QUIT;
+        } else if (keyword.compare(0, sizeof(buttonPrefix) - 1, buttonPrefix) == 0) {
+            parseInt(keyword.substr(sizeof(buttonPrefix) - 1), buttonId);
+            if (buttonId >= 0)
+                action = Action::PROGRAMMABLE_BTN;
+        } else {
+            const bool keepUri = value.compare(0, 4, "sip:") == 0 &&
+                                 !appSettings.Integration.DoNotUseSipPrefixForDirectIpCalls;
+            const std::string candidate = keepUri ? value : CleanNumber(value);
+            if (hasControlCharacter(candidate)) {
+                // A decoded CR, LF or NUL would end up inside a SIP request.
+                LOG("Call target from the command line holds a control character, dropped\n");
+                continue;
+            }
+            target = candidate;
+            if (!target.empty())
+                action = Action::CALL;
+        }
+    }
+}
+
+std::vector<char> CommandLine::BuildSlots(int argc, char** argv)
+{
+    std::vector<char> payload;
+    for (int i = 0; i < argc; i++)
+        appendSlot(payload, argv[i] ? argv[i] : "");
+    return payload;
+}
+
+std::vector<char> CommandLine::BuildShowRequest()
+{
+    std::vector<char> payload;
+    appendSlot(payload, "");
+    appendSlot(payload, ("/" + lower(Branding::fileName) + "=SHOWWINDOW").c_str());
+    return payload;
+}
+
+bool CommandLine::Process(CommandLine& commandLine, int argc, char** argv)
+{
+    const AnsiString caption = MainWindowCaption();
+    InstanceChannel::Connection running(caption);
+    const bool found = running.Connected();
+    std::vector<char> payload;
+    if (argc > 1) {
+        payload = BuildSlots(argc, argv);
+    } else {
+        if (!appSettings.frmMain.SingleInstance || !found)
+            return false;
+        payload = BuildShowRequest();
+    }
+    const int count = static_cast<int>(payload.size() / kSlotSize);
+    if (!found || appSettings.Integration.DoNotPassParametersToPreviousInstance) {
+        commandLine.Parse(payload.data(), count);
+        return false;
+    }
+    // Whatever the running instance does with it, this process ends.
+    running.Send(payload, InstanceChannel::kSendTimeoutMs);
+    return true;
 }

@@ -140,6 +140,12 @@ public:
     void OnTrayLeftButtonDown();
     TrayIcon* Tray() const { return trayIcon; }
 
+    // Outside control: the command line (this process's own or forwarded
+    // by a second start) and clicks on buttons by id.
+    void OnCopyData(const char* data, size_t size);
+    void HandleCommandLine();
+    void ClickProgrammableButton(int id);
+
     // Controls, by their names.
     QStatusBar* StatusBar = nullptr;
     QWidget* pnlMain = nullptr;

@@ -13,6 +13,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/InstanceChannel.h"
 #include "app/FormMain.h"
 #include "app/Forms.h"
 #include "app/SessionEnd.h"
@@ -91,7 +92,7 @@ int run(int argc, char** argv)
     Branding::Init();
     Application::SetTitle(Branding::appName);
     // Qt never shows a window by itself: the main form is shown below.
-    Paths::SetProfileDir(CommandLine::ProfileDirArgument(argc, argv));
+    Paths::SetProfileDir(CommandLine::GetProfileDir(argc, argv));
     if (!MakeProfileDirCurrent(Paths::GetProfileDir()))
         Dialogs::Get().MessageBox(nullptr, "Failed to set path for current directory", Application::Title(),
                                   Dialogs::Buttons::Ok, Dialogs::Icon::None);
@@ -107,6 +108,12 @@ int run(int argc, char** argv)
         AddWindowMessageFilter(kMessageCopyData, kMessageFilterAdd);
 
     StartForms(read.mayWrite);
+    // Where a second start hands over its command line.
+    InstanceChannel::Server instances([](const std::vector<char>& payload) {
+        if (frmMain)
+            frmMain->OnCopyData(payload.data(), payload.size());
+    });
+    instances.Listen(CommandLine::MainWindowCaption());
     if (!read.report.empty()) {
         LOG("%s", read.report.c_str());
         fprintf(stderr, "%s", read.report.c_str());

@@ -1,0 +1,77 @@
+// The main window's side of the command line: what a forwarded command line
+// or this process's own asks for.
+#include <QComboBox>
+#include <QTimer>
+
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/FormMain.h"
+#include "config/Log.h"
+
+void TfrmMain::OnCopyData(const char* data, size_t size)
+{
+    // The payload with a NUL after them, whatever the sender put in the last.
+    std::string copy(data, size);
+    copy += '\0';
+    commandLine.Parse(copy.data(), static_cast<int>(size / CommandLine::kSlotSize));
+    HandleCommandLine();
+}
+
+namespace {
+
+std::string trim(const std::string& text)
+{
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+} // namespace
+
+void TfrmMain::HandleCommandLine()
+{
+    LOG("Handling commnand line\n");
+    using Action = CommandLine::Action;
+    const Action action = commandLine.action;
+    commandLine.action = Action::NONE;
+    switch (action) {
+    case Action::HANGUP:
+        LOG("action = HANGUP\n");
+        Hangup();
+        break;
+    case Action::ANSWER:
+        LOG("action = ANSWER\n");
+        Answer();
+        break;
+    case Action::CALL: {
+        const std::string target = trim(commandLine.target);
+        LOG("action = CALL, target = %s\n", target.c_str());
+        if (!target.empty())
+            MakeCallIfIdle(target);
+        break;
+    }
+    case Action::SHOWWINDOW:
+        LOG("action = SHOWWINDOW\n");
+        if (isHidden()) {
+            show();
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        }
+        raise();
+        activateWindow();
+        cbCallURI->setFocus();
+        break;
+    case Action::APP_QUIT:
+        LOG("action = APP_QUIT\n");
+        actExitExecute();
+        break;
+    case Action::PROGRAMMABLE_BTN:
+        LOG("action = PROGRAMMABLE_BTN\n");
+        ClickProgrammableButton(commandLine.buttonId);
+        break;
+    case Action::NONE:
+        break;
+    }
+}

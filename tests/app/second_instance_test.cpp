@@ -1,0 +1,271 @@
+// A second start of the real program hands its command line to the running
+// one over the user's private socket and ends; the running one carries the
+// action out. What reaches that socket from elsewhere (a stale file, another
+// user, garbage, too much, a slot cut short) leaves it running and acts on
+// nothing it should not.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/InstanceChannel.h"
+#include "config/Settings.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
+
+namespace {
+
+const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+class SecondInstance : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Settings s;
+        s.Logging.LogToFile = true;
+        s.Logging.Flush = true;
+        ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
+        // The tests compute the socket's name as the program does.
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        socketPath = InstanceChannel::SocketPath("Vorn");
+        ASSERT_FALSE(socketPath.empty());
+    }
+
+    void TearDown() override
+    {
+        if (first.Running())
+            first.Stop(15000);
+    }
+
+    std::vector<std::string> env() const { return {"XDG_RUNTIME_DIR=" + runtime.path()}; }
+
+    void startFirst()
+    {
+        ASSERT_TRUE(first.Start({kProgram, "/profiledir=" + profile.path()}, env())) << first.Error();
+        ASSERT_TRUE(waitFor([&] {
+            struct stat st;
+            return lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+                   log().find("Application started") != std::string::npos;
+        })) << first.Output() << log();
+        // The socket file exists from bind on; it listens right after.
+        ASSERT_TRUE(waitFor([&] { return InstanceChannel::Connection("Vorn").Connected(); }));
+    }
+
+    // Runs a second start with the arguments; its exit code.
+    int second(const std::vector<std::string>& args)
+    {
+        Process p;
+        std::vector<std::string> argv = {kProgram, "/profiledir=" + profile.path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_TRUE(p.Start(argv, env())) << p.Error();
+        return p.Wait(30000);
+    }
+
+    // The log file has CR LF line ends.
+    std::string log() const
+    {
+        std::string text = ReadFileBytes(profile.file("vorn.log"));
+        std::erase(text, '\r');
+        return text;
+    }
+
+    template <typename Condition>
+    bool waitFor(Condition condition, int timeoutMs = 30000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    bool waitForLog(const std::string& text, size_t count = 1)
+    {
+        return waitFor([&] { return countOf(log(), text) >= count; });
+    }
+
+    // A marker through a real second start: everything sent before it was
+    // handled once its line is in the log.
+    void answerMarker(size_t count)
+    {
+        ASSERT_EQ(second({"/vorn=ANSWER"}), 0);
+        ASSERT_TRUE(waitForLog("action = ANSWER\n", count)) << log();
+    }
+
+    // Sends raw bytes to the running instance and closes; true when it
+    // answered.
+    bool sendRaw(const std::string& bytes)
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        strncpy(addr.sun_path, socketPath.c_str(), sizeof(addr.sun_path) - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            close(fd);
+            return false;
+        }
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        shutdown(fd, SHUT_WR);
+        char answer = 0;
+        const bool answered = recv(fd, &answer, 1, 0) == 1;
+        close(fd);
+        return answered;
+    }
+
+    static std::string slotBytes(const std::vector<std::string>& args)
+    {
+        std::string bytes;
+        for (const std::string& a : args) {
+            std::string slot(CommandLine::kSlotSize, '\0');
+            slot.replace(0, a.size(), a);
+            bytes += slot;
+        }
+        return bytes;
+    }
+
+    TempDir profile;
+    TempDir runtime;
+    std::string socketPath;
+    Process first;
+};
+
+TEST_F(SecondInstance, KeywordWithCaseAndPrefixInAnyCase)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    EXPECT_EQ(second({"/VORN=HANGUP"}), 0);
+    ASSERT_TRUE(waitForLog("action = HANGUP\n")) << log();
+    EXPECT_NE(log().find("Handling commnand line\n"), std::string::npos);
+
+    EXPECT_EQ(second({"/vorn=hangup"}), 0);
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+    EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 1u) << log();
+    EXPECT_EQ(countOf(log(), "Handling commnand line\n"), 3u) << log();
+    EXPECT_TRUE(first.Running());
+}
+
+TEST_F(SecondInstance, CallTargetIsDecodedAndOneWithLineBreaksIsDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    EXPECT_EQ(second({"/vorn=sip:100%2A2@127.0.0.1"}), 0);
+    ASSERT_TRUE(waitForLog("action = CALL, target = sip:100*2@127.0.0.1\n")) << log();
+
+    EXPECT_EQ(second({"/vorn=sip:1@127.0.0.1%0D%0AX-Injected: 1"}), 0);
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+    EXPECT_EQ(countOf(log(), "action = CALL"), 1u) << log();
+    EXPECT_EQ(log().find("X-Injected"), std::string::npos) << log();
+    EXPECT_NE(log().find("holds a control character, dropped"), std::string::npos) << log();
+}
+
+TEST_F(SecondInstance, ShowWindowInTheUrlForm)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    EXPECT_EQ(second({"/vorn=vorn:SHOWWINDOW"}), 0);
+    EXPECT_TRUE(waitForLog("action = SHOWWINDOW\n")) << log();
+    EXPECT_TRUE(first.Running());
+}
+
+TEST_F(SecondInstance, AppQuitEndsTheFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    EXPECT_EQ(second({"/vorn=vorn:APP_QUIT"}), 0);
+    EXPECT_EQ(first.Wait(30000), 0) << log();
+    EXPECT_NE(log().find("action = APP_QUIT\n"), std::string::npos) << log() << first.Output();
+}
+
+TEST_F(SecondInstance, SenderEndsWhenTheFirstDoesNotAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+    const int code = second({"/vorn=HANGUP"});
+    kill(first.Pid(), SIGCONT);
+    EXPECT_EQ(code, 0);
+    // The command line still waited in the socket and is taken late.
+    EXPECT_TRUE(waitForLog("action = HANGUP\n")) << log();
+}
+
+TEST_F(SecondInstance, StaleSocketFileIsReplaced)
+{
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        strncpy(addr.sun_path, socketPath.c_str(), sizeof(addr.sun_path) - 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        close(fd);
+    }
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+    struct stat st;
+    ASSERT_EQ(stat(socketPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((runtime.path() + "/vorn").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SecondInstance, GarbageTooMuchAndACutSlotActOnNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    // Ten megabytes: the first 256 slots are taken, the rest dropped.
+    std::string flood = slotBytes({"", "/vorn=555"});
+    flood.resize(10 * 1024 * 1024, 'x');
+    EXPECT_TRUE(sendRaw(flood));
+    ASSERT_TRUE(waitForLog("bytes dropped")) << log();
+    // Bytes that are no command line.
+    std::string garbage;
+    for (int i = 0; i < 4096; i++)
+        garbage += static_cast<char>((i * 37) & 0xff);
+    EXPECT_TRUE(sendRaw(garbage));
+    // A last slot cut short is no argument.
+    EXPECT_TRUE(sendRaw(slotBytes({""}) + "/vorn=HANGUP"));
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+    EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 0u) << log();
+    EXPECT_TRUE(first.Running());
+}
+
+TEST_F(SecondInstance, AnotherUserIsClosedUnread)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run a sender as another user";
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    // Opened up by the test, so that only the peer check stands in the way.
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((runtime.path() + "/vorn").c_str(), 0711), 0);
+    ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+    const std::string bytes = slotBytes({"", "/vorn=HANGUP"});
+    const int result = RunUnprivileged([&] { return sendRaw(bytes) ? 1 : 0; });
+    EXPECT_EQ(result, 0);
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+    EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 0u) << log();
+}
+
+} // namespace

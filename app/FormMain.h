@@ -145,6 +145,10 @@ public:
     void OnCopyData(const char* data, size_t size);
     void HandleCommandLine();
     void ClickProgrammableButton(int id);
+    void RedialLast();
+    void HttpQueryForCall();
+    void OpenAccessUrl();
+    void ExecuteCommand(const AnsiString& program, const AnsiString& parameters);
 
     // Controls, by their names.
     QStatusBar* StatusBar = nullptr;
@@ -224,6 +228,7 @@ private:
     void buildDialpad();
     void buildMenus();
     void buildTimers();
+    friend class MainWindowButtonHost;
     // Contacts and history files: names, reads, observer.
     void LoadContactsAndHistory();
     // History and contact pages and the button panels.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/CallState.h"
 #include "app/CommandLine.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
@@ -49,8 +50,8 @@ void TfrmMain::HandleCommandLine()
     case Action::CALL: {
         const std::string target = trim(commandLine.target);
         LOG("action = CALL, target = %s\n", target.c_str());
-        if (!target.empty())
-            MakeCallIfIdle(target);
+        if (!target.empty() && !pagingTxState.active && currentCall.uri.empty())
+            MakeCall(target);
         break;
     }
     case Action::SHOWWINDOW:

@@ -1,6 +1,13 @@
 // The main window's smaller commands that others share: clicking a
-// programmable button by id.
+// programmable button by id, redial, the HTTP query, the access URL, the
+// program start.
 #include "app/FormMain.h"
+#include "app/Globals.h"
+#include "app/ProgramStart.h"
+#include "config/Settings.h"
+#include "config/Utils.h"
+#include "contacts/History.h"
+#include "app/CallState.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/ProgrammableButton.h"
 
@@ -19,4 +26,61 @@ void TfrmMain::ClickProgrammableButton(int id)
     TProgrammableButton* button = buttons[index];
     if (button->OnClick)
         button->OnClick(button);
+}
+
+// The calls that the history, the buttons and the hot keys share.
+
+void TfrmMain::RedialLast()
+{
+    if (!currentCall.uri.empty())
+        return;
+    for (const History::Entry& e : history.entries) {
+        if (!e.incoming) {
+            MakeCallIfIdle(e.uri);
+            return;
+        }
+    }
+}
+
+void TfrmMain::HttpQueryForCall()
+{
+    const Call& call = currentCall;
+    AnsiString number;
+    if (!call.uri.empty() && call.incoming) {
+        number = ExtractNumberFromUri(call.uri);
+        if (number.empty())
+            number = CleanUri(call.uri);
+    } else {
+        for (const History::Entry& e : history.entries) {
+            if (e.incoming) {
+                number = e.uri;
+                break;
+            }
+        }
+    }
+    if (!number.empty())
+        OpenHttpQuery(number);
+}
+
+void TfrmMain::OpenHttpQuery(const AnsiString& number)
+{
+    ProgramStart::OpenWebUrl(ProgramStart::HttpQueryUrl(appSettings.HttpQuery.Url, number));
+}
+
+void TfrmMain::OpenAccessUrl()
+{
+    // The URL came from the network.
+    const AnsiString& url = currentCall.accessUrl;
+    if (!url.empty())
+        ProgramStart::OpenWebUrl(url);
+}
+
+void TfrmMain::ExecuteCommand(const AnsiString& program, const AnsiString& parameters)
+{
+    AnsiString number = currentCall.uri;
+    if (number.empty() && !history.entries.empty())
+        number = history.entries.front().uri;
+    if (parameters.find("[number]") != AnsiString::npos && number.empty())
+        return;
+    ProgramStart::Start(program, ProgramStart::BuildArguments(parameters, number));
 }

@@ -62,13 +62,6 @@ void TfrmMain::actShowSettingsExecute()
         frmSettings->exec();
 }
 
-void TfrmMain::OnProgrammableBtnClick(int id, TProgrammableButton* /*button*/)
-{
-    lastButtonClick_ = id;
-}
-
-void TfrmMain::OpenHttpQuery(const AnsiString& /*uri*/) {}
-
 void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
 {
     // Entries may have moved: no pointer into the list survives a change.

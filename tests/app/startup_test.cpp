@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "config/Settings.h"
 #include "contacts/History.h"
@@ -20,6 +21,15 @@
 namespace {
 
 const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
+
+// The program's runtime folder, private to this test process: programs
+// that tests run at the same time are no second start of each other.
+const std::vector<std::string>& privateRuntime()
+{
+    static TempDir dir;
+    static const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.path()};
+    return env;
+}
 
 // Ends the program as the session's end does and returns its exit code.
 int endSession(Process& vorn)
@@ -53,7 +63,7 @@ TEST(Startup, SettingsFileThatDoesNotReadIsKeptBeforeItIsWrittenOver)
     ASSERT_TRUE(WriteFileBytes(config, bytes));
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
     ASSERT_TRUE(vorn.WaitForOutput("not read (a value could not be taken", 30000)) << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), bytes);
     EXPECT_NE(vorn.Output().find(config + ".bak"), std::string::npos) << vorn.Output();
@@ -72,7 +82,7 @@ TEST(Startup, GoodSettingsFileLeavesNoCopy)
     ASSERT_TRUE(WriteFileBytes(config, "\xEF\xBB\xBF{ \"gui\" : { \"scalingPct\" : 150 } }"));
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), "");
@@ -86,7 +96,7 @@ TEST(Startup, NoSettingsFileStartsWithTheDefaultsAndWritesThem)
     TempDir profile;
     const std::string config = profile.file("vorn.json");
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
     Settings written;
@@ -102,7 +112,7 @@ TEST(Startup, MissingProfileFolderIsCreatedPrivate)
     TempDir base;
     const std::string dir = base.file("a/b");
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + dir})) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + dir}, privateRuntime())) << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
     struct stat st;
@@ -125,7 +135,7 @@ TEST_P(StartupWithRegistrar, EngineStartsFromTheTimerAndRegisters)
     writeAccount(profile.file("vorn.json"), k.HostPort(), /*startInTray*/ GetParam());
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
     EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
 }
@@ -151,7 +161,7 @@ TEST(Startup, SigtermWritesSettingsAndHistory)
     }
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
 
@@ -173,7 +183,7 @@ TEST(Startup, RepeatedHangupSignalsFinaliseOnce)
         ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
     }
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()})) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGHUP, 30000)) << vorn.Output();
     ASSERT_EQ(kill(vorn.Pid(), SIGHUP), 0);
     kill(vorn.Pid(), SIGHUP);

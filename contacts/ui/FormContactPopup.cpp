@@ -12,7 +12,8 @@
 
 TfrmContactPopup* frmContactPopup = nullptr;
 
-TfrmContactPopup::TfrmContactPopup(QWidget* parent) : QWidget(parent, Qt::Window)
+TfrmContactPopup::TfrmContactPopup(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmContactPopup");
     setWindowTitle("Contact");

@@ -97,6 +97,17 @@ TEST_F(MainWindowContactsTest, NoteEditOfTheFormerContactIsWrittenAtTheNextNote)
     EXPECT_EQ(Reread().entries[0].note, "A changed");
 }
 
+TEST_F(MainWindowContactsTest, NoteEditOfTheFormerContactIsWrittenAtExit)
+{
+    frmMain->ShowContactNote(contacts.GetEntry("100"));
+    frmContactPopup->note->setPlainText("A at exit");
+    frmMain->ShowContactNote(contacts.GetEntry("200"));
+    frmMain->Finalize();
+    const Contacts book = Reread();
+    EXPECT_EQ(book.entries[0].note, "A at exit");
+    EXPECT_EQ(book.entries[1].note, "B");
+}
+
 TEST_F(MainWindowContactsTest, CsvImportActionWritesTheImportedContacts)
 {
     const std::string csv = profile.file("in.csv");

@@ -19,6 +19,8 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.3-c++)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# Tests press keys on their own X server.
+pkg_check_modules(XTST IMPORTED_TARGET xtst)
 
 # No pkg-config files for these two.
 find_library(GSM_LIBRARY gsm REQUIRED)

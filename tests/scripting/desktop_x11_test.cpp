@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "tests/scripting/ScriptRunFixture.h"
 #include "tests/support/Process.h"
@@ -28,11 +29,19 @@ public:
         const char* old = getenv("DISPLAY");
         oldDisplay_ = old ? old : "";
         hadDisplay_ = old != nullptr;
-        // The server prints the display number it took once it is ready.
-        ASSERT_TRUE(xvfb_.Start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"}))
-            << xvfb_.Error();
-        ASSERT_TRUE(xvfb_.WaitForOutput("\n", 20000)) << xvfb_.Output();
-        display_ = ":" + xvfb_.Output().substr(0, xvfb_.Output().find('\n'));
+        // Test programs run side by side: each tries its own numbers, and
+        // a number another server holds makes Xvfb end at once. The server
+        // prints its number once it is ready.
+        for (int i = 0; i < 50 && display_.empty(); i++) {
+            const std::string n = std::to_string(200 + (getpid() * 7 + i) % 700);
+            xvfb_ = std::make_unique<Process>();
+            ASSERT_TRUE(xvfb_->Start({"Xvfb", ":" + n, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                      "320x240x24"}))
+                << xvfb_->Error();
+            if (ReadyLine(*xvfb_, n))
+                display_ = ":" + n;
+        }
+        ASSERT_FALSE(display_.empty()) << xvfb_->Output();
         setenv("DISPLAY", display_.c_str(), 1);
         d_ = XOpenDisplay(display_.c_str());
         ASSERT_NE(d_, nullptr);
@@ -42,11 +51,22 @@ public:
     {
         if (d_)
             XCloseDisplay(d_);
+        xvfb_.reset();
         if (hadDisplay_)
             setenv("DISPLAY", oldDisplay_.c_str(), 1);
         else
             unsetenv("DISPLAY");
         ScriptRunFixture::TearDown();
+    }
+
+    // True once the server printed its number as a line of its own; false
+    // when it failed (its error text names the number after an "(EE)").
+    static bool ReadyLine(Process& p, const std::string& n)
+    {
+        if (!p.WaitForOutput(n + "\n", 20000))
+            return false;
+        const std::string out = "\n" + p.Output();
+        return out.find("(EE)") == std::string::npos && out.find("\n" + n + "\n") != std::string::npos;
     }
 
     // A top-level window with a title, a class and this process as owner.
@@ -71,7 +91,7 @@ public:
         return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
     }
 
-    Process xvfb_;
+    std::unique_ptr<Process> xvfb_;
     std::string display_;
     Display* d_ = nullptr;
     std::string oldDisplay_;

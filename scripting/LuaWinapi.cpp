@@ -1,4 +1,5 @@
 #include "platform/DesktopQuery.h"
+#include "platform/ScriptSound.h"
 #include "scripting/ScriptFunctionList.h"
 #include "scripting/ScriptFunctions.h"
 
@@ -33,8 +34,11 @@ int WinGetAsyncKeyState(lua_State* L)
 
 int WinPlaySound(lua_State* L)
 {
-    // No sound player for scripts yet: the platform accepts no sound.
-    lua_pushnumber(L, 0);
+    AnsiString sound;
+    const bool haveSound = TextArg(L, 1, sound);
+    // Argument 2, the module handle, names resources, which do not exist here.
+    const unsigned flags = static_cast<unsigned>(IntArg(L, 3));
+    lua_pushnumber(L, ScriptSound_PlaySound(haveSound ? sound.c_str() : nullptr, flags));
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "scripting/ScriptCallbacks.h"
 
 class CallbackPoll;
+class Settings;
 class QAbstractButton;
 class QAction;
 class QComboBox;
@@ -145,6 +146,10 @@ public:
     void OnCopyData(const char* data, size_t size);
     void HandleCommandLine();
     void ClickProgrammableButton(int id);
+    // Settings changed: the settings window, a JSON patch (0 read, 2 not
+    // JSON, 1 another error) and the one apply step after both.
+    int UpdateSettingsFromJson(const AnsiString& text);
+    void ApplySettings(const Settings& previous);
     void RedialLast();
     void HttpQueryForCall();
     void OpenAccessUrl();

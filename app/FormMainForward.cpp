@@ -56,12 +56,6 @@ void TfrmMain::ApplyHistorySettings()
     frmHistory->SetColumnWidths(h.ListColumnWidths);
 }
 
-void TfrmMain::actShowSettingsExecute()
-{
-    if (frmSettings)
-        frmSettings->exec();
-}
-
 void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
 {
     // Entries may have moved: no pointer into the list survives a change.

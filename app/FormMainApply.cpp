@@ -1,0 +1,154 @@
+// Applying changed settings: the settings window, a JSON patch, or the
+// forced opening at start-up all end here. The engine restarts only when
+// its own configuration changed; the settings file is written every time.
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <iterator>
+
+#include "app/Application.h"
+#include "app/FormLog.h"
+#include "app/FormMain.h"
+#include "app/FormTrayNotifier.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "config/Branding.h"
+#include "config/Paths.h"
+#include "config/Settings.h"
+#include "contacts/ui/FormContacts.h"
+#include "engine/Ua.h"
+#include "engine/queues/ControlQueue.h"
+#include "plugins/PhoneInterface.h"
+#include "settings_ui/FormSettings.h"
+
+namespace {
+
+// Only key, modifiers and the global flag matter to the registrations.
+bool hotKeysChanged(const std::list<HotKeyConf>& before, const std::list<HotKeyConf>& now)
+{
+    if (before.size() != now.size())
+        return true;
+    for (auto a = before.begin(), b = now.begin(); a != before.end(); ++a, ++b) {
+        if (a->keyCode != b->keyCode || a->modifiers != b->modifiers || a->global != b->global)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TfrmMain::actShowSettingsExecute()
+{
+    const Settings previous = appSettings;
+    if (frmSettings)
+        frmSettings->exec();
+    ApplySettings(previous);
+}
+
+int TfrmMain::UpdateSettingsFromJson(const AnsiString& text)
+{
+    const Settings previous = appSettings;
+    const int status = appSettings.UpdateFromText(text);
+    ApplySettings(previous);
+    return status;
+}
+
+void TfrmMain::ApplySettings(const Settings& previous)
+{
+    const Settings& now = appSettings;
+    const Settings::_frmMain& was = previous.frmMain;
+    const Settings::_frmMain& is = now.frmMain;
+
+    resize(width(), static_cast<int>(std::floor(is.AppHeight * scale + 0.5)));
+    btnSpeedDialPanel->setVisible(!is.HideSpeedDialToggleButton);
+
+    if (was.UseCustomApplicationTitle != is.UseCustomApplicationTitle ||
+        (is.UseCustomApplicationTitle && was.CustomApplicationTitle != is.CustomApplicationTitle))
+        Application::SetTitle(is.UseCustomApplicationTitle ? is.CustomApplicationTitle : Branding::appName);
+    if (was.UseCustomCaption != is.UseCustomCaption ||
+        (is.UseCustomCaption && was.CustomCaption != is.CustomCaption))
+        setWindowTitle(QString::fromStdString(is.UseCustomCaption ? is.CustomCaption : Branding::appName));
+
+    if (!(now.uaConf == previous.uaConf)) {
+        SetStatusText("Restarting UA...");
+        // The engine's start report enables it again.
+        miSettings->setEnabled(false);
+        Ua::Instance()->Restart();
+    }
+    // After the restart request, so that the rebuilt engine may take them.
+    if (now.uaConf.logMessages != previous.uaConf.logMessages)
+        ControlQueue::Instance()->SetMsgLogging(now.uaConf.logMessages);
+    if (now.uaConf.logAubuf != previous.uaConf.logAubuf)
+        ControlQueue::Instance()->SetAubufLogging(now.uaConf.logAubuf);
+
+    if (was.KioskMode != is.KioskMode)
+        SetKioskMode(is.KioskMode);
+    if (is.HideMouseCursor)
+        QApplication::setOverrideCursor(Qt::BlankCursor);
+    else
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    // Clearing either comes into effect at the next start.
+    if (is.HideStatusBar)
+        StatusBar->hide();
+    if (is.HideMainMenu)
+        MainMenu->hide();
+
+    if ((was.SpeedDialSize != is.SpeedDialSize && (is.SpeedDialVisible || is.SpeedDialOnly)) ||
+        was.SpeedDialOnly != is.SpeedDialOnly)
+        ShowSpeedDialPanel(is.SpeedDialVisible || is.SpeedDialOnly);
+    for (TfrmButtonContainer* c : buttonContainers) {
+        if (c)
+            c->UpdatePopupMenu();
+    }
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != is.AlwaysOnTop) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, is.AlwaysOnTop);
+        if (shown)
+            show();
+    }
+
+    LoadLogSettings();
+    if (frmLog) {
+        frmLog->maxUiLogLines = now.Logging.MaxUiLogLines;
+        if (frmLog->isVisible())
+            frmLog->UpdateUi();
+    }
+    if (hotKeysChanged(previous.hotkeyConf, now.hotkeyConf))
+        RegisterGlobalHotKeys();
+    if (previous.Contacts.File != now.Contacts.File)
+        LoadContacts();
+    if (frmContacts) {
+        frmContacts->SetFilterUsingNote(now.Contacts.FilterUsingNote);
+        frmContacts->SetStoreNoteInSeparateFile(now.Contacts.StoreNoteInSeparateFile);
+    }
+    ApplyHistorySettings();
+    if (bitmaps_)
+        bitmaps_->LoadAll(pnlSpeedDial->isVisibleTo(this));
+    if (frmTrayNotifier) {
+        frmTrayNotifier->UpdateBackgroundImage();
+        if (previous.frmTrayNotifier.ScalingPct != now.frmTrayNotifier.ScalingPct) {
+            frmTrayNotifier->ScaleBy(100.0 / previous.frmTrayNotifier.ScalingPct);
+            frmTrayNotifier->ScaleBy(now.frmTrayNotifier.ScalingPct / 100.0);
+        }
+    }
+    miSettings->menuAction()->setVisible(!is.HideSettings);
+    miView->menuAction()->setVisible(!is.HideView);
+    miTools->menuAction()->setVisible(!is.HideTools);
+    miHelp->menuAction()->setVisible(!is.HideHelp);
+    PhoneInterface::ApplyConfig(now.phoneConf);
+    tmrScript->setInterval(now.Scripts.Timer);
+    tmrScript->start();
+    tmrScript2->setInterval(now.Scripts.Timer2);
+    tmrScript2->start();
+
+    // A settings file that did not read whole stays as it is (see
+    // settingsMayWrite); every other apply writes it.
+    if (settingsMayWrite)
+        appSettings.Write(Paths::GetConfig());
+}

@@ -1,0 +1,157 @@
+// The apply step after a settings change, on the real main window: what
+// restarts the engine and what does not, the commands it pushes, the tray
+// notifier's scale, and the settings file written every time. A new
+// registrar makes the running engine restart and register there.
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QStatusBar>
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "app/AppStatus.h"
+#include "app/FormTrayNotifier.h"
+#include "app/PortaudioLock.h"
+#include "engine/Ua.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/EngineHost.h"
+#include "tests/support/Kamailio.h"
+
+namespace {
+
+class ApplySettingsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        create();
+        drain();
+        unlink(Paths::GetConfig().c_str());
+    }
+    void TearDown() override
+    {
+        Ua::Instance()->Stop();
+        PortaudioLock::Destroy();
+        drain();
+        MainWindowTest::TearDown();
+    }
+    static std::vector<Command> drain()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
+    }
+    static bool configWritten()
+    {
+        struct stat st;
+        return stat(Paths::GetConfig().c_str(), &st) == 0;
+    }
+    static bool restarting() { return AppStatus::Hint().find("Restarting UA...") != std::string::npos; }
+    // Runs the window's events until the engine reported its start.
+    bool waitForInitialized()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (AppStatus::Hint().find("Initialized") == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    // The whole settings with one change, as a patch text.
+    static std::string patchOf(const Settings& s)
+    {
+        TempDir dir;
+        EXPECT_EQ(const_cast<Settings&>(s).Write(dir.file("p.json")), 0);
+        return ReadFileBytes(dir.file("p.json"));
+    }
+};
+
+TEST_F(ApplySettingsTest, EmptyPatchChangesNothingAndWritesTheFile)
+{
+    const Settings before = appSettings;
+    frmMain->miSettings->setEnabled(true);
+    EXPECT_EQ(frmMain->UpdateSettingsFromJson("{}"), 0);
+    EXPECT_TRUE(configWritten());
+    EXPECT_FALSE(restarting());
+    EXPECT_TRUE(frmMain->miSettings->isEnabled());
+    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(appSettings.uaConf == before.uaConf);
+    EXPECT_TRUE(appSettings.frmMain == before.frmMain);
+}
+
+TEST_F(ApplySettingsTest, InvalidJsonGivesTwoAndStillWrites)
+{
+    EXPECT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": "), 2);
+    EXPECT_TRUE(configWritten());
+    EXPECT_FALSE(restarting());
+}
+
+TEST_F(ApplySettingsTest, AlwaysOnTopAloneRestartsNothing)
+{
+    EXPECT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"AlwaysOnTop\": true}}"), 0);
+    EXPECT_TRUE(frmMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(restarting());
+    EXPECT_TRUE(configWritten());
+}
+
+TEST_F(ApplySettingsTest, MessageLoggingIsPushedWithoutARestart)
+{
+    frmMain->miSettings->setEnabled(true);
+    EXPECT_EQ(frmMain->UpdateSettingsFromJson("{\"uaConf\": {\"logMessages\": true}}"), 0);
+    // The engine takes the switch by command; its configuration compares equal.
+    EXPECT_FALSE(restarting());
+    EXPECT_TRUE(frmMain->miSettings->isEnabled());
+    const std::vector<Command> cmds = drain();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].type, Command::SET_MSG_LOGGING);
+    EXPECT_TRUE(cmds[0].state);
+}
+
+TEST_F(ApplySettingsTest, TrayNotifierScaleComesBack)
+{
+    ASSERT_NE(frmTrayNotifier, nullptr);
+    const QSize original = frmTrayNotifier->size();
+    ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmTrayNotifier\": {\"ScalingPct\": 150}}"), 0);
+    EXPECT_NEAR(frmTrayNotifier->width(), original.width() * 1.5, 1);
+    EXPECT_NEAR(frmTrayNotifier->height(), original.height() * 1.5, 1);
+    ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmTrayNotifier\": {\"ScalingPct\": 100}}"), 0);
+    EXPECT_NEAR(frmTrayNotifier->width(), original.width(), 1);
+    EXPECT_NEAR(frmTrayNotifier->height(), original.height(), 1);
+}
+
+TEST_F(ApplySettingsTest, HiddenMenusFollowTheSettings)
+{
+    ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"HideTools\": true, \"HideHelp\": true}}"), 0);
+    EXPECT_FALSE(frmMain->miTools->menuAction()->isVisible());
+    EXPECT_FALSE(frmMain->miHelp->menuAction()->isVisible());
+    EXPECT_TRUE(frmMain->miView->menuAction()->isVisible());
+}
+
+TEST_F(ApplySettingsTest, NewRegistrarRestartsTheEngineWhichRegistersThere)
+{
+    Kamailio k(KamailioOptions{{{"alice", "secret"}}, false, false});
+    ASSERT_TRUE(k.Start()) << k.Error();
+    appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "secret", 0);
+    frmMain->tmrStartupTimer();
+    ASSERT_TRUE(waitForInitialized()) << logged;
+
+    Settings changed = appSettings;
+    changed.uaConf = EngineHost::LoopbackConf("alice", k.HostPort(), "secret", 0);
+    ASSERT_EQ(frmMain->UpdateSettingsFromJson(patchOf(changed)), 0);
+    EXPECT_TRUE(restarting());
+    EXPECT_FALSE(frmMain->miSettings->isEnabled());
+    EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << logged;
+    EXPECT_TRUE(waitForInitialized());
+    EXPECT_TRUE(frmMain->miSettings->isEnabled());
+    EXPECT_NE(ReadFileBytes(Paths::GetConfig()).find(k.HostPort()), std::string::npos);
+}
+
+} // namespace

@@ -167,6 +167,7 @@ void TfrmMain::FormCreate()
     trbarSoftvolSpeaker->setValue(appSettings.uaConf.audioSoftVol.rx);
 
     UpdateCallUriHistory();
+    connectViewControls();
 }
 
 void TfrmMain::LoadLogSettings()

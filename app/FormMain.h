@@ -84,6 +84,12 @@ public:
     void SetKioskMode(bool on);
     void LoadLogSettings();
     void ApplyHistorySettings();
+    void ToggleSpeedDialPanel();
+    // Volume sliders: the value is the slider's, 128 is 100 %.
+    void trbarSoftvolMicChange();
+    void trbarSoftvolSpeakerChange();
+    void btnResetMicVolumeClick();
+    void btnResetSpeakerVolumeClick();
 
     // Closes the contact pop-up when the contacts change.
     void update(Observable* subject, void* arg) override;
@@ -234,6 +240,8 @@ private:
     void buildMenus();
     void buildTimers();
     friend class MainWindowButtonHost;
+    // The view's own handlers, connected once the window is laid out.
+    void connectViewControls();
     // Contacts and history files: names, reads, observer.
     void LoadContactsAndHistory();
     // History and contact pages and the button panels.

@@ -1,0 +1,143 @@
+// The main window's view settings on the real window: the speed-dial
+// columns and width, the panel alone, kiosk mode on and off, and the volume
+// sliders' hints and commands.
+
+#include <QMenuBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "buttons/ui/FormButtonContainer.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+class ViewSettingsTest : public MainWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        drain();
+        MainWindowTest::TearDown();
+    }
+    static std::vector<Command> drain()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
+    }
+    int visibleColumns() const
+    {
+        int n = 0;
+        for (int i = 1; i <= 12; i++)
+            n += frmMain->buttonContainers[i]->isVisibleTo(frmMain) ? 1 : 0;
+        return n;
+    }
+    int columnsWidth(int n) const
+    {
+        int w = 4;
+        for (int i = 1; i <= n; i++)
+            w += frmMain->buttonContainers[i]->width();
+        return w;
+    }
+};
+
+TEST_F(ViewSettingsTest, SpeedDialSizeGivesTheVisibleColumnsAndTheWidth)
+{
+    create();
+    for (int size : {0, 4, 11}) {
+        appSettings.frmMain.SpeedDialSize = size;
+        frmMain->ShowSpeedDialPanel(true);
+        EXPECT_EQ(visibleColumns(), size + 1) << size;
+        EXPECT_EQ(frmMain->pnlSpeedDial->width(), columnsWidth(size + 1)) << size;
+        EXPECT_TRUE(frmMain->pnlSpeedDial->isVisibleTo(frmMain));
+        EXPECT_EQ(frmMain->width(), frmMain->pnlMain->width() + frmMain->pnlSpeedDial->width());
+    }
+}
+
+TEST_F(ViewSettingsTest, SpeedDialOnlyStandsAtSixWithoutTheDialPad)
+{
+    create();
+    appSettings.frmMain.SpeedDialOnly = true;
+    frmMain->ShowSpeedDialPanel(true);
+    EXPECT_FALSE(frmMain->pnlMain->isVisibleTo(frmMain));
+    EXPECT_EQ(frmMain->pnlSpeedDial->x(), 6);
+    EXPECT_EQ(frmMain->width(), frmMain->pnlSpeedDial->width() + 6);
+}
+
+TEST_F(ViewSettingsTest, TogglingShowsTheStateOnTheButton)
+{
+    create();
+    frmMain->show();
+    appSettings.frmMain.SpeedDialVisible = false;
+    frmMain->ShowSpeedDialPanel(false);
+    const int narrow = frmMain->width();
+    QTest::mouseClick(frmMain->btnSpeedDialPanel, Qt::LeftButton);
+    EXPECT_TRUE(appSettings.frmMain.SpeedDialVisible);
+    EXPECT_TRUE(frmMain->pnlSpeedDial->isVisible());
+    EXPECT_EQ(frmMain->width(), narrow + frmMain->pnlSpeedDial->width());
+    QTest::mouseClick(frmMain->btnSpeedDialPanel, Qt::LeftButton);
+    EXPECT_FALSE(appSettings.frmMain.SpeedDialVisible);
+    EXPECT_FALSE(frmMain->pnlSpeedDial->isVisible());
+    EXPECT_EQ(frmMain->width(), narrow);
+}
+
+TEST_F(ViewSettingsTest, KioskKeepsTheWidthAndLeavingItShowsThePanel)
+{
+    create();
+    frmMain->show();
+    appSettings.frmMain.KioskMode = true;
+    frmMain->SetKioskMode(true);
+    EXPECT_FALSE(frmMain->MainMenu->isVisible());
+    EXPECT_FALSE(frmMain->StatusBar->isVisible());
+    EXPECT_TRUE(frmMain->windowFlags().testFlag(Qt::FramelessWindowHint));
+    const int width = frmMain->width();
+    frmMain->ShowSpeedDialPanel(false);
+    EXPECT_EQ(frmMain->width(), width);
+
+    appSettings.frmMain.KioskMode = false;
+    appSettings.frmMain.SpeedDialVisible = false;
+    appSettings.frmMain.HideStatusBar = true;
+    frmMain->SetKioskMode(false);
+    EXPECT_TRUE(frmMain->pnlSpeedDial->isVisible());
+    EXPECT_TRUE(frmMain->MainMenu->isVisible());
+    EXPECT_FALSE(frmMain->StatusBar->isVisible());
+    EXPECT_FALSE(frmMain->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(ViewSettingsTest, SlidersHintTheirPercentAndPushTheirValue)
+{
+    create();
+    drain();
+    struct Case
+    {
+        int value;
+        const char* hint;
+    };
+    for (const Case& c : {Case{512, "400%"}, Case{10, "7%"}, Case{200, "156%"}}) {
+        frmMain->trbarSoftvolMic->setValue(c.value);
+        EXPECT_EQ(frmMain->trbarSoftvolMic->toolTip().toStdString(), c.hint);
+        frmMain->trbarSoftvolSpeaker->setValue(c.value);
+        EXPECT_EQ(frmMain->trbarSoftvolSpeaker->toolTip().toStdString(), c.hint);
+        const std::vector<Command> cmds = drain();
+        ASSERT_EQ(cmds.size(), 2u);
+        EXPECT_EQ(cmds[0].type, Command::SET_SOFTVOL_TX);
+        EXPECT_EQ(cmds[0].softvolValue, c.value);
+        EXPECT_EQ(cmds[1].type, Command::SET_SOFTVOL_RX);
+        EXPECT_EQ(cmds[1].softvolValue, c.value);
+    }
+    frmMain->btnResetMicVolumeClick();
+    frmMain->btnResetSpeakerVolumeClick();
+    EXPECT_EQ(frmMain->trbarSoftvolMic->value(), 128);
+    EXPECT_EQ(frmMain->trbarSoftvolSpeaker->toolTip().toStdString(), "100%");
+    const std::vector<Command> cmds = drain();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[1].softvolValue, 128);
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// The main window against real SIP peers: the engine runs as the program
+// runs it, its callbacks reach the window through the real queue and poll,
+// and SIPp or kamailio stand on the other side of loopback.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <string>
+
+#include "app/CallState.h"
+#include "app/Globals.h"
+#include "app/TrayIcon.h"
+#include "engine/Ua.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/EngineHost.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/Kamailio.h"
+#include "tests/support/Sipp.h"
+
+namespace {
+
+constexpr int kWait = 15000;
+
+std::string scenario(const std::string& name)
+{
+    return std::string(VORN_TEST_SOURCE_DIR) + "/app/scenarios/" + name;
+}
+
+class CallHandlingSipTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        AlsaTestConfig::InstallEmpty();
+        currentCall.Reset();
+        history.entries.clear();
+        port = FreeSipPort();
+        appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "", port);
+    }
+    void TearDown() override
+    {
+        if (started)
+            Ua::Instance()->Stop();
+        MainWindowTest::TearDown();
+        currentCall.Reset();
+    }
+    void start()
+    {
+        create();
+        // The window's own start-up run starts the engine.
+        frmMain->tmrStartupTimer();
+        started = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("Initialized") > 0 ||
+                                                 frmMain->StatusBar->currentMessage().startsWith("Initialized"); },
+                                    kWait))
+            << logged;
+    }
+    std::string target() const { return "127.0.0.1:" + std::to_string(port); }
+    bool waitLog(const std::string& text) { return QTest::qWaitFor([&] { return count(text) > 0; }, kWait); }
+
+    unsigned short port = 0;
+    bool started = false;
+};
+
+TEST_F(CallHandlingSipTest, AutomaticRejectIsSeenAs486ByTheCaller)
+{
+    appSettings.uaConf.autoAnswer = true;
+    appSettings.uaConf.autoAnswerCode = 486;
+    appSettings.uaConf.autoAnswerDelayMin = 100;
+    appSettings.uaConf.autoAnswerDelayMax = 300;
+    start();
+    Sipp uac("uac_call_busy.xml", target(), {"-s", "alice"});
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+    // The window handles the call while the caller waits for its answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1 && currentCall.uri.empty(); }, kWait))
+        << logged;
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    EXPECT_EQ(history.entries[0].time, 0);
+    // The delay was drawn from the configured range.
+    const size_t at = logged.find("Delayed auto answer, time = ");
+    ASSERT_NE(at, std::string::npos) << logged;
+    const int ms = std::stoi(logged.substr(at + 28));
+    EXPECT_GE(ms, 100);
+    EXPECT_LE(ms, 300);
+}
+
+TEST_F(CallHandlingSipTest, CancelledCallLeavesOneMissedEntry)
+{
+    start();
+    const qint64 appIcon = frmMain->Tray()->Icon().cacheKey();
+    SippOptions o;
+    o.scenario = scenario("uac_call_cancel.xml");
+    o.remote = target();
+    o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
+    Sipp uac(o);
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text() == "Incoming call"; }, kWait)) << logged;
+    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "Front desk");
+    EXPECT_TRUE(currentCall.ringStarted);
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    EXPECT_TRUE(history.entries[0].incoming);
+    EXPECT_EQ(history.entries[0].time, 0);
+    EXPECT_EQ(history.entries[0].uri, "sipp");
+    EXPECT_NE(frmMain->Tray()->Icon().cacheKey(), appIcon);
+}
+
+TEST_F(CallHandlingSipTest, AnswerAfterZeroWaitsForTheMinimumThenAnswers)
+{
+    appSettings.uaConf.autoAnswerCallInfo = true;
+    appSettings.uaConf.autoAnswerCallInfoDelayMin = 1500;
+    snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod, sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s",
+             "nullaudio");
+    start();
+    Sipp uac(SippOptions{scenario("uac_call_answer_after.xml"), target(), 0, 1, "u1", {"-s", "alice"}});
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+    ASSERT_TRUE(waitLog("Intercom/paging auto answer, answer-after = 0\n")) << logged;
+    EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    EXPECT_GE(history.entries[0].time, 1);
+}
+
+TEST_F(CallHandlingSipTest, HugeAnswerAfterIsClampedAndLeavesTheCallUnanswered)
+{
+    appSettings.uaConf.autoAnswerCallInfo = true;
+    start();
+    SippOptions o;
+    o.scenario = scenario("uac_call_cancel.xml");
+    o.remote = target();
+    o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/ring>", "-key", "after", "4294968"};
+    Sipp uac(o);
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+    // Without the clamp this was a 704 ms delay and the call was answered.
+    ASSERT_TRUE(waitLog("Delayed auto answer, time = 2147483647 ms\n")) << logged;
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    EXPECT_EQ(history.entries[0].time, 0);
+    EXPECT_EQ(count("Answering with module"), 0);
+}
+
+TEST_F(CallHandlingSipTest, ReceivedMessageIsLoggedWithItsSender)
+{
+    start();
+    Sipp uac("uac_message.xml", target(), {"-s", "alice"});
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    ASSERT_TRUE(waitLog("Received message from ")) << logged;
+    // The body ends in CR LF: escaped in the log line.
+    EXPECT_EQ(count("ContentType text/plain, body [hi there\\r\\n]\n"), 1) << logged.substr(logged.find("Received message"), 300);
+}
+
+TEST_F(CallHandlingSipTest, WrongPasswordShowsTheRegistrarsAnswer)
+{
+    KamailioOptions options;
+    options.users = {{"alice", "right"}};
+    Kamailio kamailio(options);
+    ASSERT_TRUE(kamailio.Start()) << kamailio.Error();
+    appSettings.uaConf = EngineHost::LoopbackConf("alice", kamailio.HostPort(), "wrong", port);
+    start();
+    const std::string expected = "Error registering alice@" + kamailio.HostPort() + " (";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->StatusBar->currentMessage().toStdString().rfind(expected, 0) == 0; },
+                                kWait))
+        << frmMain->StatusBar->currentMessage().toStdString() << "\n" << logged;
+    EXPECT_EQ(registrationState, Callback::REG_STATE_ERROR);
+}
+
+} // namespace

@@ -168,6 +168,7 @@ void TfrmMain::FormCreate()
 
     UpdateCallUriHistory();
     connectViewControls();
+    connectMenuCommands();
 }
 
 void TfrmMain::LoadLogSettings()

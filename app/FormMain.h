@@ -156,6 +156,10 @@ public:
     // JSON, 1 another error) and the one apply step after both.
     int UpdateSettingsFromJson(const AnsiString& text);
     void ApplySettings(const Settings& previous);
+    // Menu commands, the transfer box and the script timers.
+    void edTransferEnter();
+    void tmrScriptTimer(QTimer* timer, const AnsiString& name);
+    void miClearCallsHistoryClick();
     void RedialLast();
     void HttpQueryForCall();
     void OpenAccessUrl();
@@ -242,6 +246,7 @@ private:
     friend class MainWindowButtonHost;
     // The view's own handlers, connected once the window is laid out.
     void connectViewControls();
+    void connectMenuCommands();
     // Contacts and history files: names, reads, observer.
     void LoadContactsAndHistory();
     // History and contact pages and the button panels.

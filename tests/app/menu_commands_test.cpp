@@ -1,0 +1,111 @@
+// The main window's menu commands and shared commands on the real window:
+// the clear-history question (No by default), the transfer box and its
+// hint, the script timers, and clicking a button by id.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Globals.h"
+#include "contacts/History.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+class MenuCommandsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        create();
+        drain();
+    }
+    void TearDown() override
+    {
+        drain();
+        MainWindowTest::TearDown();
+    }
+    static std::vector<Command> drain()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
+    }
+    static void addCall(const char* uri)
+    {
+        History::Entry e;
+        e.uri = uri;
+        history.AddEntry(e);
+    }
+};
+
+TEST_F(MenuCommandsTest, ClearHistoryAsksWithNoAsDefault)
+{
+    addCall("sip:1@h");
+    dialogs.styledAnswer = Dialogs::kIdNo;
+    frmMain->miClearCallsHistoryClick();
+    ASSERT_EQ(dialogs.styledBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.styledBoxes[0].text, "Delete call history?");
+    EXPECT_EQ(dialogs.styledBoxes[0].style & 0x30fu, 0x104u);  // Yes/No, second button default
+    EXPECT_EQ(history.entries.size(), 1u);
+
+    dialogs.styledAnswer = Dialogs::kIdYes;
+    frmMain->miClearCallsHistoryClick();
+    EXPECT_TRUE(history.entries.empty());
+    EXPECT_EQ(frmMain->cbCallURI->count(), 0);
+    EXPECT_NE(ReadFileBytes(history.GetFilename()).find("CallHistory"), std::string::npos);
+}
+
+TEST_F(MenuCommandsTest, TransferBoxSendsOnlyARealTarget)
+{
+    frmMain->show();
+    QTest::keyClick(frmMain->edTransfer, Qt::Key_Return);
+    EXPECT_TRUE(drain().empty());
+    frmMain->edTransfer->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(frmMain->edTransfer->text().isEmpty());
+    QTest::keyClicks(frmMain->edTransfer, "sip:7@h");
+    QTest::keyClick(frmMain->edTransfer, Qt::Key_Return);
+    const std::vector<Command> cmds = drain();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].type, Command::TRANSFER);
+    EXPECT_EQ(cmds[0].target, "sip:7@h");
+}
+
+TEST_F(MenuCommandsTest, ScriptTimerStaysOffWithoutAName)
+{
+    frmMain->tmrScript->start();
+    frmMain->tmrScriptTimer(frmMain->tmrScript, "");
+    EXPECT_FALSE(frmMain->tmrScript->isActive());
+
+    // A named script runs (here: is missing, which shows its box) and the
+    // timer goes on.
+    frmMain->tmrScriptTimer(frmMain->tmrScript, "tick.lua");
+    EXPECT_TRUE(frmMain->tmrScript->isActive());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("Script file not found"), std::string::npos);
+    EXPECT_EQ(count("Running Lua script"), 0);
+}
+
+TEST_F(MenuCommandsTest, ClickByIdIgnoresWhatNoButtonHolds)
+{
+    for (int id : {-1, 8, 14, 195, 1000}) {
+        frmMain->ClickProgrammableButton(id);
+        EXPECT_EQ(frmMain->LastProgrammableBtnClick(), -1) << id;
+    }
+    frmMain->ClickProgrammableButton(15);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 15);
+    frmMain->ClickProgrammableButton(194);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 194);
+    frmMain->ClickProgrammableButton(7);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 7);
+}
+
+} // namespace

@@ -121,6 +121,14 @@ public:
     bool CallbackPollDuties();
     // One callback of the engine (the poll hands them over one by one).
     void DispatchCallback(const Callback& cb);
+
+    // Phone plugins: the handlers the plugin host calls (GUI thread but
+    // for the store forwarders), installed by WirePhonePlugins.
+    void WirePhonePlugins();
+    void OnPhoneKey(int key, int state);
+    int OnPhonePagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec);
+    void OnPhoneClearDial();
+    int OnPhoneGetNumberDescription(const AnsiString& number, char* buf, int size);
     void MakeCall(const AnsiString& target);
     void MakeCallIfIdle(const AnsiString& target);
     void btnMakeCallClick();

@@ -69,7 +69,7 @@ bool TfrmMain::CallbackPollDuties()
         pluginPollCounter_ = 0;
         PhoneInterface::Poll();
     }
-    return currentCall.connected || c.CheckIfFileUpdated;
+    return currentCall.connected || c.CheckIfFileUpdated || PhoneInterface::HasPending();
 }
 
 void TfrmMain::DispatchCallback(const Callback& cb)

@@ -78,7 +78,7 @@ void TfrmMain::tmrStartupTimer()
     if (!s.SpeedDialOnly && isVisible())
         cbCallURI->setFocus();
 
-    PhoneInterface::SetTrayPopupMenu(popupTray);
+    WirePhonePlugins();
     PhoneInterface::EnumerateDlls(Paths::GetProfileDir() + "/phone");
     PhoneInterface::UpdateProfileDir(Paths::GetProfileDir());
     PhoneInterface::ApplyConfig(appSettings.phoneConf);

@@ -1,30 +1,173 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <list>
+#include <map>
+#include <mutex>
+#include <vector>
 
+#include "config/Mutex.h"
 #include "config/PhoneConf.h"
 #include "platform/AnsiString.h"
+#include "plugins/PhonePluginApi.h"
 
+class QAction;
 class QMenu;
 
-// The host of telephone-device plugins. No plugin is loaded yet: the
-// calls keep what they are given and reach nobody.
+// One plugin file found in the plugin folder. Shared objects carry no
+// version resource, so fileVersion stays empty.
+struct DllInfo
+{
+    AnsiString name;
+    AnsiString fileVersion;
+    int interfaceMajor = 0;
+    int interfaceMinor = 0;
+};
+
+// The host of telephone-device plugins: one instance per loaded plugin,
+// the host's process-wide state as class statics. Everything runs on the
+// GUI thread except the callbacks that PhonePluginApi.h allows on plugin
+// threads; those check their cookie under the instances lock.
 class PhoneInterface
 {
 public:
-    static void SetTrayPopupMenu(QMenu* menu) { trayPopupMenu = menu; }
-    // Logs the enumeration; finds nothing.
-    static void EnumerateDlls(const AnsiString& dir);
-    static void UpdateProfileDir(const AnsiString& dir) { profileDir = dir; }
-    static void ApplyConfig(const std::list<PhoneConf>& /*conf*/) {}
-    static void UpdateRegistrationState(int /*state*/) {}
-    static void UpdateCallState(int /*state*/, const char* /*display*/) {}
-    static void UpdateRing(int /*ring*/) {}
-    static void UpdateAudioError() {}
-    static void UpdatePagingTx(int /*state*/) {}
-    static void Poll() {}
-    static void CloseAll() {}
+    // The main window's handlers (set once before the first load).
+    static inline std::function<void(int key, int state)> keyHandler;
+    static inline std::function<int(const AnsiString& target, const AnsiString& file, const AnsiString& codec)>
+        pagingTxHandler;
+    static inline std::function<void()> clearDialHandler;
+    static inline std::function<int(const AnsiString& number, char* buf, int size)> numberDescriptionHandler;
+    static inline std::function<int(const AnsiString& name, const AnsiString& value)> setVariableHandler;
+    static inline std::function<int(const AnsiString& name)> clearVariableHandler;
+    static inline std::function<void(const AnsiString& name, const AnsiString& value)> queuePushHandler;
+    static inline std::function<int(const AnsiString& name, AnsiString& value)> queuePopHandler;
+    static inline std::function<int(const AnsiString& name)> queueClearHandler;
+    static inline std::function<int(const AnsiString& name)> queueGetSizeHandler;
+    // Runs a queued plugin script (source type, source id, text, break
+    // flag, handled flag).
+    using RunScriptHandler =
+        std::function<void(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled)>;
+    // Applies a queued status text (the main window's AppStatus::Set).
+    static inline std::function<void(const AnsiString& id, int priority, const AnsiString& text)> appStatusHandler;
+    // Called (on any thread) after a script or status text was queued, so
+    // that an idle GUI thread starts polling again.
+    static inline std::function<void()> wakeHandler;
+    static inline QMenu* trayMenu = nullptr;
 
-    static inline QMenu* trayPopupMenu = nullptr;
+    static void SetCallbackRunScript(RunScriptHandler handler) { runScriptHandler = std::move(handler); }
+    static void SetTrayPopupMenu(QMenu* menu) { trayMenu = menu; }
+
+    static void EnumerateDlls(const AnsiString& dir);
+    static void RefreshDllList();
+    static const std::vector<DllInfo>& GetDlls() { return dlls; }
+    static const AnsiString& GetDllDir() { return dllDir; }
+    static void UpdateProfileDir(const AnsiString& dir);
+    static void ApplyConfig(const std::list<PhoneConf>& conf);
+    static void CloseAll();
+
+    static int UpdateRegistrationState(int state);
+    static int UpdateCallState(int state, const char* display);
+    static int UpdateRing(int state);
+    static int UpdatePagingTx(int active);
+    static void UpdateAudioError();
+    static int SendMessageBuffer(const AnsiString& dllName, const AnsiString& text);
+
+    // One queued plugin script, then one queued status text.
+    static void Poll();
+    // True while a script or status text waits for the poll.
+    static bool HasPending();
+
+    // Loaded plugins (lower-cased names, in key order) and one's last
+    // reported connection state; for the settings window and tests.
+    static std::vector<AnsiString> LoadedNames();
+    static bool GetConnectionInfo(const AnsiString& dllName, int& state, AnsiString& text);
+
+    // A plugin name must be a bare file name inside the plugin folder.
+    static bool IsBareName(const AnsiString& name);
+
+private:
+    friend struct PhoneCallbacks;
+
+    explicit PhoneInterface(const AnsiString& dllName);
+    ~PhoneInterface();
+    PhoneInterface(const PhoneInterface&) = delete;
+    PhoneInterface& operator=(const PhoneInterface&) = delete;
+
+    int Load();
+    void Connect();
+    void Disconnect();
+    int SetProfileDir(const AnsiString& dir);
+
+    static int TestDll(const AnsiString& name, DllInfo& info);
+    static void* OpenChecked(const AnsiString& path, const AnsiString& name, int& fd);
+    static bool IsValidCookie(const void* cookie);
+    static int QueueRunScript(const AnsiString& text);
+    static int QueueAppStatus(const AnsiString& id, int priority, const AnsiString& text);
+    static void PollRunScript();
+    static void PollAppStatus();
+    static void RemoveTrayItems(PhoneInterface& plugin);
+
+    AnsiString dllName;
+    void* hInstance = nullptr;
+    int fileFd = -1;  // the loaded file, open while it is loaded
+    pfGetPhoneSettings dllGetPhoneSettings = nullptr;
+    pfSavePhoneSettings dllSavePhoneSettings = nullptr;
+    pfSetCallbacks dllSetCallbacks = nullptr;
+    pfShowSettings dllShowSettings = nullptr;
+    pfGetPhoneCapabilities dllGetPhoneCapabilities = nullptr;
+    pfConnect dllConnect = nullptr;
+    pfDisconnect dllDisconnect = nullptr;
+    pfSetRegistrationState dllSetRegistrationState = nullptr;
+    pfSetCallState dllSetCallState = nullptr;
+    pfRing dllRing = nullptr;
+    pfSendMessageText dllSendMessageText = nullptr;
+    pfSetPagingTxCallback dllSetPagingTxCallback = nullptr;
+    pfSetClearDialCallback dllSetClearDialCallback = nullptr;
+    pfSetGetNumberDescriptionCallback dllSetGetNumberDescriptionCallback = nullptr;
+    pfSetSetVariableCallback dllSetSetVariableCallback = nullptr;
+    pfSetClearVariableCallback dllSetClearVariableCallback = nullptr;
+    pfSetQueuePushCallback dllSetQueuePushCallback = nullptr;
+    pfSetQueuePopCallback dllSetQueuePopCallback = nullptr;
+    pfSetQueueClearCallback dllSetQueueClearCallback = nullptr;
+    pfSetQueueGetSizeCallback dllSetQueueGetSizeCallback = nullptr;
+    pfSetAudioError dllSetAudioError = nullptr;
+    pfSetProfileDir dllSetProfileDir = nullptr;
+    pfSetRunScriptAsyncCallback dllSetRunScriptAsyncCallback = nullptr;
+    pfSetAddTrayMenuItemCallback dllSetAddTrayMenuItemCallback = nullptr;
+
+    struct ConnectionInfo
+    {
+        uint8_t state = 0;
+        AnsiString text = "Not connected";
+    } connInfo;  // written under instancesLock
+    PhoneSettings settings{1, 0};
+    PhoneCapabilities capabilities{0, 0};
+    std::list<QAction*> trayItemsOwn;
+
+    struct TrayMenuItemEntry
+    {
+        CALLBACK_TRAY_MENU_CLICK callback = nullptr;
+        void* data = nullptr;
+    };
+    struct AppStatusEntry
+    {
+        AnsiString id;
+        int priority = 0;
+        AnsiString text;
+    };
+
+    static inline std::map<AnsiString, PhoneInterface*> instances;
+    static inline std::mutex instancesLock;
+    static inline std::vector<DllInfo> dlls;
+    static inline AnsiString dllDir;
+    static inline std::list<PhoneConf> phoneConf;
     static inline AnsiString profileDir;
+    static inline RunScriptHandler runScriptHandler;
+    static inline std::map<QAction*, TrayMenuItemEntry> trayItems;
+    static inline std::deque<AnsiString> scriptQueue;
+    static inline Mutex scriptQueueMutex;
+    static inline std::deque<AppStatusEntry> statusQueue;
+    static inline Mutex statusQueueMutex;
 };

@@ -1,0 +1,336 @@
+// The host callbacks of the plugins, the two queues the GUI thread drains
+// and the plugins' tray-menu items.
+#include "plugins/PhoneCallbacks.h"
+
+#include <cstring>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QThread>
+
+#include "config/Log.h"
+#include "config/ScopedLock.h"
+#include "plugins/PhoneInterface.h"
+#include "scripting/ScriptSource.h"
+
+namespace {
+
+constexpr size_t kQueueLimit = 1000;
+
+AnsiString text(const char* s)
+{
+    return s ? AnsiString(s) : AnsiString();
+}
+
+bool onGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Runs f on the GUI thread: at once when already there, else queued
+// behind the calls this thread queued before, so keys keep their order.
+template <class F>
+void onGui(F f)
+{
+    if (onGuiThread()) {
+        f();
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+void copyOut(const AnsiString& value, char* buf, int size)
+{
+    if (!buf || size < 1)
+        return;
+    const size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buf, value.data(), n);
+    std::memset(buf + n, 0, static_cast<size_t>(size) - n);
+}
+
+} // namespace
+
+void PhoneCallbacks::OnLog(void* /*cookie*/, const char* s)
+{
+    LOG("%s", s ? s : "");
+}
+
+void PhoneCallbacks::OnConnectState(void* cookie, int state, const char* s)
+{
+    std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);
+    if (!PhoneInterface::IsValidCookie(cookie))
+        return;
+    auto* p = static_cast<PhoneInterface*>(cookie);
+    p->connInfo.state = static_cast<uint8_t>(state);
+    p->connInfo.text = text(s);
+}
+
+void PhoneCallbacks::OnKey(void* cookie, int key, int state)
+{
+    LOG("Phone: key %d, state %d\n", key, state);
+    {
+        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);
+        if (!PhoneInterface::IsValidCookie(cookie))
+            return;
+    }
+    if (PhoneInterface::keyHandler)
+        onGui([key, state] { PhoneInterface::keyHandler(key, state); });
+}
+
+int PhoneCallbacks::OnPagingTx(void* cookie, const char* target, const char* filename, const char* codecname)
+{
+    if (!filename) {
+        LOG("Phone: invalid argument for PagingTx, filename == NULL\n");
+        return -1;
+    }
+    LOG("Phone: pagingTx, target = %s, filename = %s, codecname = %s\n", text(target).c_str(), filename,
+        text(codecname).c_str());
+    AnsiString name;
+    {
+        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);
+        if (!PhoneInterface::IsValidCookie(cookie))
+            return -2;
+        name = static_cast<PhoneInterface*>(cookie)->dllName;
+    }
+    if (!onGuiThread()) {
+        LOG("Plugin [%s] error: PagingTx must be called from GUI/main thread!\n", name.c_str());
+        return -3;
+    }
+    if (!PhoneInterface::pagingTxHandler)
+        return -3;
+    return PhoneInterface::pagingTxHandler(text(target), filename, text(codecname));
+}
+
+void PhoneCallbacks::OnClearDial(void* cookie)
+{
+    LOG("Phone: ClearDial\n");
+    {
+        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);
+        if (!PhoneInterface::IsValidCookie(cookie))
+            return;
+    }
+    if (PhoneInterface::clearDialHandler)
+        onGui([] { PhoneInterface::clearDialHandler(); });
+}
+
+int PhoneCallbacks::OnGetNumberDescription(void* cookie, const char* number, char* buf, int size)
+{
+    AnsiString name;
+    {
+        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);
+        if (!PhoneInterface::IsValidCookie(cookie))
+            return -1;
+        name = static_cast<PhoneInterface*>(cookie)->dllName;
+    }
+    if (!onGuiThread()) {
+        LOG("Plugin [%s] error: GetNumberDescription must be called from GUI/main thread!\n", name.c_str());
+        return -2;
+    }
+    if (!PhoneInterface::numberDescriptionHandler)
+        return -2;
+    return PhoneInterface::numberDescriptionHandler(text(number), buf, size);
+}
+
+#define CHECK_COOKIE(cookie)                                                  \
+    do {                                                                      \
+        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);      \
+        if (!PhoneInterface::IsValidCookie(cookie))                           \
+            return -1;                                                        \
+    } while (0)
+
+int PhoneCallbacks::OnSetVariable(void* cookie, const char* name, const char* value)
+{
+    CHECK_COOKIE(cookie);
+    if (!PhoneInterface::setVariableHandler)
+        return -2;
+    return PhoneInterface::setVariableHandler(text(name), text(value));
+}
+
+int PhoneCallbacks::OnClearVariable(void* cookie, const char* name)
+{
+    CHECK_COOKIE(cookie);
+    if (!PhoneInterface::clearVariableHandler)
+        return -2;
+    return PhoneInterface::clearVariableHandler(text(name));
+}
+
+int PhoneCallbacks::OnQueuePush(void* cookie, const char* name, const char* value)
+{
+    CHECK_COOKIE(cookie);
+    if (!PhoneInterface::queuePushHandler)
+        return -2;
+    PhoneInterface::queuePushHandler(text(name), text(value));
+    return 0;
+}
+
+int PhoneCallbacks::OnQueuePop(void* cookie, const char* name, char* buf, int size)
+{
+    CHECK_COOKIE(cookie);
+    if (!PhoneInterface::queuePopHandler)
+        return -2;
+    AnsiString value;
+    const int res = PhoneInterface::queuePopHandler(text(name), value);
+    copyOut(res == 0 ? value : AnsiString(), buf, size);
+    return res;
+}
+
+int PhoneCallbacks::OnQueueClear(void* cookie, const char* name)
+{
+    CHECK_COOKIE(cookie);
+    if (!PhoneInterface::queueClearHandler)
+        return -2;
+    return PhoneInterface::queueClearHandler(text(name));
+}
+
+int PhoneCallbacks::OnQueueGetSize(void* cookie, const char* name)
+{
+    CHECK_COOKIE(cookie);
+    if (!PhoneInterface::queueGetSizeHandler)
+        return -2;
+    return PhoneInterface::queueGetSizeHandler(text(name));
+}
+
+int PhoneCallbacks::OnRunScriptAsync(void* cookie, const char* script)
+{
+    CHECK_COOKIE(cookie);
+    return PhoneInterface::QueueRunScript(text(script));
+}
+
+int PhoneCallbacks::OnSetAppStatus(void* cookie, const char* id, int priority, const char* s)
+{
+    CHECK_COOKIE(cookie);
+    return PhoneInterface::QueueAppStatus(text(id), priority, text(s));
+}
+
+#undef CHECK_COOKIE
+
+void* PhoneCallbacks::OnAddTrayMenuItem(void* cookie, void* parent, const char* caption,
+                                        CALLBACK_TRAY_MENU_CLICK onClick, void* data)
+{
+    AnsiString name;
+    {
+        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);
+        if (!PhoneInterface::IsValidCookie(cookie))
+            return nullptr;
+        name = static_cast<PhoneInterface*>(cookie)->dllName;
+    }
+    if (!onGuiThread()) {
+        LOG("Plugin [%s] error: AddTrayMenuItem must be called from GUI/main thread, e.g. inside of Connect()!\n",
+            name.c_str());
+        return nullptr;
+    }
+    if (parent) {
+        LOG("Cascaded menu is not implemented yet!\n");
+        return nullptr;
+    }
+    QMenu* menu = PhoneInterface::trayMenu;
+    if (!menu)
+        return nullptr;
+    auto* item = new QAction(QString::fromUtf8(text(caption).c_str()), menu);
+    QObject::connect(item, &QAction::triggered, item, [item] { OnTrayMenuItemClick(item); });
+    const QList<QAction*> actions = menu->actions();
+    if (actions.isEmpty())
+        menu->addAction(item);
+    else
+        menu->insertAction(actions.back(), item);
+    PhoneInterface::trayItems[item] = {onClick, data};
+    static_cast<PhoneInterface*>(cookie)->trayItemsOwn.push_back(item);
+    return item;
+}
+
+void PhoneCallbacks::OnTrayMenuItemClick(QAction* item)
+{
+    auto it = PhoneInterface::trayItems.find(item);
+    if (it != PhoneInterface::trayItems.end() && it->second.callback)
+        it->second.callback(it->second.data);
+}
+
+void PhoneInterface::RemoveTrayItems(PhoneInterface& plugin)
+{
+    for (QAction* item : plugin.trayItemsOwn) {
+        trayItems.erase(item);
+        if (trayMenu)
+            trayMenu->removeAction(item);
+        delete item;
+    }
+    plugin.trayItemsOwn.clear();
+}
+
+int PhoneInterface::QueueRunScript(const AnsiString& s)
+{
+    {
+        ScopedLock<Mutex> lock(scriptQueueMutex);
+        if (scriptQueue.size() >= kQueueLimit)
+            return -1;
+        scriptQueue.push_back(s);
+    }
+    if (wakeHandler)
+        wakeHandler();
+    return 0;
+}
+
+int PhoneInterface::QueueAppStatus(const AnsiString& id, int priority, const AnsiString& s)
+{
+    {
+        ScopedLock<Mutex> lock(statusQueueMutex);
+        if (statusQueue.size() >= kQueueLimit)
+            return -1;
+        statusQueue.push_back({id, priority, s});
+    }
+    if (wakeHandler)
+        wakeHandler();
+    return 0;
+}
+
+// The script runs after the lock is released: a plugin thread queueing
+// the next text never waits for a running script.
+void PhoneInterface::PollRunScript()
+{
+    AnsiString s;
+    {
+        ScopedLock<Mutex> lock(scriptQueueMutex);
+        if (scriptQueue.empty())
+            return;
+        s = std::move(scriptQueue.front());
+        scriptQueue.pop_front();
+    }
+    if (runScriptHandler) {
+        bool breakRequest = false;
+        bool handled = true;
+        runScriptHandler(SCRIPT_SRC_PLUGIN, -1, s, &breakRequest, &handled);
+    }
+}
+
+void PhoneInterface::PollAppStatus()
+{
+    AppStatusEntry e;
+    {
+        ScopedLock<Mutex> lock(statusQueueMutex);
+        if (statusQueue.empty())
+            return;
+        e = std::move(statusQueue.front());
+        statusQueue.pop_front();
+    }
+    if (appStatusHandler)
+        appStatusHandler(e.id, e.priority, e.text);
+}
+
+void PhoneInterface::Poll()
+{
+    PollRunScript();
+    PollAppStatus();
+}
+
+bool PhoneInterface::HasPending()
+{
+    {
+        ScopedLock<Mutex> lock(scriptQueueMutex);
+        if (!scriptQueue.empty())
+            return true;
+    }
+    ScopedLock<Mutex> lock(statusQueueMutex);
+    return !statusQueue.empty();
+}

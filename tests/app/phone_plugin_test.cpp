@@ -1,0 +1,155 @@
+// The main window's plugin handlers, driven by a real plugin loaded by the
+// real host into the real main window.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/CallState.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "plugins/PhoneInterface.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+class PhonePluginMainWindow : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        create();
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+        drain();
+        const std::string dir = profile.file("phone");
+        std::filesystem::create_directory(dir);
+        std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
+        std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
+        frmMain->WirePhonePlugins();
+        PhoneInterface::EnumerateDlls(dir);
+        PhoneInterface::UpdateProfileDir(profile.path());
+        PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});
+        ASSERT_EQ(PhoneInterface::LoadedNames().size(), 1u);
+    }
+    void TearDown() override
+    {
+        PhoneInterface::CloseAll();
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+        MainWindowTest::TearDown();
+    }
+
+    int Send(const std::string& text) { return PhoneInterface::SendMessageBuffer("sample.so", text); }
+    std::string Dial() const { return frmMain->cbCallURI->currentText().toStdString(); }
+    std::vector<Command> drain()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
+    }
+    bool TraceHas(const std::string& line)
+    {
+        std::ifstream in(profile.file("trace_sample.so.txt"));
+        for (std::string l; std::getline(in, l);)
+            if (l == line)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(PhonePluginMainWindow, DigitKeysDialAndReleasedKeysAndUnknownCodesAreIgnored)
+{
+    frmMain->cbCallURI->setEditText("");
+    for (const char* k : {"key 1 1", "key 2 1", "key 5 0", "key 10 1", "key 11 2", "key 15 1", "key -1 1", "key 3 1"})
+        Send(k);
+    EXPECT_EQ(Dial(), "12*#3");
+    EXPECT_TRUE(TraceHas("SetCallState 1 12*#3"));
+    Send("key 14 1");
+    EXPECT_EQ(Dial(), "12*#");
+    Send("cleardial");
+    EXPECT_EQ(Dial(), "");
+}
+
+TEST_F(PhonePluginMainWindow, KeyThirteenCallsTheTrimmedDialTextOnlyWhenIdle)
+{
+    frmMain->cbCallURI->setEditText(" 123 ");
+    Send("key 13 1");
+    auto commands = drain();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].type, Command::CALL);
+    EXPECT_NE(commands[0].target.find("123"), std::string::npos);
+    EXPECT_EQ(commands[0].target.find(' '), std::string::npos);
+
+    // Now a call is in progress: a second key 13 does nothing.
+    Send("key 13 1");
+    EXPECT_TRUE(drain().empty());
+
+    currentCall.Reset();
+    frmMain->cbCallURI->setEditText("   ");
+    Send("key 13 1");
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(PhonePluginMainWindow, KeysFromThePluginsThreadDialInOrder)
+{
+    frmMain->cbCallURI->setEditText("");
+    for (const char* k : {"t:key 7 1", "t:key 8 1", "t:key 9 1"})
+        Send(k);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dial() == "789"; }, 5000)) << Dial();
+}
+
+TEST_F(PhonePluginMainWindow, PagingUsesTwentyMillisecondsAndIsRefusedInACall)
+{
+    EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), 0);
+    auto commands = drain();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].type, Command::PAGING_TX);
+    EXPECT_EQ(commands[0].target, "127.0.0.1:4000");
+    EXPECT_EQ(commands[0].pagingTxWaveFile, "tone.wav");
+    EXPECT_EQ(commands[0].pagingTxCodec, "PCMU");
+    EXPECT_EQ(commands[0].pagingTxPtime, 20);
+
+    currentCall.uri = "sip:200@127.0.0.1";
+    EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
+    EXPECT_NE(logged.find("Could not start streaming - call or streaming already running\n"), std::string::npos);
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(PhonePluginMainWindow, KeyFourteenRejectsARingingCall)
+{
+    currentCall.incoming = true;
+    currentCall.uri = "sip:300@127.0.0.1";
+    Send("key 14 1");
+    auto commands = drain();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0].type, Command::HANGUP);
+}
+
+TEST_F(PhonePluginMainWindow, NumberDescriptionFollowsTheBufferRules)
+{
+    // No contact: the empty text; size 1 only the NUL; size 0 untouched.
+    EXPECT_EQ(Send("desc 999 8"), 0);
+    EXPECT_TRUE(TraceHas("Desc 0 []"));
+    EXPECT_EQ(Send("desc 999 0"), 0);
+    EXPECT_TRUE(TraceHas("Desc 0 [" + std::string(63, 'x') + "]"));
+}
+
+TEST_F(PhonePluginMainWindow, SharedStoresAreTheScriptsStores)
+{
+    EXPECT_EQ(Send("push mwq fromplugin"), 0);
+    EXPECT_EQ(Send("qsize mwq"), 1);
+    EXPECT_EQ(Send("pop mwq 32"), 0);
+    EXPECT_TRUE(TraceHas("Pop 0 [fromplugin]"));
+    EXPECT_EQ(Send("qclear mwq"), 0);
+    EXPECT_EQ(Send("var mwv 1"), 0);
+    EXPECT_EQ(Send("clearvar mwv"), 0);
+}

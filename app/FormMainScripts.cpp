@@ -3,8 +3,11 @@
 #include <QFile>
 
 #include "app/FormMain.h"
+#include "app/Globals.h"
 #include "config/Log.h"
+#include "contacts/ui/FormContactPopup.h"
 #include "scripting/ScriptExec.h"
+#include "scripting/ScriptServices.h"
 
 namespace {
 
@@ -62,6 +65,16 @@ ScriptCallbacks TfrmMain::MakeScriptCallbacks()
 
 void TfrmMain::RunScriptText(int source, int srcId, const AnsiString& text, bool* handled)
 {
+    // The services outside the run's callbacks that exist on this window;
+    // text messages and the status line are not built yet.
+    ScriptServices& services = ScriptServices::Instance();
+    if (!services.readContacts) {
+        services.readContacts = [] { contacts.Read(); };
+        services.appendContactNoteText = [](const AnsiString& note) {
+            if (frmContactPopup)
+                frmContactPopup->AppendNoteText(note);
+        };
+    }
     bool breakRequest = false;
     ScriptExec exec(static_cast<ScriptSource>(source), srcId, &breakRequest, handled, MakeScriptCallbacks());
     exec.Run(text.c_str());

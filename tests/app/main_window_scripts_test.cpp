@@ -1,0 +1,42 @@
+#include "tests/app/MainWindowFixture.h"
+
+#include <QTimer>
+
+#include "app/Globals.h"
+#include "scripting/ScriptSource.h"
+
+namespace {
+
+using MainWindowScriptsTest = MainWindowTest;
+
+// A script run from the main window prints to the log, reaches the
+// window's contact names and reads the contacts file again.
+TEST_F(MainWindowScriptsTest, ScriptsReachTheLogAndTheContacts)
+{
+    ASSERT_TRUE(WriteFileBytes(Paths::GetContactsFile(),
+                               "{ \"Contacts\" : [ { \"description\" : \"Ann\", \"uri\" : \"100\" } ] }"));
+    create();
+    ASSERT_TRUE(WriteFileBytes(Paths::GetContactsFile(),
+                               "{ \"Contacts\" : [ { \"description\" : \"Carl\", \"uri\" : \"300\" } ] }"));
+    EXPECT_EQ(frmMain->GetContactName("300"), "");
+    bool handled = false;
+    frmMain->RunScriptText(SCRIPT_SRC_SCRIPT_WINDOW, -1,
+                           "print('from script ' .. GetExecSourceType() .. '\\n') ReadContacts() SetHandled(1)",
+                           &handled);
+    EXPECT_EQ(count("from script 9\n"), 1);
+    EXPECT_EQ(frmMain->GetContactName("300"), "Carl");
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(MainWindowScriptsTest, ScriptErrorShowsTheLuaBox)
+{
+    create();
+    bool handled = false;
+    frmMain->RunScriptText(SCRIPT_SRC_SCRIPT_WINDOW, -1, "error('stop here', 0)", &handled);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Execution error:\nstop here");
+    EXPECT_EQ(dialogs.boxes[0].caption, "Lua");
+}
+
+}  // namespace

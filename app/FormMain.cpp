@@ -169,6 +169,7 @@ void TfrmMain::FormCreate()
     UpdateCallUriHistory();
     connectViewControls();
     connectMenuCommands();
+    connectHotKeys();
 }
 
 void TfrmMain::LoadLogSettings()

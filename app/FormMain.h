@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Bitmaps.h"
+#include "config/HotKeyConf.h"
 #include "config/Observable.h"
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
@@ -168,6 +169,9 @@ public:
     void edTransferEnter();
     void tmrScriptTimer(QTimer* timer, const AnsiString& name);
     void miClearCallsHistoryClick();
+    // Hot keys: the action of a binding, and the keys the window sees.
+    void ExecuteHotKeyAction(const HotKeyConf::Action& action);
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void RedialLast();
     void HttpQueryForCall();
     void OpenAccessUrl();
@@ -243,6 +247,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -255,6 +260,9 @@ private:
     // The view's own handlers, connected once the window is laid out.
     void connectViewControls();
     void connectMenuCommands();
+    void connectHotKeys();
+    // The binding or registration carried out last; forgotten by tmrAntirepeat.
+    const void* lastHotKey_ = nullptr;
     // Contacts and history files: names, reads, observer.
     void LoadContactsAndHistory();
     // History and contact pages and the button panels.

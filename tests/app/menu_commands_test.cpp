@@ -109,3 +109,33 @@ TEST_F(MenuCommandsTest, ClickByIdIgnoresWhatNoButtonHolds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuCommandsTest, LocalHotKeyFiresOnceUntilTheAntiRepeatTimerForgetsIt)
+{
+    HotKeyConf f5;
+    f5.keyCode = "VK_F5";
+    f5.modifiers = 0;
+    f5.action.type = HotKeyConf::Action::TYPE_BUTTON;
+    f5.action.id = 15;
+    appSettings.hotkeyConf = {f5};
+
+    frmMain->FormKeyDown(Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), -1);
+    frmMain->FormKeyDown(Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 15);
+    EXPECT_TRUE(frmMain->tmrAntirepeat->isActive());
+
+    frmMain->ClickProgrammableButton(7);
+    frmMain->FormKeyDown(Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 7);
+
+    frmMain->tmrAntirepeat->setInterval(1);
+    frmMain->tmrAntirepeat->start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain->tmrAntirepeat->isActive(); }, 10000));
+    frmMain->FormKeyDown(Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 15);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// What a hot key does, and the local keys seen by the main window.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "app/CallState.h"
+#include "app/FormMain.h"
+#include "app/Globals.h"
+#include "config/Settings.h"
+#include "config/Utils.h"
+
+namespace {
+
+// The virtual-key code of the key table for a Qt key; -1 for keys the
+// table has no row for.
+int virtualKey(int key)
+{
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+void TfrmMain::ExecuteHotKeyAction(const HotKeyConf::Action& action)
+{
+    switch (action.type) {
+    case HotKeyConf::Action::TYPE_SHOWHIDE:
+        ToggleVisibility();
+        break;
+    case HotKeyConf::Action::TYPE_BUTTON:
+        ClickProgrammableButton(action.id);
+        break;
+    case HotKeyConf::Action::TYPE_ANSWER:
+        Answer();
+        break;
+    case HotKeyConf::Action::TYPE_HANGUP:
+        Hangup();
+        break;
+    case HotKeyConf::Action::TYPE_REDIAL:
+        RedialLast();
+        break;
+    case HotKeyConf::Action::TYPE_CALL_CLIPBOARD:
+        if (currentCall.uri.empty() && !pagingTxState.active) {
+            const AnsiString number = CleanNumber(QApplication::clipboard()->text().toStdString());
+            if (!number.empty())
+                MakeCall(number);
+        }
+        break;
+    case HotKeyConf::Action::TYPE_SHOWHIDE_SIDECAR:
+        if (!appSettings.frmMain.SpeedDialOnly)
+            ToggleSpeedDialPanel();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    int mods = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mods |= HotKeyConf::MOD_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        mods |= HotKeyConf::MOD_CTRL;
+    if (modifiers & Qt::AltModifier)
+        mods |= HotKeyConf::MOD_ALT;
+    const HotKeyConf* binding = HotKeys::FindLocal(appSettings.hotkeyConf, virtualKey(key), mods);
+    // A held key fires once, then again each time the timer forgets it.
+    if (binding == lastHotKey_)
+        return;
+    lastHotKey_ = binding;
+    if (!binding)
+        return;
+    ExecuteHotKeyAction(binding->action);
+    tmrAntirepeat->stop();
+    tmrAntirepeat->start();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    FormKeyDown(event->key(), event->modifiers());
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::connectHotKeys()
+{
+    connect(tmrAntirepeat, &QTimer::timeout, this, [this] {
+        tmrAntirepeat->stop();
+        lastHotKey_ = nullptr;
+    });
+}

@@ -123,8 +123,11 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
         if ((state == 1 || state == 3) && !cb.regText.empty())
             text += " (" + cb.regText + ")";
         if (state == Callback::REG_STATE_REGISTERED) {
-            // The command-line action itself comes with the outside control.
-            ranCommandLineOnRegistration_ = true;
+            // This process's own command line waits for the first registration.
+            if (!ranCommandLineOnRegistration_) {
+                ranCommandLineOnRegistration_ = true;
+                HandleCommandLine();
+            }
             PhoneInterface::UpdateRegistrationState(1);
         } else {
             PhoneInterface::UpdateRegistrationState(0);
@@ -144,8 +147,11 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
                     text += ": " + acc.user + "@" + acc.reg_server;
                 else if (!acc.reg_server.empty())
                     text += ": " + acc.reg_server;
-                if (acc.reg_expires == 0 && !ranCommandLineOnStart_)
+                // An account that never registers has no registration to wait for.
+                if (acc.reg_expires == 0 && !ranCommandLineOnStart_) {
                     ranCommandLineOnStart_ = true;
+                    HandleCommandLine();
+                }
             }
             SetStatusText(text);
             ControlQueue::Instance()->SetSoftvolTx(trbarSoftvolMic->value());
@@ -153,6 +159,7 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
         } else if (cb.appState == Callback::APP_INIT_FAILED) {
             miSettings->setEnabled(true);
             SetStatusText("Failed to init application");
+            HandleCommandLine();
         } else if (cb.appState == Callback::APP_START_FAILED) {
             SetStatusText("Failed to start application");
         }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/AppStatus.h"
 #include "app/AutoAnswerDelay.h"
 #include "app/CallState.h"
+#include "app/CommandLine.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
@@ -407,3 +409,50 @@ TEST_F(CallHandlingTest, NotifierShowsPlainTextAndHidesAnswerForOutgoing)
 }
 
 } // namespace
+
+// This process's own command line runs once: at the first registration, or at
+// the start report of an account that never registers, or when the engine
+// could not initialise; the engine's later reports run nothing more.
+TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned regExpires;
+        std::vector<std::function<void()>> reports;
+        int calls;
+    };
+    auto registered = [] { CallbackQueue::Instance()->ChangeRegState(0, Callback::REG_STATE_REGISTERED, "200 OK"); };
+    auto initialized = [] { CallbackQueue::Instance()->ChangeAppState(Callback::APP_INITIALIZED); };
+    auto initFailed = [] { CallbackQueue::Instance()->ChangeAppState(Callback::APP_INIT_FAILED); };
+    const Case cases[] = {
+        {"registering account, start report only", 60, {initialized}, 0},
+        {"registering account, registered twice", 60, {initialized, registered, registered}, 1},
+        {"account without registration, started twice", 0, {initialized, initialized}, 1},
+        {"initialisation failed", 60, {initFailed}, 1},
+    };
+    for (const Case& c : cases) {
+        appSettings.uaConf.accounts[0].reg_expires = c.regExpires;
+        create();
+        drainCommands();
+        int calls = 0;
+        for (const auto& report : c.reports) {
+            // The action is set again before each report: only the dispatch's
+            // own once-only rule may keep it from running again.
+            commandLine.action = CommandLine::Action::CALL;
+            commandLine.target = "201";
+            frmMain->StatusBar->clearMessage();
+            report();
+            // Every one of these reports sets a status text once it is taken.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->StatusBar->currentMessage().isEmpty(); }, 5000))
+                << c.name;
+            for (const Command& cmd : drainCommands())
+                if (cmd.type == Command::CALL && cmd.target == "201")
+                    calls++;
+            currentCall.Reset();
+        }
+        EXPECT_EQ(calls, c.calls) << c.name;
+        commandLine.action = CommandLine::Action::NONE;
+        DestroyForms();
+    }
+}

@@ -132,6 +132,7 @@ private:
     void connectControls();
     void showBehavior(QWidget* page);
     void warn(const char* text);
+    void pickFileOfFolder(QLineEdit* edit, const AnsiString& folder, const char* filter, const char* refused);
 
     ButtonConf* cfg = nullptr;
     ButtonConf empty_;  // what the controls show before the first SetCfg

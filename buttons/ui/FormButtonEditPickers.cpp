@@ -103,46 +103,40 @@ void TfrmButtonEdit::SelectColorClick()
         colorDialogColor = color;
 }
 
-void TfrmButtonEdit::btnSelectWaveClick()
+// Lets the user pick a file of `folder` (created when missing) for `edit`,
+// which then holds its bare name; a file of another folder is refused with
+// `refused` and the edit keeps its text.
+void TfrmButtonEdit::pickFileOfFolder(QLineEdit* edit, const AnsiString& folder, const char* filter,
+                                      const char* refused)
 {
-    const AnsiString dir = Paths::GetProfileDir();
-    QDir().mkpath(q(dir));
+    QDir().mkpath(q(folder));
     FileDialogRequest request;
     request.parent = this;
-    request.filter = "WAVE files (*.wav)|*.wav|All files|*.*";
-    request.initialDir = dir;
-    const AnsiString current = dir + "/" + edPagingTxWaveFile->text().toStdString();
+    request.filter = filter;
+    request.initialDir = folder;
+    const AnsiString current = folder + "/" + edit->text().toStdString();
     if (fileExists(q(current)))
         request.fileName = current;
     std::string chosen;
     if (!Dialogs::Get().OpenFile(request, chosen))
         return;
-    if (!isDirectlyIn(chosen, dir)) {
-        warn(kRingWaveRefused);
+    if (!isDirectlyIn(chosen, folder)) {
+        warn(refused);
         return;
     }
-    edPagingTxWaveFile->setText(q(bareName(chosen)));
+    edit->setText(q(bareName(chosen)));
+}
+
+void TfrmButtonEdit::btnSelectWaveClick()
+{
+    pickFileOfFolder(edPagingTxWaveFile, Paths::GetProfileDir(), "WAVE files (*.wav)|*.wav|All files|*.*",
+                     kRingWaveRefused);
 }
 
 void TfrmButtonEdit::btnSelectScriptClick()
 {
-    const AnsiString dir = Paths::GetProfileDir() + "/scripts";
-    QDir().mkpath(q(dir));
-    FileDialogRequest request;
-    request.parent = this;
-    request.filter = "Lua files (*.lua)|*.lua|All files|*.*";
-    request.initialDir = dir;
-    const AnsiString current = dir + "/" + edScriptFile->text().toStdString();
-    if (fileExists(q(current)))
-        request.fileName = current;
-    std::string chosen;
-    if (!Dialogs::Get().OpenFile(request, chosen))
-        return;
-    if (!isDirectlyIn(chosen, dir)) {
-        warn(kScriptRefused);
-        return;
-    }
-    edScriptFile->setText(q(bareName(chosen)));
+    pickFileOfFolder(edScriptFile, Paths::GetProfileDir() + "/scripts", "Lua files (*.lua)|*.lua|All files|*.*",
+                     kScriptRefused);
 }
 
 void TfrmButtonEdit::btnSelectWaveFileClick()

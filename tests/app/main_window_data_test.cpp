@@ -109,7 +109,10 @@ TEST_P(HistoryStoreTest, FinalizeWritesTheHistoryUnlessTold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, HistoryStoreTest,
-                         ::testing::Values(HistoryStoreCase{false, true}, HistoryStoreCase{true, false}));
+                         ::testing::Values(HistoryStoreCase{false, true}, HistoryStoreCase{true, false}),
+                         [](const ::testing::TestParamInfo<HistoryStoreCase>& info) {
+                             return std::string(info.param.noStoreToFile ? "NoStoreToFile" : "Stored");
+                         });
 
 TEST_F(MainWindowDataTest, ButtonsFileIsReadAndItsContactsAreMonitored)
 {

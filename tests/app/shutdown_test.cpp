@@ -151,7 +151,10 @@ TEST_P(CloseBoxTest, CloseBoxFinalisesUnlessItMinimises)
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CloseBoxTest,
-                         ::testing::Values(CloseCase{false, true}, CloseCase{true, false}));
+                         ::testing::Values(CloseCase{false, true}, CloseCase{true, false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.xBtnMinimize ? "Minimises" : "Closes");
+                         });
 
 TEST_F(ShutdownTest, MinimisingCloseBoxStillClosesWhenTheProgramEnds)
 {

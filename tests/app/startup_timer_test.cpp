@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenFieldCase{"hide_auth_user", true, true}, HiddenFieldCase{"hide_pwd", true, true},
                       HiddenFieldCase{"hide_cuser", true, true},
                       HiddenFieldCase{"hide_display_name", true, false},
-                      HiddenFieldCase{"hide_pwd", false, false}));
+                      HiddenFieldCase{"hide_pwd", false, false}),
+    [](const ::testing::TestParamInfo<HiddenFieldCase>& info) {
+        return std::string(info.param.field) + (info.param.showSettingsIfHidden ? "" : "_settingOff");
+    });
 
 TEST_F(StartupTimerTest, StartupScriptIsLookedForInTheScriptsFolder)
 {

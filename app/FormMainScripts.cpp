@@ -2,8 +2,10 @@
 // script file.
 #include <QFile>
 
+#include "app/AppStatus.h"
 #include "app/FormMain.h"
 #include "app/Globals.h"
+#include "app/SimpleMessages.h"
 #include "config/Log.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "scripting/ScriptExec.h"
@@ -65,8 +67,7 @@ ScriptCallbacks TfrmMain::MakeScriptCallbacks()
 
 void TfrmMain::RunScriptText(int source, int srcId, const AnsiString& text, bool* handled)
 {
-    // The services outside the run's callbacks that exist on this window;
-    // text messages and the status line are not built yet.
+    // The services a script reaches outside the run's callbacks.
     ScriptServices& services = ScriptServices::Instance();
     if (!services.readContacts) {
         services.readContacts = [] { contacts.Read(); };
@@ -74,6 +75,8 @@ void TfrmMain::RunScriptText(int source, int srcId, const AnsiString& text, bool
             if (frmContactPopup)
                 frmContactPopup->AppendNoteText(note);
         };
+        services.sendTextMessage = SimpleMessages::Send;
+        services.setAppStatus = AppStatus::Set;
     }
     bool breakRequest = false;
     ScriptExec exec(static_cast<ScriptSource>(source), srcId, &breakRequest, handled, MakeScriptCallbacks());

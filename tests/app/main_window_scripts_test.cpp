@@ -1,8 +1,10 @@
 #include "tests/app/MainWindowFixture.h"
 
+#include <QStatusBar>
 #include <QTimer>
 
 #include "app/Globals.h"
+#include "app/SimpleMessages.h"
 #include "scripting/ScriptSource.h"
 
 namespace {
@@ -37,6 +39,20 @@ TEST_F(MainWindowScriptsTest, ScriptErrorShowsTheLuaBox)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Execution error:\nstop here");
     EXPECT_EQ(dialogs.boxes[0].caption, "Lua");
+}
+
+// The status line and the message windows take what a script gives them.
+TEST_F(MainWindowScriptsTest, ScriptsSetTheStatusLineAndOpenMessageWindows)
+{
+    create();
+    bool handled = false;
+    frmMain->RunScriptText(SCRIPT_SRC_SCRIPT_WINDOW, -1,
+                           "SetAppStatus('lua', 1, 'from a script') SendTextMessage('sip:5@127.0.0.1', 'hello', 0)",
+                           &handled);
+    EXPECT_EQ(count("not available"), 0) << logged;
+    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "from a script");
+    EXPECT_NE(SimpleMessages::FindByTarget("sip:5@127.0.0.1"), nullptr);
+    SimpleMessages::CloseAll();
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <re.h>
+#include <rem.h>
+}
 
 namespace {
 
@@ -31,50 +34,35 @@ std::string Device()
     return deviceName;
 }
 
-uint32_t Le32(const std::string& b, size_t at)
-{
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-uint16_t Le16(const std::string& b, size_t at)
-{
-    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-
-// The fmt and data chunks of a 16-bit PCM RIFF/WAVE file; false otherwise.
+// The samples of a 16-bit PCM WAV file, through librem's reader; false for
+// anything else.
 bool ReadWav(const char* file, Pcm& pcm)
 {
-    // A folder "opens" as a stream whose first read throws.
+    // A folder or a FIFO under the name is no sound file (and must not hang us).
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return false;
-    std::ifstream in(file, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+    struct aufile_prm prm = {0, 0, AUFMT_S16LE};
+    struct aufile* af = nullptr;
+    if (aufile_open(&af, &prm, file, AUFILE_READ) != 0)
         return false;
-    bool haveFmt = false;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const std::string id = b.substr(at, 4);
-        const size_t size = Le32(b, at + 4);
-        const size_t body = at + 8;
-        if (size > b.size() - body)
-            return false;
-        if (id == "fmt " && size >= 16) {
-            if (Le16(b, body) != 1 || Le16(b, body + 14) != 16)
-                return false;
-            pcm.channels = Le16(b, body + 2);
-            pcm.rate = Le32(b, body + 4);
-            haveFmt = pcm.channels > 0 && pcm.rate > 0;
-        } else if (id == "data" && haveFmt) {
-            pcm.samples.resize(size / 2);
-            for (size_t i = 0; i < pcm.samples.size(); i++)
-                pcm.samples[i] = int16_t(Le16(b, body + 2 * i));
-            return true;
+    bool ok = prm.fmt == AUFMT_S16LE && prm.channels > 0 && prm.srate > 0;
+    pcm.channels = prm.channels;
+    pcm.rate = prm.srate;
+    uint8_t buf[4096];
+    while (ok) {
+        size_t n = sizeof(buf);
+        if (aufile_read(af, buf, &n) != 0) {
+            ok = false;
+            break;
         }
-        at = body + size + (size & 1);
+        if (n == 0)
+            break;
+        for (size_t i = 0; i + 1 < n; i += 2)
+            pcm.samples.push_back(int16_t(uint16_t(buf[i] | buf[i + 1] << 8)));
     }
-    return false;
+    mem_deref(af);
+    return ok;
 }
 
 // Writes the samples (again and again while `loop`) until done or `stop`.

@@ -55,6 +55,7 @@ extern "C" {
 #include <re.h>
 }
 
+#include "bench/BenchSupport.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/call.h"
 #include "engine/ua/conf.h"
@@ -217,23 +218,6 @@ Core& core()
 }
 
 // --- SIPp as the answering peer -----------------------------------------
-
-unsigned short free_udp_port()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t alen = sizeof(addr);
-    unsigned short port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
 
 bool udp_bound(unsigned short port)
 {

@@ -32,43 +32,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "config/Settings.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-unsigned short free_udp_port()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t alen = sizeof(addr);
-    unsigned short port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
-struct Profile
-{
-    Profile()
-    {
-        char tmpl[] = "/tmp/vorn-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Profile()
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)system(cmd.c_str());
-    }
-    std::string dir;
-};
 
 // Default sound settings (the sound library is loaded and asked as on a
 // user's machine); SIP on 127.0.0.1 at `port`.

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "config/Settings.h"
 
 namespace {
@@ -47,21 +48,6 @@ double msSince(Clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
-
-struct Profile
-{
-    Profile()
-    {
-        char tmpl[] = "/tmp/vorn-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Profile()
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)system(cmd.c_str());
-    }
-    std::string dir;
-};
 
 // A UDP socket on 127.0.0.1 that answers each request with 200 and
 // remembers when the first REGISTER came.

@@ -48,6 +48,53 @@ int DeleteCustomRequest(lua_State* L);
 int GetCustomRequest(lua_State* L);
 int GetCustomRequestReply(lua_State* L);
 int GetCustomRequestReplyText(lua_State* L);
+// Calls: placing, steering, recording (ScriptFunctionsCalls.cpp).
+int Call(lua_State* L);
+int Hangup(lua_State* L);
+int Answer(lua_State* L);
+int GetDial(lua_State* L);
+int SetDial(lua_State* L);
+int SwitchAudioSource(lua_State* L);
+int SendDtmf(lua_State* L);
+int BlindTransfer(lua_State* L);
+int RecordStart(lua_State* L);
+int GetRxDtmf(lua_State* L);
+int GetContactName(lua_State* L);
+// The current call record (ScriptFunctionsCallRecord.cpp).
+int GetCallState(lua_State* L);
+int IsCallIncoming(lua_State* L);
+int GetCallPeer(lua_State* L);
+int GetCallInitialRxInvite(lua_State* L);
+int GetCallCodecName(lua_State* L);
+int GetInitialCallTarget(lua_State* L);
+int SetInitialCallTarget(lua_State* L);
+int SetCallTarget(lua_State* L);
+int GetRecordFile(lua_State* L);
+int GetRecordingState(lua_State* L);
+// Programmable buttons and their subscriptions (ScriptFunctionsButtons.cpp).
+int SetButtonCaption(lua_State* L);
+int SetButtonCaption2(lua_State* L);
+int SetButtonDown(lua_State* L);
+int GetButtonDown(lua_State* L);
+int SetButtonImage(lua_State* L);
+int GetButtonType(lua_State* L);
+int GetButtonNumber(lua_State* L);
+int ProgrammableButtonClick(lua_State* L);
+int GetBlfState(lua_State* L);
+// Main window, tray, settings, plugins, reported states
+// (ScriptFunctionsMainWindow.cpp).
+int GetRecorderState(lua_State* L);
+int GetStreamingState(lua_State* L);
+int GetAudioErrorCount(lua_State* L);
+int GetRegistrationState(lua_State* L);
+int GetUserName(lua_State* L);
+int SetTrayIcon(lua_State* L);
+int ShowTrayNotifier(lua_State* L);
+int MainMenuShow(lua_State* L);
+int ApplicationClose(lua_State* L);
+int UpdateSettings(lua_State* L);
+int PluginSendMessageText(lua_State* L);
+int PluginEnable(lua_State* L);
 // The platform module's own entries (LuaWinapi.cpp).
 int WinFindWindow(lua_State* L);
 int WinSendMessage(lua_State* L);

@@ -1,0 +1,130 @@
+// Script functions that read and steer the main window's record of the
+// current call. The main window always has one; without it every reader
+// returns nothing.
+#include "config/Log.h"
+#include "config/Utils.h"
+#include "engine/queues/Call.h"
+#include "scripting/ScriptFunctionList.h"
+#include "scripting/ScriptFunctions.h"
+#include "scripting/ScriptRunCallbacks.h"
+
+using namespace ScriptFunctions;
+
+namespace {
+
+::Call* CurrentCall(lua_State* L, const char* function)
+{
+    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, function);
+    return cb ? (*cb)() : nullptr;
+}
+
+int PushText(lua_State* L, const AnsiString& text)
+{
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+int PushInteger(lua_State* L, lua_Integer value)
+{
+    lua_pushinteger(L, value);
+    return 1;
+}
+
+}  // namespace
+
+namespace ScriptFn
+{
+
+int GetCallState(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "GetCallState");
+    return call ? PushInteger(L, call->state) : 0;
+}
+
+int IsCallIncoming(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "IsCallIncoming");
+    return call ? PushInteger(L, call->incoming ? 1 : 0) : 0;
+}
+
+int GetCallPeer(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "GetCallPeer");
+    if (!call)
+        return 0;
+    // An incoming call's target is the caller's URI; an outgoing one's is
+    // what the user dialled.
+    return PushText(L, call->incoming ? ExtractNumberFromUri(call->uri) : call->uri);
+}
+
+int GetCallInitialRxInvite(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "GetCallInitialRxInvite");
+    return call ? PushText(L, call->initialRxInvite) : 0;
+}
+
+int GetCallCodecName(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "GetCallCodecName");
+    return call ? PushText(L, call->codecName) : 0;
+}
+
+int GetInitialCallTarget(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "GetInitialCallTarget");
+    return call ? PushText(L, call->initialTarget) : 0;
+}
+
+int SetInitialCallTarget(lua_State* L)
+{
+    AnsiString target;
+    if (!TextLast(L, target)) {
+        LOG("Lua error: str == NULL\n");
+        return 0;
+    }
+    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, "SetInitialCallTarget");
+    if (!cb)
+        return 0;
+    ::Call* call = (*cb)();
+    if (!call) {
+        LOG("Lua error: no call for SetInitialCallTarget\n");
+        return 0;
+    }
+    // The call command dials this; the shown target stays as typed.
+    call->initialTarget = target;
+    return 0;
+}
+
+int SetCallTarget(lua_State* L)
+{
+    AnsiString target;
+    if (!TextLast(L, target)) {
+        LOG("Lua error: str == NULL\n");
+        return 0;
+    }
+    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, "SetCallTarget");
+    if (!cb)
+        return 0;
+    ::Call* call = (*cb)();
+    if (!call) {
+        LOG("Lua error: no call for SetCallTarget\n");
+        return 0;
+    }
+    call->uri = target;
+    call->initialTarget = target;
+    return 0;
+}
+
+int GetRecordFile(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "GetRecordFile");
+    return call ? PushText(L, call->recordFile) : 0;
+}
+
+int GetRecordingState(lua_State* L)
+{
+    const ::Call* call = CurrentCall(L, "GetRecordingState");
+    return call ? PushInteger(L, call->recording) : 0;
+}
+
+}  // namespace ScriptFn

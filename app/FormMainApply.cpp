@@ -44,9 +44,16 @@ bool hotKeysChanged(const std::list<HotKeyConf>& before, const std::list<HotKeyC
 
 void TfrmMain::actShowSettingsExecute()
 {
+    // A request while the window is open (a button, a hot key, a script
+    // in its modal loop) would show it twice and apply twice.
+    if (!frmSettings || frmSettings->isVisible() || Finalized())
+        return;
     const Settings previous = appSettings;
-    if (frmSettings)
-        frmSettings->exec();
+    frmSettings->exec();
+    // The program ended while the window was open: the finalisation closed
+    // it as Cancel and wrote the file; nothing is left to apply.
+    if (Finalized())
+        return;
     ApplySettings(previous);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/Ua.h"
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptExec.h"
+#include "settings_ui/FormSettings.h"
 
 bool TfrmMain::Finalized() const
 {
@@ -31,6 +32,9 @@ void TfrmMain::Finalize()
         return;
     finalized_ = true;
     LOG("Finalizing...\n");
+    // An open settings window closes as Cancel: its edits are dropped.
+    if (frmSettings && frmSettings->isVisible())
+        frmSettings->reject();
     tmrScript->stop();
     tmrScript2->stop();
     hotKeys.Unregister(this);

@@ -1,9 +1,177 @@
 #include "settings_ui/FormSettings.h"
 
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "settings_ui/AudioDevicesList.h"
+#include "settings_ui/SettingsPage.h"
+
 TfrmSettings* frmSettings = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 673;
+constexpr int kClientHeight = 450;
+constexpr int kTreeWidth = 125;
+constexpr int kBottomHeight = 37;
+
+} // namespace
 
 TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent)
 {
     setObjectName("frmSettings");
     setWindowTitle("Settings");
+    // Single border with the system menu only: no resizing, no help button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setSizeGripEnabled(false);
+
+    tvSelector = new QTreeWidget(this);
+    tvSelector->setObjectName("tvSelector");
+    tvSelector->setHeaderHidden(true);
+    tvSelector->setColumnCount(1);
+    tvSelector->setFixedWidth(kTreeWidth);
+    tvSelector->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvSelector->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvSelector->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvSelector->setRootIsDecorated(true);
+
+    pcGeneral = new QStackedWidget(this);
+    pcGeneral->setObjectName("pcGeneral");
+
+    pnlBottom = new QWidget(this);
+    pnlBottom->setObjectName("pnlBottom");
+    pnlBottom->setFixedHeight(kBottomHeight);
+    btnApply = new QPushButton("Apply", pnlBottom);
+    btnApply->setObjectName("btnApply");
+    btnCancel = new QPushButton("Cancel", pnlBottom);
+    btnCancel->setObjectName("btnCancel");
+    auto* bottom = new QHBoxLayout(pnlBottom);
+    bottom->setContentsMargins(8, 4, 8, 4);
+    bottom->addStretch();
+    bottom->addWidget(btnApply);
+    bottom->addWidget(btnCancel);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(tvSelector);
+    top->addWidget(pcGeneral, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addLayout(top, 1);
+    outer->addWidget(pnlBottom);
+
+    CreatePages();
+    tvSelector->expandAll();
+
+    connect(tvSelector, &QTreeWidget::currentItemChanged, this, [this] { tvSelectorChange(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+
+    // The first opening shows the account page; later ones the last node.
+    const QList<QTreeWidgetItem*> account = tvSelector->findItems("SIP account", Qt::MatchExactly);
+    if (!account.isEmpty())
+        tvSelector->setCurrentItem(account.front());
+    DropDefaultButtons();
+}
+
+TfrmSettings::~TfrmSettings()
+{
+    for (SettingsPage* page : pages)
+        page->Closed();
+}
+
+QTreeWidgetItem* TfrmSettings::AddNode(const char* text, SettingsPage* page, QTreeWidgetItem* parent)
+{
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvSelector);
+    node->setText(0, QString::fromUtf8(text));
+    node->setData(0, Qt::UserRole, static_cast<int>(pages.size()));
+    page->setParent(pcGeneral);
+    pcGeneral->addWidget(page);
+    pages.push_back(page);
+    return node;
+}
+
+SettingsPage* TfrmSettings::Page(const QString& objectName) const
+{
+    for (SettingsPage* page : pages) {
+        if (page->objectName() == objectName)
+            return page;
+    }
+    return nullptr;
+}
+
+QWidget* TfrmSettings::CurrentPage() const
+{
+    QTreeWidgetItem* node = tvSelector->currentItem();
+    if (!node)
+        return nullptr;
+    return pcGeneral->currentWidget();
+}
+
+void TfrmSettings::tvSelectorChange()
+{
+    QTreeWidgetItem* node = tvSelector->currentItem();
+    if (!node)
+        return;
+    const int index = node->data(0, Qt::UserRole).toInt();
+    if (index >= 0 && index < static_cast<int>(pages.size()))
+        pcGeneral->setCurrentWidget(pages[index]);
+}
+
+void TfrmSettings::showEvent(QShowEvent* event)
+{
+    // A window brought back from the minimised state is no new opening.
+    if (!event->spontaneous())
+        ShowStep();
+    QDialog::showEvent(event);
+}
+
+void TfrmSettings::ShowStep()
+{
+    AudioDevicesList::Instance().Refresh();
+    tmpSettings = appSettings;
+    for (SettingsPage* page : pages)
+        page->Fill(tmpSettings);
+    // Fill builds panels (accounts) whose buttons are new.
+    DropDefaultButtons();
+}
+
+void TfrmSettings::btnApplyClick()
+{
+    for (SettingsPage* page : readBackOrder) {
+        if (!page->ReadBack(tmpSettings))
+            return;
+    }
+    // The monitored contacts are the running program's, rebuilt from the
+    // buttons and carrying the states the poll stored while the window was
+    // open: the copy taken at show would bring back old states and, had the
+    // list changed meanwhile, a list that fits no button.
+    Settings result = tmpSettings;
+    result.uaConf.contacts = appSettings.uaConf.contacts;
+    appSettings = std::move(result);
+    accept();
+}
+
+void TfrmSettings::done(int result)
+{
+    // Every way of closing ends here: Apply, Cancel, Escape, the close box.
+    for (SettingsPage* page : pages)
+        page->Closed();
+    QDialog::done(result);
+}
+
+void TfrmSettings::DropDefaultButtons()
+{
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }

@@ -20,4 +20,8 @@ public:
     // Controls -> settings. False when one of the page's checks failed: the
     // page has shown its message and Apply stops there.
     virtual bool ReadBack(Settings& cfg) = 0;
+
+    // The window closed (every way, Apply included): drop whatever the page
+    // built from the working copy (the account panels).
+    virtual void Closed() {}
 };

@@ -1,0 +1,145 @@
+#include "settings_ui/pages/PageLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "config/Settings.h"
+
+namespace {
+
+constexpr int kIndentStep = 16;
+
+} // namespace
+
+QLabel* BuddyLabel(const char* text, QWidget* field, QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    if (name)
+        label->setObjectName(name);
+    label->setBuddy(field);
+    return label;
+}
+
+PageLayout::PageLayout(QWidget* page) : page(page), column(new QVBoxLayout(page))
+{
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+}
+
+QCheckBox* PageLayout::Check(const char* name, const char* caption, int indent)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(caption), page);
+    box->setObjectName(name);
+    if (indent > 0) {
+        auto* row = Row();
+        row->addSpacing(indent * kIndentStep);
+        row->addWidget(box, 1);
+    } else {
+        column->addWidget(box);
+    }
+    return box;
+}
+
+QLineEdit* PageLayout::Edit(const char* name, const char* label, const char* unit, int width)
+{
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(name);
+    auto* row = Row();
+    if (label)
+        row->addWidget(BuddyLabel(label, edit, page));
+    if (width > 0)
+        edit->setFixedWidth(width);
+    row->addWidget(edit, width > 0 ? 0 : 1);
+    if (unit)
+        row->addWidget(BuddyLabel(unit, edit, page));
+    if (width > 0)
+        row->addStretch();
+    return edit;
+}
+
+QLineEdit* PageLayout::FileEdit(const char* name, const char* label, const char* buttonName,
+                                QPushButton** button, const char* note)
+{
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(name);
+    auto* pick = new QPushButton("...", page);
+    pick->setObjectName(buttonName);
+    pick->setFixedWidth(28);
+    auto* row = Row();
+    row->addWidget(BuddyLabel(label, edit, page));
+    row->addWidget(edit, 1);
+    row->addWidget(pick);
+    if (note)
+        row->addWidget(BuddyLabel(note, edit, page));
+    if (button)
+        *button = pick;
+    return edit;
+}
+
+QComboBox* PageLayout::Combo(const char* name, const char* label)
+{
+    auto* combo = new QComboBox(page);
+    combo->setObjectName(name);
+    auto* row = Row();
+    if (label)
+        row->addWidget(BuddyLabel(label, combo, page));
+    row->addWidget(combo, 1);
+    return combo;
+}
+
+QLabel* PageLayout::Label(const char* text, const char* name)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), page);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (name)
+        label->setObjectName(name);
+    column->addWidget(label);
+    return label;
+}
+
+QHBoxLayout* PageLayout::Row()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    column->addLayout(row);
+    return row;
+}
+
+void PageLayout::Stretch()
+{
+    column->addStretch(1);
+}
+
+void FieldBindings::Add(QCheckBox* box, Flag field)
+{
+    flags.emplace_back(box, std::move(field));
+}
+
+void FieldBindings::Add(QLineEdit* edit, Text field)
+{
+    texts.emplace_back(edit, std::move(field));
+}
+
+void FieldBindings::Fill(Settings& cfg) const
+{
+    for (const auto& [box, field] : flags)
+        box->setChecked(field(cfg));
+    for (const auto& [edit, field] : texts)
+        edit->setText(QString::fromStdString(field(cfg)));
+}
+
+void FieldBindings::ReadBack(Settings& cfg) const
+{
+    for (const auto& [box, field] : flags)
+        field(cfg) = box->isChecked();
+    for (const auto& [edit, field] : texts)
+        field(cfg) = edit->text().toStdString();
+}

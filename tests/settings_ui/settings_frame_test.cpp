@@ -1,0 +1,214 @@
+// The settings window as a whole: its tree, the page shown, the working
+// copy and the ways it closes. The real window under the offscreen
+// platform, opened without blocking (a modal opening runs the same show).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "config/Settings.h"
+#include "settings_ui/FormSettings.h"
+#include "settings_ui/SettingsPage.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FakeDialogs.h"
+
+namespace {
+
+class SettingsFrame : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { AlsaTestConfig::Install(); }
+    void SetUp() override { saved = appSettings; }
+    void TearDown() override
+    {
+        if (window.isVisible())
+            window.reject();
+        appSettings = saved;
+    }
+
+    void open()
+    {
+        window.open();
+        ASSERT_TRUE(window.isVisible());
+    }
+    void select(const QString& text)
+    {
+        const auto found = window.tvSelector->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        window.tvSelector->setCurrentItem(found.front());
+    }
+    QString shownPage() const
+    {
+        QWidget* page = window.CurrentPage();
+        return page ? page->objectName() : QString();
+    }
+
+    Settings saved;
+    FakeDialogs dialogs;
+    TfrmSettings window;
+};
+
+TEST_F(SettingsFrame, TreeHoldsTheNodesInOrderWithOpusUnderCodecs)
+{
+    const QStringList expected{"General", "Network", "SIP account", "Speed Dial", "Calls", "Messages",
+                               "Display", "Locking", "Branding, bitmaps", "Ring", "Audio I/O",
+                               "Audio Processing", "Recording", "Codecs", "Integration", "Hotkeys",
+                               "Contacts", "History", "Phones (plugins)", "Tray Notifier", "Scripts",
+                               "Logging"};
+    QStringList top;
+    for (int i = 0; i < window.tvSelector->topLevelItemCount(); ++i)
+        top << window.tvSelector->topLevelItem(i)->text(0);
+    EXPECT_EQ(top, expected);
+    QTreeWidgetItem* codecs = window.tvSelector->topLevelItem(13);
+    ASSERT_EQ(codecs->childCount(), 1);
+    EXPECT_EQ(codecs->child(0)->text(0), "Opus");
+    for (int i = 0; i < window.tvSelector->topLevelItemCount(); ++i) {
+        if (i != 13) {
+            EXPECT_EQ(window.tvSelector->topLevelItem(i)->childCount(), 0) << i;
+        }
+    }
+}
+
+TEST_F(SettingsFrame, EachNodeShowsItsPage)
+{
+    struct Case
+    {
+        const char* node;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"General", "tsGeneral"},         {"Network", "tsNetwork"},
+        {"SIP account", "tsAccount"},     {"Speed Dial", "tsSpeedDial"},
+        {"Calls", "tsCalls"},             {"Messages", "tsMessages"},
+        {"Display", "tsDisplay"},         {"Locking", "tsLocking"},
+        {"Branding, bitmaps", "tsBranding"}, {"Ring", "tsRing"},
+        {"Audio I/O", "tsAudioIO"},       {"Audio Processing", "tsAudioProcessing"},
+        {"Recording", "tsRecording"},     {"Codecs", "tsCodecs"},
+        {"Opus", "tsUaConfOpus"},         {"Integration", "tsIntegration"},
+        {"Hotkeys", "tsHotkeys"},         {"Contacts", "tsContacts"},
+        {"History", "tsHistory"},         {"Phones (plugins)", "tsPhones"},
+        {"Tray Notifier", "tsTrayNotifier"}, {"Scripts", "tsScripts"},
+        {"Logging", "tsLogging"},
+    };
+    open();
+    for (const Case& c : cases) {
+        select(c.node);
+        EXPECT_EQ(shownPage(), c.page) << c.node;
+        ASSERT_NE(window.Page(c.page), nullptr) << c.page;
+        EXPECT_TRUE(window.Page(c.page)->isVisible()) << c.page;
+        // Exactly one page is seen at a time.
+        int visible = 0;
+        for (QWidget* w : window.pcGeneral->findChildren<SettingsPage*>(Qt::FindDirectChildrenOnly))
+            visible += w->isVisible() ? 1 : 0;
+        EXPECT_EQ(visible, 1) << c.node;
+    }
+}
+
+TEST_F(SettingsFrame, FirstOpeningShowsTheAccountPageLaterOnesTheLastNode)
+{
+    open();
+    EXPECT_EQ(shownPage(), "tsAccount");
+    select("Ring");
+    window.reject();
+    open();
+    EXPECT_EQ(shownPage(), "tsRing");
+    EXPECT_EQ(window.tvSelector->currentItem()->text(0), "Ring");
+}
+
+TEST_F(SettingsFrame, WindowIsFixedInSizeAndTitledSettings)
+{
+    open();
+    EXPECT_EQ(window.windowTitle(), "Settings");
+    EXPECT_EQ(window.size(), QSize(673, 450));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+TEST_F(SettingsFrame, NoPushButtonTakesEnter)
+{
+    open();
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+    }
+    window.btnApply->setFocus();
+    QTest::keyClick(window.btnApply, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// Every way of closing other than Apply leaves the global settings as they
+// were, also when the working copy was changed.
+TEST_F(SettingsFrame, CancelEscapeAndCloseBoxChangeNothing)
+{
+    const std::function<void(TfrmSettings&)> closers[] = {
+        [](TfrmSettings& w) { QTest::mouseClick(w.btnCancel, Qt::LeftButton); },
+        [](TfrmSettings& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+        [](TfrmSettings& w) { QTest::keyClick(w.tvSelector, Qt::Key_Escape); },
+        [](TfrmSettings& w) { w.close(); },
+    };
+    int i = 0;
+    for (const auto& closeIt : closers) {
+        appSettings = saved;
+        appSettings.frmMain.AppHeight = 333;
+        const Settings before = appSettings;
+        open();
+        window.tmpSettings.frmMain.AppHeight = 444;
+        window.tmpSettings.uaConf.accounts[0].user = "changed";
+        closeIt(window);
+        EXPECT_FALSE(window.isVisible()) << i;
+        EXPECT_TRUE(appSettings == before) << i;
+        EXPECT_EQ(window.result(), QDialog::Rejected) << i;
+        ++i;
+    }
+}
+
+TEST_F(SettingsFrame, ApplyWithoutEditsGivesEqualSettings)
+{
+    appSettings.frmMain.AppHeight = 512;
+    appSettings.uaConf.accounts[0].reg_server = "example.test";
+    const Settings before = appSettings;
+    open();
+    QTest::mouseClick(window.btnApply, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_TRUE(appSettings == before);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(SettingsFrame, ApplyCommitsTheCopyButKeepsTheLiveMonitoredContacts)
+{
+    UaConf::Contact c;
+    c.uri = "200";
+    c.buttonIds = {15};
+    appSettings.uaConf.contacts = {c};
+    open();
+    // States reach the live list from the poll while the window is open.
+    appSettings.uaConf.contacts[0].dlgInfoState = 3;
+    select("General");
+    auto* box = window.findChild<QCheckBox*>("chbAlwaysOnTop");
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    QTest::mouseClick(window.btnApply, Qt::LeftButton);
+    EXPECT_EQ(appSettings.frmMain.AlwaysOnTop, !saved.frmMain.AlwaysOnTop);
+    ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);
+    EXPECT_EQ(appSettings.uaConf.contacts[0].dlgInfoState, 3);
+}
+
+TEST_F(SettingsFrame, EveryShowTakesAFreshCopy)
+{
+    open();
+    window.tmpSettings.frmMain.AppHeight = 999;
+    window.reject();
+    appSettings.frmMain.AppHeight = 321;
+    open();
+    EXPECT_EQ(window.tmpSettings.frmMain.AppHeight, 321);
+}
+
+} // namespace

@@ -17,8 +17,8 @@ struct ScriptRecorderState
 
 // Everything a script may do to the main window, as the main window hands
 // it to each run. Slots left empty are treated by the script functions as
-// "not available" (see ScriptExec's users); results that may be absent are
-// pointers the main window may return as null.
+// "not available" (scripting/ScriptRunCallbacks.h); results that may be
+// absent are pointers the main window may return as null.
 struct ScriptCallbacks
 {
     std::function<void(const AnsiString& text)> onAddOutputText;                  // 0

@@ -207,4 +207,37 @@ TEST_F(FunctionsTest, ServicesNotSetAreReportedNotCalled)
     });
 }
 
+// Every run gets all 81 script functions as globals.
+TEST_F(FunctionsTest, EveryScriptFunctionIsAGlobal)
+{
+    Run(R"(
+        local names = {
+            "_ALERT", "print", "ShowMessage", "MessageBox", "InputQuery", "Sleep", "Beep", "CheckBreak",
+            "GetClipboardText", "SetClipboardText", "ForceDirectories", "FindWindowByCaptionAndExeName",
+            "Call", "Hangup", "Answer", "GetDial", "SetDial", "SwitchAudioSource", "SendDtmf", "BlindTransfer",
+            "GetCallState", "GetRecorderState", "IsCallIncoming", "GetCallPeer", "GetCallInitialRxInvite",
+            "GetCallCodecName", "GetContactName", "GetStreamingState", "GetAudioErrorCount", "SetVariable",
+            "GetVariable", "ClearVariable", "ClearAllVariables", "QueuePush", "QueuePop", "QueueClear",
+            "QueueGetSize", "GetInitialCallTarget", "SetInitialCallTarget", "SetCallTarget", "ShellExecute",
+            "SetTrayIcon", "GetRegistrationState", "SetButtonCaption", "SetButtonCaption2", "SetButtonDown",
+            "GetButtonDown", "SetButtonImage", "PluginSendMessageText", "PluginEnable", "GetExecSourceType",
+            "GetExecSourceId", "GetRecordFile", "GetBlfState", "RecordStart", "GetExeName", "GetProfileDir",
+            "GetRecordingState", "GetRxDtmf", "ShowTrayNotifier", "GetUserName", "ProgrammableButtonClick",
+            "RefreshAudioDevicesList", "GetAudioDevice", "UpdateSettings", "SetHandled", "GetButtonType",
+            "GetButtonNumber", "MainMenuShow", "ApplicationClose", "SendCustomRequest", "ClearCustomRequests",
+            "DeleteCustomRequest", "GetCustomRequest", "GetCustomRequestReply", "GetCustomRequestReplyText",
+            "GetAudioRxSignalLevel", "ReadContacts", "AppendContactNoteText", "SendTextMessage", "SetAppStatus",
+        }
+        local seen, missing = {}, {}
+        for _, name in ipairs(names) do
+            seen[name] = true
+            if type(_G[name]) ~= "function" then missing[#missing + 1] = name end
+        end
+        local distinct = 0
+        for _ in pairs(seen) do distinct = distinct + 1 end
+        print(distinct, table.concat(missing, ","))
+    )");
+    EXPECT_EQ(Printed(), "81\t");
+}
+
 }  // namespace

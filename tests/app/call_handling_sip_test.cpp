@@ -1,6 +1,4 @@
-// The main window against real SIP peers: the engine runs as the program
-// runs it, its callbacks reach the window through the real queue and poll,
-// and SIPp or kamailio stand on the other side of loopback.
+// The main window against real SIP peers (see SipWindowFixture.h).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -11,62 +9,14 @@
 #include <fstream>
 #include <string>
 
-#include "app/CallState.h"
-#include "app/Globals.h"
 #include "app/TrayIcon.h"
-#include "engine/Ua.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/support/AlsaTestConfig.h"
-#include "tests/support/EngineHost.h"
-#include "tests/support/FreePort.h"
+#include "tests/app/SipWindowFixture.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
 
 namespace {
 
-constexpr int kWait = 15000;
-
-std::string scenario(const std::string& name)
-{
-    return std::string(VORN_TEST_SOURCE_DIR) + "/app/scenarios/" + name;
-}
-
-class CallHandlingSipTest : public MainWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        AlsaTestConfig::InstallEmpty();
-        currentCall.Reset();
-        history.entries.clear();
-        port = FreeSipPort();
-        appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "", port);
-    }
-    void TearDown() override
-    {
-        if (started)
-            Ua::Instance()->Stop();
-        MainWindowTest::TearDown();
-        currentCall.Reset();
-    }
-    void start()
-    {
-        create();
-        // The window's own start-up run starts the engine.
-        frmMain->tmrStartupTimer();
-        started = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("Initialized") > 0 ||
-                                                 frmMain->StatusBar->currentMessage().startsWith("Initialized"); },
-                                    kWait))
-            << logged;
-    }
-    std::string target() const { return "127.0.0.1:" + std::to_string(port); }
-    bool waitLog(const std::string& text) { return QTest::qWaitFor([&] { return count(text) > 0; }, kWait); }
-
-    unsigned short port = 0;
-    bool started = false;
-};
+using CallHandlingSipTest = SipWindowTest;
 
 TEST_F(CallHandlingSipTest, AutomaticRejectIsSeenAs486ByTheCaller)
 {

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QStatusBar>
+#include <QTest>
+
+#include <string>
+
+#include "app/CallState.h"
+#include "app/Globals.h"
+#include "engine/Ua.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/EngineHost.h"
+#include "tests/support/FreePort.h"
+
+// The main window with the real engine on loopback: the window's own
+// start-up run starts the engine, its callbacks reach the window through the
+// real queue and poll, and SIPp or kamailio stand on the other side.
+class SipWindowTest : public MainWindowTest
+{
+protected:
+    static constexpr int kWait = 15000;
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        AlsaTestConfig::InstallEmpty();
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+        history.entries.clear();
+        port = FreeSipPort();
+        appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "", port);
+    }
+    void TearDown() override
+    {
+        if (started)
+            Ua::Instance()->Stop();
+        MainWindowTest::TearDown();
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+    }
+    void start()
+    {
+        create();
+        frmMain->tmrStartupTimer();
+        started = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("Initialized") > 0 ||
+                                                 frmMain->StatusBar->currentMessage().startsWith("Initialized"); },
+                                    kWait))
+            << logged;
+    }
+    // The engine's SIP address.
+    std::string target() const { return "127.0.0.1:" + std::to_string(port); }
+    bool waitLog(const std::string& text) { return QTest::qWaitFor([&] { return count(text) > 0; }, kWait); }
+    static std::string scenario(const std::string& name)
+    {
+        return std::string(VORN_TEST_SOURCE_DIR) + "/app/scenarios/" + name;
+    }
+
+    unsigned short port = 0;
+    bool started = false;
+};

@@ -1,0 +1,166 @@
+// The engine reports other than call states, handed to the real main window
+// one by one as its poll does; and the poll's contacts-file check.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "app/CallState.h"
+#include "app/SimpleMessages.h"
+#include "app/TrayIcon.h"
+#include "engine/UaCustomRequests.h"
+#include "engine/queues/Callback.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+class CallbackKindsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+        recorderState = RecorderState();
+        audioErrorCount = 0;
+        create();
+        appSettings.uaConf.contacts.resize(1);
+    }
+    void TearDown() override
+    {
+        SimpleMessages::CloseAll();
+        UaCustomRequests::Clear();
+        MainWindowTest::TearDown();
+        currentCall.Reset();
+        pagingTxState = PagingTxState();
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0) {
+        }
+    }
+
+    // Everything a report may change that a test can see.
+    std::string snapshot(int requestUid) const
+    {
+        std::ostringstream s;
+        const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
+        s << frmMain->lblCallState->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
+          << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
+          << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dlgInfoState << "|"
+          << (request && request->haveReply) << "|" << logged;
+        return s.str();
+    }
+};
+
+TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
+{
+    int uid = -1;
+    ASSERT_EQ(UaCustomRequests::Send("sip:1@127.0.0.1", "OPTIONS", "", uid), 0);
+    struct Case
+    {
+        const char* name;
+        int kind;
+        std::function<void(Callback&)> fill;
+        bool changes;
+    } const cases[] = {
+        {"dialog info", Callback::DLG_INFO_STATE, [](Callback& cb) { cb.contactId = 0; cb.dlgInfoState = 2; }, true},
+        {"dialog info of a contact gone", Callback::DLG_INFO_STATE,
+         [](Callback& cb) { cb.contactId = 1; cb.dlgInfoState = 1; }, false},
+        {"dialog info of a negative contact", Callback::DLG_INFO_STATE,
+         [](Callback& cb) { cb.contactId = -1; cb.dlgInfoState = 1; }, false},
+        {"message waiting", Callback::MWI_STATE, [](Callback& cb) { cb.mwiNew = 1; }, true},
+        {"presence of a contact gone", Callback::PRESENCE_STATE,
+         [](Callback& cb) { cb.contactId = 7; cb.presenceState = 1; }, false},
+        {"paging", Callback::PAGING_TX_STATE, [](Callback& cb) { cb.pagingTxActive = true; }, true},
+        {"event talk while idle", Callback::EVENT_TALK, [](Callback&) {}, false},
+        {"never produced", 10, [](Callback& cb) { cb.mwiNew = 3; cb.contactId = 0; }, false},
+        {"initial invite", Callback::CALL_INITIAL_RX_INVITE, [](Callback& cb) { cb.initialRxInvite = "INVITE x"; },
+         true},
+        {"audio error", Callback::AUDIO_ERROR, [](Callback&) {}, true},
+        {"custom request reply", Callback::CUSTOM_REQUEST_STATUS,
+         [uid](Callback& cb) { cb.requestUid = uid; cb.scode = 200; }, true},
+        {"message", Callback::MESSAGE_RECEIVED,
+         [](Callback& cb) { cb.caller = "sip:5@127.0.0.1"; cb.messageContentType = "text/plain"; cb.messageBody = "x"; },
+         true},
+        {"message status", Callback::MESSAGE_STATUS, [](Callback& cb) { cb.requestUid = 99; cb.scode = 200; }, true},
+        {"recorder", Callback::RECORDER_STATE, [](Callback& cb) { cb.recorderId = 4; cb.recorderState = 1; }, true},
+        {"above the last kind", 17, [](Callback& cb) { cb.pagingTxActive = true; cb.mwiNew = 3; }, false},
+        {"far above", 255, [](Callback& cb) { cb.recorderId = 9; cb.recorderState = 2; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Callback cb;
+        cb.type = static_cast<Callback::type_e>(c.kind);
+        c.fill(cb);
+        const std::string before = snapshot(uid);
+        frmMain->DispatchCallback(cb);
+        const std::string after = snapshot(uid);
+        if (c.changes) {
+            EXPECT_NE(before, after);
+        } else {
+            EXPECT_EQ(before, after);
+        }
+    }
+    EXPECT_EQ(appSettings.uaConf.contacts[0].dlgInfoState, 2);
+    EXPECT_EQ(recorderState.id, 4);
+    EXPECT_EQ(audioErrorCount, 1);
+    EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");
+}
+
+// The contacts file is looked at once the poll has ticked more than the
+// period's worth of 10 ms ticks (at least 100); the period in ms is taken
+// in 64 bits, so a period of days never becomes a short one.
+TEST_F(CallbackKindsTest, ContactsFileCheckFollowsThePeriodWithoutWrapping)
+{
+    frmMain->tmrCallbackPoll->stop();
+    const std::string file = GetContactsFileName();
+    std::ofstream(file) << "{}";
+    auto touch = [&, t = std::filesystem::file_time_type::clock::now()]() mutable {
+        t += std::chrono::seconds(10);
+        std::filesystem::last_write_time(file, t);
+    };
+    const char* reload = "Contacts file time stamp changed - reloading...\n";
+    appSettings.Contacts.CheckIfFileUpdated = true;
+    appSettings.Contacts.CheckIfFileUpdatedPeriod = 1;
+    touch();
+    // Line the tick counter up with a reload.
+    for (int i = 0; i < 1000 && count(reload) == 0; i++)
+        frmMain->CallbackPollDuties();
+    ASSERT_EQ(count(reload), 1);
+
+    struct Case
+    {
+        unsigned period;
+        int quietTicks;  // ticks that may not reload
+        bool reloadsNext;
+    } const cases[] = {
+        {1, 100, true},
+        {2, 200, true},
+        {0, 100, true},  // the minimum
+        // 4294968 s in ms wraps to 704 in 32 bits: a reload after 100 ticks.
+        {4294968, 5000, false},
+    };
+    int reloads = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        appSettings.Contacts.CheckIfFileUpdatedPeriod = c.period;
+        touch();
+        for (int i = 0; i < c.quietTicks; i++)
+            frmMain->CallbackPollDuties();
+        EXPECT_EQ(count(reload), reloads);
+        frmMain->CallbackPollDuties();
+        if (c.reloadsNext)
+            reloads++;
+        EXPECT_EQ(count(reload), reloads);
+    }
+}
+
+} // namespace

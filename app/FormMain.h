@@ -172,6 +172,8 @@ public:
     // Hot keys: the action of a binding, and the keys the window sees.
     void ExecuteHotKeyAction(const HotKeyConf::Action& action);
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A grabbed global key went down; id: its registration's.
+    void OnHotKey(int id);
     void RedialLast();
     void HttpQueryForCall();
     void OpenAccessUrl();
@@ -261,6 +263,9 @@ private:
     void connectViewControls();
     void connectMenuCommands();
     void connectHotKeys();
+    // Follows the key events of the grabber in use.
+    void watchKeyGrab();
+    class QSocketNotifier* keyGrabNotifier_ = nullptr;
     // The binding or registration carried out last; forgotten by tmrAntirepeat.
     const void* lastHotKey_ = nullptr;
     // Contacts and history files: names, reads, observer.

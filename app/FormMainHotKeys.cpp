@@ -2,13 +2,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "app/CallState.h"
 #include "app/FormMain.h"
 #include "app/Globals.h"
+#include "app/HotKeys.h"
+#include "config/Os.h"
 #include "config/Settings.h"
 #include "config/Utils.h"
+#include "platform/KeyGrab.h"
 
 namespace {
 
@@ -96,6 +101,60 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     ExecuteHotKeyAction(binding->action);
     tmrAntirepeat->stop();
     tmrAntirepeat->start();
+}
+
+void TfrmMain::OnHotKey(int id)
+{
+    const HotKeys::GlobalHotKey* entry = hotKeys.FindGlobal(id);
+    // Where the system repeats held keys, the same key within the
+    // anti-repeat time fires once.
+    const bool repeats = !Os::IsWin7OrLater();
+    if (repeats) {
+        if (entry == lastHotKey_)
+            return;
+        lastHotKey_ = entry;
+    }
+    if (!entry)
+        return;
+    // The action may apply settings, which syncs the registry under it.
+    const HotKeyConf::Action action = entry->conf.action;
+    ExecuteHotKeyAction(action);
+    if (repeats) {
+        tmrAntirepeat->stop();
+        tmrAntirepeat->start();
+    }
+}
+
+void TfrmMain::watchKeyGrab()
+{
+    QPointer<TfrmMain> self(this);
+    KeyGrab::SetPressHandler([self](int id) {
+        if (self)
+            self->OnHotKey(id);
+    });
+    const int fd = KeyGrab::Get().EventFd();
+    if (!keyGrabNotifier_ || keyGrabNotifier_->socket() != fd) {
+        if (keyGrabNotifier_) {
+            keyGrabNotifier_->setEnabled(false);
+            keyGrabNotifier_->deleteLater();
+        }
+        keyGrabNotifier_ = nullptr;
+        if (fd >= 0) {
+            keyGrabNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+            QSocketNotifier* notifier = keyGrabNotifier_;
+            connect(notifier, &QSocketNotifier::activated, this, [notifier, fd] {
+                // A grabber replaced since is not read through a stale descriptor.
+                if (KeyGrab::Get().EventFd() != fd) {
+                    notifier->setEnabled(false);
+                    return;
+                }
+                KeyGrab::Get().ProcessEvents();
+            });
+        }
+    }
+    // Events the grab requests read ahead wait in the grabber, not on the
+    // descriptor.
+    QTimer::singleShot(0, this, [] { KeyGrab::Get().ProcessEvents(); });
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)

@@ -102,6 +102,7 @@ void TfrmMain::tmrStartupTimer()
 
 void TfrmMain::RegisterGlobalHotKeys()
 {
+    watchKeyGrab();
     const int failed = hotKeys.RegisterGlobal(appSettings.hotkeyConf, this);
     if (failed >= 1) {
         Dialogs::Get().MessageBox(this,

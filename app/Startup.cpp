@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
@@ -27,6 +28,7 @@
 #include "config/WindowsMessageFilter.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "platform/Dialogs.h"
+#include "platform/KeyGrab.h"
 #include "platform/Screen.h"
 
 namespace {
@@ -79,6 +81,26 @@ void loadMainIcon()
 // The end of the session by a signal: settings and history are saved, the
 // log is closed and the process ends at once. The engine thread still
 // runs, so nothing it uses is destroyed on the way out.
+// The global hot keys' grabber on the session's display; none where the
+// program has no display to grab keys on (the offscreen platform).
+class SystemKeyGrab
+{
+public:
+    SystemKeyGrab()
+    {
+        const QString platform = QGuiApplication::platformName();
+        if (platform != "offscreen" && platform != "minimal")
+            grab_ = KeyGrab::OpenDisplay();
+        KeyGrab::Install(grab_.get());
+    }
+    ~SystemKeyGrab() { KeyGrab::Install(nullptr); }
+    SystemKeyGrab(const SystemKeyGrab&) = delete;
+    SystemKeyGrab& operator=(const SystemKeyGrab&) = delete;
+
+private:
+    std::unique_ptr<KeyGrab> grab_;
+};
+
 void endBySignal()
 {
     if (frmMain)
@@ -107,6 +129,7 @@ int run(int argc, char** argv)
     if (appSettings.Integration.AddFilterWMCopyData)
         AddWindowMessageFilter(kMessageCopyData, kMessageFilterAdd);
 
+    const SystemKeyGrab keyGrab;
     StartForms(read.mayWrite);
     // Where a second start hands over its command line.
     InstanceChannel::Server instances([](const std::vector<char>& payload) {

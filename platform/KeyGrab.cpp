@@ -1,5 +1,7 @@
 #include "platform/KeyGrab.h"
 
+#include <utility>
+
 namespace {
 
 class NoKeyGrab : public KeyGrab
@@ -10,6 +12,7 @@ public:
 };
 
 KeyGrab* installed = nullptr;
+KeyGrab::PressHandler pressHandler;
 
 } // namespace
 
@@ -22,4 +25,15 @@ KeyGrab& KeyGrab::Get()
 void KeyGrab::Install(KeyGrab* grab)
 {
     installed = grab;
+}
+
+void KeyGrab::SetPressHandler(PressHandler handler)
+{
+    pressHandler = std::move(handler);
+}
+
+void KeyGrab::Pressed(int id)
+{
+    if (pressHandler)
+        pressHandler(id);
 }

@@ -86,8 +86,13 @@ bool Process::Start(const std::vector<std::string>& argv, const std::vector<std:
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; e++)
         envStrings.emplace_back(*e);
-    for (const std::string& e : env)
+    // An entry of the test's own names the same variable replaces it: the
+    // C library reads the first of two.
+    for (const std::string& e : env) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& old) { return old.compare(0, name.size(), name) == 0; });
         envStrings.push_back(e);
+    }
     std::vector<char*> envp;
     for (const std::string& e : envStrings)
         envp.push_back(const_cast<char*>(e.c_str()));

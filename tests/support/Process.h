@@ -23,9 +23,10 @@ public:
     Process& operator=(const Process&) = delete;
 
     // argv[0] is looked up in PATH unless it holds a '/'. env entries
-    // ("NAME=value") are added to the test's environment; workDir, when not
-    // empty, is the program's current directory. False (with Error() set)
-    // when the program cannot be started; a second Start is refused.
+    // ("NAME=value") are added to the test's environment, each replacing
+    // the test's own of the same name; workDir, when not empty, is the
+    // program's current directory. False (with Error() set) when the
+    // program cannot be started; a second Start is refused.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                const std::string& workDir = "");
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/support/Process.h"
+
+// An X server of the test's own (Xvfb) on a display number no other test
+// program holds, with DISPLAY pointing at it while the object lives. Test
+// programs run side by side: each tries its own numbers, and a number
+// another server holds makes Xvfb end at once. The server prints its
+// number once it accepts clients.
+class Xvfb
+{
+public:
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // Empty when no server could be started; Error() says why.
+    const std::string& Display() const { return display_; }
+    std::string Error() const;
+
+private:
+    std::unique_ptr<Process> server_;
+    std::string display_;
+    std::string oldDisplay_;
+    bool hadDisplay_ = false;
+};

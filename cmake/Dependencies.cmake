@@ -26,6 +26,8 @@ pkg_check_modules(XTST IMPORTED_TARGET xtst)
 find_library(GSM_LIBRARY gsm REQUIRED)
 find_path(GSM_INCLUDE_DIR gsm.h PATH_SUFFIXES gsm REQUIRED)
 find_library(QSCINTILLA_LIBRARY qscintilla2_qt6 REQUIRED)
+find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h
+  PATHS ${Qt6Core_INCLUDE_DIRS} /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/qt6 REQUIRED)
 
 # libre and librem with the defines their headers need; every target that
 # includes them links this.
@@ -37,3 +39,8 @@ target_link_libraries(vorn_deps INTERFACE PkgConfig::RE)
 add_library(vorn_gsm INTERFACE)
 target_include_directories(vorn_gsm INTERFACE ${GSM_INCLUDE_DIR})
 target_link_libraries(vorn_gsm INTERFACE ${GSM_LIBRARY})
+
+# The editor widget; Qt Widgets comes with it.
+add_library(vorn_qscintilla INTERFACE)
+target_include_directories(vorn_qscintilla INTERFACE ${QSCINTILLA_INCLUDE_DIR})
+target_link_libraries(vorn_qscintilla INTERFACE ${QSCINTILLA_LIBRARY} Qt6::Widgets)

@@ -143,7 +143,9 @@ void RunButtonAction(ButtonActionHost& host, const AnsiString& onButtonScript, i
                                   static_cast<int>(conf.pagingTxPtime));
         break;
     case Button::SCRIPT: {
-        bool handled = false;
+        // The button's own script does the button's work: handled from the
+        // start, not read.
+        bool handled = true;
         host.RunScript(kScriptSourceButton, id, conf.script, &handled, true);
         break;
     }

@@ -21,7 +21,8 @@ public:
     virtual AnsiString PeerContactFile() const = 0;
     virtual AnsiString PeerUri() const = 0;
 
-    // The script hook and script buttons; *handled as the script left it.
+    // The script hook and script buttons, by the name configured (inside
+    // the scripts folder); *handled as the script left it.
     virtual void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun) = 0;
     virtual void DialString(const AnsiString& digits) = 0;
     virtual void MakeCallIfIdle(const AnsiString& target) = 0;

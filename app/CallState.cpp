@@ -1,7 +1,6 @@
 #include "app/CallState.h"
 
 #include "app/FormMain.h"
-#include "app/ScriptFile.h"
 
 Call currentCall;
 PagingTxState pagingTxState;
@@ -9,7 +8,7 @@ int registrationState = 0;
 RecorderState recorderState;
 int audioErrorCount = 0;
 Contacts::Entry* peerContact = nullptr;
-bool trayIconSetByScript = false;
+bool trayIconFromScript = false;
 
 bool IsPhoneIdle()
 {
@@ -20,9 +19,6 @@ void RunConfiguredScript(int source, int srcId, const AnsiString& name, bool log
 {
     if (name.empty() || !frmMain)
         return;
-    AnsiString path;
-    if (!ScriptFilePath(name, path))
-        return;
-    bool handled = false;
-    frmMain->RunScript(source, srcId, path, &handled, logRun);
+    bool handled = true;
+    frmMain->RunNamedScript(source, srcId, name, &handled, logRun);
 }

@@ -2,6 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "engine/queues/Call.h"
+#include "scripting/ScriptSource.h"
 
 // The GUI side's state of the one current call and of what goes with it.
 // The callback dispatch writes it; call control, button actions and
@@ -15,7 +16,7 @@ struct PagingTxState
 
 struct RecorderState
 {
-    int id = 0;
+    int id = -1;  // no recorder reported yet
     int state = 0;  // 0 stopped, 1 recording, 2 paused
 };
 
@@ -29,26 +30,12 @@ extern int audioErrorCount;
 extern Contacts::Entry* peerContact;
 // Set once a script put its own tray icon: the window's own switching of
 // the notification image stops for the rest of the run.
-extern bool trayIconSetByScript;
+extern bool trayIconFromScript;
 
 // No call, no incoming call and no paging transmission: a new call may start.
 bool IsPhoneIdle();
 
-// Why a script runs (read by the script through its context).
-enum ScriptSourceId : int {
-    SCRIPT_SRC_BUTTON = 0,
-    SCRIPT_SRC_MAKING_CALL = 1,
-    SCRIPT_SRC_CALL_STATE = 2,
-    SCRIPT_SRC_STREAMING_STATE = 3,
-    SCRIPT_SRC_REGISTRATION_STATE = 4,
-    SCRIPT_SRC_DIALOG_INFO = 7,
-    SCRIPT_SRC_DIAL = 8,
-    SCRIPT_SRC_AUDIO_ERROR = 10,
-    SCRIPT_SRC_CUSTOM_REQUEST_REPLY = 12,
-    SCRIPT_SRC_CONTACT_NOTE_OPEN = 13,
-    SCRIPT_SRC_RECORDER_STATE = 14,
-};
-
 // Runs the configured script name from the profile's scripts folder
-// through the main window; an empty name runs nothing.
+// through the main window (handled flag set, not read); an empty name runs
+// nothing.
 void RunConfiguredScript(int source, int srcId, const AnsiString& name, bool logRun = true);

@@ -31,6 +31,7 @@
 #include "contacts/ui/FormContactPopup.h"
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/ControlQueue.h"
+#include "plugins/PhoneInterface.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -85,12 +86,18 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
         tmrCallbackPoll, [this](const Callback& cb) { DispatchCallback(cb); },
         [this] { return CallbackPollDuties(); });
     connectCallHandling();
+    // Queued plugin scripts run on the GUI thread with this window's callbacks.
+    PhoneInterface::SetCallbackRunScript(
+        [this](int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled) {
+            RunScriptSrc(source, srcId, text, breakRequest, handled);
+        });
 }
 
 TfrmMain::~TfrmMain()
 {
     // The phone book outlives the window: it must not notify a dead one.
     contacts.deleteObserver(this);
+    PhoneInterface::SetCallbackRunScript(nullptr);
     FormDestroy();
     callbackPoll_.reset();
     delete trayIcon;

@@ -34,6 +34,8 @@ class TProgrammableButton;
 class TfrmContacts;
 class TfrmHistory;
 class TrayIcon;
+class Call;
+struct ButtonConf;
 struct Callback;
 
 // The pictures of the tray notification (design time: the built-in one).
@@ -73,12 +75,48 @@ public:
 
     void UpdateCallUriHistory();
     void RegisterGlobalHotKeys();
-    // The script checks and run; a name leaving the scripts folder or a
-    // missing or unreadable file runs nothing.
+    // Scripts (FormMainScripts*.cpp). RunScript runs a script file (the
+    // full path) with its own break flag; a missing or unreadable file
+    // shows a box. RunNamedScript does so for a name configured in the
+    // settings or on a button: empty runs nothing, a name that leaves the
+    // scripts folder is refused like a missing file. RunScriptSrc runs a
+    // text with this window's callbacks (always 0). After the finalisation
+    // none of them starts a run.
     void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun);
-    // One run of a script text with this window's callbacks.
-    void RunScriptText(int source, int srcId, const AnsiString& text, bool* handled);
+    void RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun);
+    int RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled);
     ScriptCallbacks MakeScriptCallbacks();
+    // Both script timers set to their periods and started (not once finalised).
+    void StartScriptTimers();
+    // Runs of RunScriptSrc now on the stack.
+    int ScriptRunDepth() const { return scriptRunDepth_; }
+
+    // What scripts do to the window, behind the callbacks.
+    void CallFromScript(const AnsiString& target);
+    AnsiString OnGetDial();
+    void OnSetDial(const AnsiString& text);
+    void OnSwitchAudioSource(const AnsiString& module, const AnsiString& device);
+    void OnBlindTransfer(const AnsiString& target);
+    Call* OnGetCall();
+    ScriptRecorderState* OnGetRecorderState(int id);
+    int OnGetStreamingState();
+    unsigned OnGetAudioErrorCount();
+    int OnGetRegistrationState();
+    int OnRecordStart(const AnsiString& file, int channels, int side);
+    AnsiString OnGetRxDtmf();
+    AnsiString OnGetUserName();
+    void OnSetButtonCaption(int id, const AnsiString& text);
+    void OnSetButtonCaption2(int id, const AnsiString& text);
+    void OnSetButtonDown(int id, bool down);
+    bool OnGetButtonDown(int id);
+    void OnSetButtonImage(int id, const AnsiString& file);
+    const ButtonConf* OnGetButtonConf(int id);
+    int OnGetBlfState(int index, AnsiString& uri);
+    void OnSetTrayIcon(const AnsiString& file);
+    void OnMainMenuShow(bool show);
+    void OnApplicationClose();
+    int OnPluginSendMessageText(const AnsiString& dll, const AnsiString& text);
+    int OnPluginEnable(const AnsiString& dll, bool enable);
 
     // View.
     void ShowSpeedDialPanel(bool show);
@@ -287,6 +325,10 @@ private:
     std::unique_ptr<CallbackPoll> callbackPoll_;
     int lastButtonClick_ = -1;
     bool finalized_ = false;
+    int scriptRunDepth_ = 0;
+    ScriptRecorderState scriptRecorderState_;
+    // Ends the process when a script run keeps the finalised program alive.
+    void endDespiteScriptRuns();
 
     // Call handling's own state.
     void connectCallHandling();

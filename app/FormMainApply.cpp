@@ -18,6 +18,7 @@
 #include "app/FormTrayNotifier.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "config/Branding.h"
+#include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "contacts/ui/FormContacts.h"
@@ -59,8 +60,17 @@ void TfrmMain::actShowSettingsExecute()
 
 int TfrmMain::UpdateSettingsFromJson(const AnsiString& text)
 {
+    // Merged into a copy: a text that fails half-way (a value of the wrong
+    // type after good ones) must not leave half of it in the settings.
+    Settings merged = appSettings;
+    std::string failure;
+    const int status = merged.UpdateFromText(text, &failure);
+    if (status != 0) {
+        LOG("Settings not updated from JSON: %s\n", failure.c_str());
+        return status;
+    }
     const Settings previous = appSettings;
-    const int status = appSettings.UpdateFromText(text);
+    appSettings = std::move(merged);
     ApplySettings(previous);
     return status;
 }
@@ -149,10 +159,8 @@ void TfrmMain::ApplySettings(const Settings& previous)
     miTools->menuAction()->setVisible(!is.HideTools);
     miHelp->menuAction()->setVisible(!is.HideHelp);
     PhoneInterface::ApplyConfig(now.phoneConf);
-    tmrScript->setInterval(now.Scripts.Timer);
-    tmrScript->start();
-    tmrScript2->setInterval(now.Scripts.Timer2);
-    tmrScript2->start();
+    // A timer that switched itself off for want of a name comes back.
+    StartScriptTimers();
 
     // A settings file that did not read whole stays as it is (see
     // settingsMayWrite); every other apply writes it.

@@ -28,9 +28,9 @@ public:
     AnsiString PeerContactFile() const override { return peerContact ? peerContact->file : AnsiString(); }
     AnsiString PeerUri() const override { return GetPeerUri(); }
 
-    void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun) override
+    void RunScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun) override
     {
-        w_.RunScript(source, srcId, file, handled, logRun);
+        w_.RunNamedScript(source, srcId, name, handled, logRun);
     }
     void DialString(const AnsiString& digits) override { w_.DialString(digits); }
     void MakeCallIfIdle(const AnsiString& target) override { w_.MakeCallIfIdle(target); }

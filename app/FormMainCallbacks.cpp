@@ -237,7 +237,7 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
     case Callback::CUSTOM_REQUEST_STATUS:
         if (UaCustomRequests::NotifyReply(cb.requestUid, cb.requestError, cb.scode, cb.replyText) != 0)
             break;
-        runScript(SCRIPT_SRC_CUSTOM_REQUEST_REPLY, cb.requestUid, appSettings.Scripts.OnCustomRequestReply);
+        runScript(SCRIPT_SRC_CUSTOM_REQUEST, cb.requestUid, appSettings.Scripts.OnCustomRequestReply);
         break;
     case Callback::MESSAGE_RECEIVED:
         SimpleMessages::OnIncomingMessage(cb.caller, cb.messageContentType, cb.messageBody);

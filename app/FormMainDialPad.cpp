@@ -72,7 +72,7 @@ public:
         }
         if (c != 0 && std::strchr("01234567890*#ABCDabcd", c) && inCall())
             ControlQueue::Instance()->SendDigit(0, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-        RunConfiguredScript(SCRIPT_SRC_DIAL, static_cast<unsigned char>(c), appSettings.Scripts.OnDial);
+        RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(c), appSettings.Scripts.OnDial);
         return swallowed;
     }
 
@@ -93,7 +93,7 @@ void InstallDialPad(TfrmMain* window)
             if (key == 0)
                 return;
             window->Dial(key);
-            RunConfiguredScript(SCRIPT_SRC_DIAL, static_cast<unsigned char>(key), appSettings.Scripts.OnDial);
+            RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(key), appSettings.Scripts.OnDial);
         });
     }
     QObject::connect(window->btnBackspace, &QToolButton::clicked, window, [window] { window->Backspace(); });

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kScriptSourceTimer = 6;
-
 // Empties the transfer box when it gets the focus while it shows the hint.
 class TransferHintFilter : public QObject
 {
@@ -42,16 +40,6 @@ void TfrmMain::edTransferEnter()
     const AnsiString text = edTransfer->text().toStdString();
     if (!text.empty() && text != kTransferHint)
         ControlQueue::Instance()->Transfer(0, text);
-}
-
-void TfrmMain::tmrScriptTimer(QTimer* timer, const AnsiString& name)
-{
-    timer->stop();
-    if (name.empty())
-        return;
-    bool handled = false;
-    RunScript(kScriptSourceTimer, -1, name, &handled, false);
-    timer->start();
 }
 
 void TfrmMain::miClearCallsHistoryClick()

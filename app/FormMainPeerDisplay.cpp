@@ -82,7 +82,7 @@ void ShowContactPopup(Contacts::Entry* entry)
     if (!frmMain)
         return;
     frmMain->ShowContactNote(entry);
-    RunConfiguredScript(SCRIPT_SRC_CONTACT_NOTE_OPEN, -1, appSettings.Scripts.OnContactNoteOpen);
+    RunConfiguredScript(SCRIPT_SRC_CONTACT_NOTE, -1, appSettings.Scripts.OnContactNoteOpen);
 }
 
 const char* StatusFileName()

@@ -1,84 +1,195 @@
-// The callbacks a script run gets from the main window, and the run of a
-// script file.
+// The main window as the host of script runs: a script file or text is run
+// with the window's callbacks, and the two script timers.
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 
 #include "app/AppStatus.h"
+#include "app/ExitWatchdog.h"
 #include "app/FormMain.h"
 #include "app/Globals.h"
+#include "app/ScriptFile.h"
 #include "app/SimpleMessages.h"
 #include "config/Log.h"
+#include "config/Paths.h"
+#include "config/Settings.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptServices.h"
 
 namespace {
 
-// A callback of a main-window service that does not exist yet: logs its
-// name and returns the result type's empty value.
-template <class R, class... Args>
-std::function<R(Args...)> Unwired(const char* name)
+AnsiString fileNamePart(const AnsiString& path)
 {
-    return [name](Args...) -> R {
-        LOG("Script callback %s is not available\n", name);
-        return R();
-    };
+    const size_t slash = path.find_last_of('/');
+    return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+// The services a script reaches outside the run's callbacks.
+void installScriptServices()
+{
+    ScriptServices& services = ScriptServices::Instance();
+    if (services.readContacts)
+        return;
+    services.readContacts = [] { contacts.Read(); };
+    services.appendContactNoteText = [](const AnsiString& note) {
+        if (frmContactPopup)
+            frmContactPopup->AppendNoteText(note);
+    };
+    services.sendTextMessage = SimpleMessages::Send;
+    services.setAppStatus = AppStatus::Set;
+}
+
+} // namespace
+
+void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun)
+{
+    if (finalized_)
+        return;
+    if (logRun)
+        LOG("Running Lua script: %s\n", fileNamePart(file).c_str());
+    const std::string caption = windowTitle().toStdString();
+    const QString path = QString::fromStdString(file);
+    if (!QFileInfo::exists(path)) {
+        Dialogs::Get().MessageBox(this, "Script file not found (" + file + ").", caption, Dialogs::Buttons::Ok,
+                                  Dialogs::Icon::Warning);
+        return;
+    }
+    QFile script(path);
+    if (!QFileInfo(path).isFile() || !script.open(QIODevice::ReadOnly)) {
+        Dialogs::Get().MessageBox(this, "Failed to load script file (" + file + ").", caption,
+                                  Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        return;
+    }
+    // Line by line, every line ended with CR LF, as the script window
+    // shows a text.
+    AnsiString text;
+    while (!script.atEnd()) {
+        QByteArray line = script.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        text.append(line.constData(), static_cast<size_t>(line.size()));
+        text += "\r\n";
+    }
+    // Only the finalisation's BreakAll raises it.
+    bool breakRequest = false;
+    RunScriptSrc(source, srcId, text, &breakRequest, handled);
+}
+
+void TfrmMain::RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun)
+{
+    if (name.empty() || finalized_)
+        return;
+    AnsiString path;
+    if (!ScriptFilePath(name, path)) {
+        // Refused (logged by ScriptFilePath) and shown like a missing file.
+        if (logRun)
+            LOG("Running Lua script: %s\n", fileNamePart(name).c_str());
+        Dialogs::Get().MessageBox(this, "Script file not found (" + Paths::GetProfileDir() + "/scripts/" + name + ").",
+                                  windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        return;
+    }
+    RunScript(source, srcId, path, handled, logRun);
+}
+
+int TfrmMain::RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled)
+{
+    if (finalized_) {
+        LOG("Script not run: the program is ending\n");
+        return 0;
+    }
+    installScriptServices();
+    bool ownHandled = false;
+    ScriptExec exec(static_cast<ScriptSource>(source), srcId, breakRequest, handled ? handled : &ownHandled,
+                    MakeScriptCallbacks());
+    scriptRunDepth_++;
+    exec.Run(text.c_str());
+    scriptRunDepth_--;
+    // The program was finalised inside this run (or one below it returned
+    // meanwhile): with no run left the event loop ends it as usual.
+    if (scriptRunDepth_ == 0 && finalized_)
+        ExitWatchdog::Disarm();
+    return 0;
+}
+
+void TfrmMain::StartScriptTimers()
+{
+    if (finalized_)
+        return;
+    tmrScript->setInterval(appSettings.Scripts.Timer);
+    tmrScript->start();
+    tmrScript2->setInterval(appSettings.Scripts.Timer2);
+    tmrScript2->start();
+}
+
+void TfrmMain::tmrScriptTimer(QTimer* timer, const AnsiString& name)
+{
+    // The next tick comes one period after the end of this run.
+    timer->stop();
+    if (name.empty() || finalized_)
+        return;
+    bool handled = true;
+    RunNamedScript(SCRIPT_SRC_TIMER, -1, name, &handled, false);
+    if (!finalized_)
+        timer->start();
+}
+
+void TfrmMain::endDespiteScriptRuns()
+{
+    // The runs were broken and waited for; one that still holds the GUI
+    // thread a while after the engine stopped is not coming back.
+    if (scriptRunDepth_ > 0)
+        ExitWatchdog::Arm(2000, 0);
+}
 
 ScriptCallbacks TfrmMain::MakeScriptCallbacks()
 {
     ScriptCallbacks cb;
     cb.onAddOutputText = [](const AnsiString& text) { LOG("%s", text.c_str()); };
-    cb.onCall = Unwired<void, const AnsiString&>("onCall");
+    cb.onCall = [this](const AnsiString& target) { CallFromScript(target); };
     cb.onHangup = [this] { Hangup(); };
     cb.onAnswer = [this] { Answer(); };
-    cb.onGetDial = Unwired<AnsiString>("onGetDial");
-    cb.onSetDial = Unwired<void, const AnsiString&>("onSetDial");
-    cb.onSwitchAudioSource = Unwired<void, const AnsiString&, const AnsiString&>("onSwitchAudioSource");
-    cb.onSendDtmf = Unwired<void, const AnsiString&>("onSendDtmf");
-    cb.onBlindTransfer = Unwired<void, const AnsiString&>("onBlindTransfer");
-    cb.onGetCall = Unwired<Call*>("onGetCall");
-    cb.onGetRecorderState = Unwired<ScriptRecorderState*, int>("onGetRecorderState");
+    cb.onGetDial = [this] { return OnGetDial(); };
+    cb.onSetDial = [this](const AnsiString& text) { OnSetDial(text); };
+    cb.onSwitchAudioSource = [this](const AnsiString& module, const AnsiString& device) {
+        OnSwitchAudioSource(module, device);
+    };
+    cb.onSendDtmf = [this](const AnsiString& digits) { DialString(digits); };
+    cb.onBlindTransfer = [this](const AnsiString& target) { OnBlindTransfer(target); };
+    cb.onGetCall = [this] { return OnGetCall(); };
+    cb.onGetRecorderState = [this](int id) { return OnGetRecorderState(id); };
     cb.onGetContactName = [this](const AnsiString& number) { return GetContactName(number); };
-    cb.onGetStreamingState = Unwired<int>("onGetStreamingState");
-    cb.onGetAudioErrorCount = Unwired<unsigned>("onGetAudioErrorCount");
-    cb.onSetTrayIcon = Unwired<void, const AnsiString&>("onSetTrayIcon");
-    cb.onGetRegistrationState = Unwired<int>("onGetRegistrationState");
-    cb.onSetButtonCaption = Unwired<void, int, const AnsiString&>("onSetButtonCaption");
-    cb.onSetButtonCaption2 = Unwired<void, int, const AnsiString&>("onSetButtonCaption2");
-    cb.onSetButtonDown = Unwired<void, int, bool>("onSetButtonDown");
-    cb.onGetButtonDown = Unwired<bool, int>("onGetButtonDown");
-    cb.onSetButtonImage = Unwired<void, int, const AnsiString&>("onSetButtonImage");
-    cb.onPluginSendMessageText = Unwired<int, const AnsiString&, const AnsiString&>("onPluginSendMessageText");
-    cb.onPluginEnable = Unwired<int, const AnsiString&, bool>("onPluginEnable");
-    cb.onGetBlfState = Unwired<int, int, AnsiString&>("onGetBlfState");
-    cb.onRecordStart = Unwired<int, const AnsiString&, int, int>("onRecordStart");
-    cb.onGetRxDtmf = Unwired<AnsiString>("onGetRxDtmf");
-    cb.onShowTrayNotifier = Unwired<void, const AnsiString&, const AnsiString&, bool>("onShowTrayNotifier");
-    cb.onGetUserName = Unwired<AnsiString>("onGetUserName");
-    cb.onProgrammableButtonClick = Unwired<void, int>("onProgrammableButtonClick");
-    cb.onUpdateSettings = Unwired<int, const AnsiString&>("onUpdateSettings");
-    cb.onGetButtonConf = Unwired<const ButtonConf*, int>("onGetButtonConf");
-    cb.onMainMenuShow = Unwired<void, bool>("onMainMenuShow");
-    cb.onApplicationClose = Unwired<void>("onApplicationClose");
+    cb.onGetStreamingState = [this] { return OnGetStreamingState(); };
+    cb.onGetAudioErrorCount = [this] { return OnGetAudioErrorCount(); };
+    cb.onSetTrayIcon = [this](const AnsiString& file) { OnSetTrayIcon(file); };
+    cb.onGetRegistrationState = [this] { return OnGetRegistrationState(); };
+    cb.onSetButtonCaption = [this](int id, const AnsiString& text) { OnSetButtonCaption(id, text); };
+    cb.onSetButtonCaption2 = [this](int id, const AnsiString& text) { OnSetButtonCaption2(id, text); };
+    cb.onSetButtonDown = [this](int id, bool down) { OnSetButtonDown(id, down); };
+    cb.onGetButtonDown = [this](int id) { return OnGetButtonDown(id); };
+    cb.onSetButtonImage = [this](int id, const AnsiString& file) { OnSetButtonImage(id, file); };
+    cb.onPluginSendMessageText = [this](const AnsiString& dll, const AnsiString& text) {
+        return OnPluginSendMessageText(dll, text);
+    };
+    cb.onPluginEnable = [this](const AnsiString& dll, bool enable) { return OnPluginEnable(dll, enable); };
+    cb.onGetBlfState = [this](int index, AnsiString& uri) { return OnGetBlfState(index, uri); };
+    cb.onRecordStart = [this](const AnsiString& file, int channels, int side) {
+        return OnRecordStart(file, channels, side);
+    };
+    cb.onGetRxDtmf = [this] { return OnGetRxDtmf(); };
+    // The pop-up shows the window's own view of the call; the texts a
+    // script passes are not shown.
+    cb.onShowTrayNotifier = [this](const AnsiString&, const AnsiString&, bool incoming) {
+        ShowTrayNotifier(lbl2ndPartyDesc->text().toStdString(), lbl2ndParty->text().toStdString(), incoming);
+    };
+    cb.onGetUserName = [this] { return OnGetUserName(); };
+    cb.onProgrammableButtonClick = [this](int id) { ClickProgrammableButton(id); };
+    cb.onUpdateSettings = [this](const AnsiString& json) { return UpdateSettingsFromJson(json); };
+    cb.onGetButtonConf = [this](int id) { return OnGetButtonConf(id); };
+    cb.onMainMenuShow = [this](bool show) { OnMainMenuShow(show); };
+    cb.onApplicationClose = [this] { OnApplicationClose(); };
     return cb;
-}
-
-void TfrmMain::RunScriptText(int source, int srcId, const AnsiString& text, bool* handled)
-{
-    // The services a script reaches outside the run's callbacks.
-    ScriptServices& services = ScriptServices::Instance();
-    if (!services.readContacts) {
-        services.readContacts = [] { contacts.Read(); };
-        services.appendContactNoteText = [](const AnsiString& note) {
-            if (frmContactPopup)
-                frmContactPopup->AppendNoteText(note);
-        };
-        services.sendTextMessage = SimpleMessages::Send;
-        services.setAppStatus = AppStatus::Set;
-    }
-    bool breakRequest = false;
-    ScriptExec exec(static_cast<ScriptSource>(source), srcId, &breakRequest, handled, MakeScriptCallbacks());
-    exec.Run(text.c_str());
 }

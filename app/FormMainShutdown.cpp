@@ -77,6 +77,7 @@ void TfrmMain::actExitExecute()
     Ua::Instance()->Stop();
     Application::Terminate();
     close();
+    endDespiteScriptRuns();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -97,6 +98,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     Finalize();
     Ua::Instance()->Stop();
     Application::Terminate();
+    endDespiteScriptRuns();
 }
 
 void TfrmMain::OnEndSession()

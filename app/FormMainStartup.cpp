@@ -4,8 +4,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -13,7 +11,6 @@
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PortaudioLock.h"
-#include "app/ScriptFile.h"
 #include "config/Branding.h"
 #include "app/FormLog.h"
 #include "config/Log.h"
@@ -21,6 +18,7 @@
 #include "config/Settings.h"
 #include "engine/Ua.h"
 #include "plugins/PhoneInterface.h"
+#include "scripting/ScriptSource.h"
 
 namespace {
 
@@ -34,8 +32,6 @@ bool hidesAccountField(const UaConf::Account& acc)
 {
     return acc.hide_reg_server || acc.hide_user || acc.hide_auth_user || acc.hide_pwd || acc.hide_cuser;
 }
-
-enum { kScriptSourceStartup = 5 };
 
 } // namespace
 
@@ -86,18 +82,10 @@ void TfrmMain::tmrStartupTimer()
     PhoneInterface::UpdateCallState(0, "");
     PhoneInterface::UpdatePagingTx(0);
 
-    if (!appSettings.Scripts.OnStartup.empty()) {
-        AnsiString path;
-        if (ScriptFilePath(appSettings.Scripts.OnStartup, path)) {
-            bool handled = false;
-            RunScript(kScriptSourceStartup, -1, path, &handled, true);
-        }
-    }
-
-    tmrScript->setInterval(appSettings.Scripts.Timer);
-    tmrScript->start();
-    tmrScript2->setInterval(appSettings.Scripts.Timer2);
-    tmrScript2->start();
+    bool handled = true;
+    RunNamedScript(SCRIPT_SRC_STARTUP, -1, appSettings.Scripts.OnStartup, &handled, true);
+    // Not when the start-up script ended the program.
+    StartScriptTimers();
 }
 
 void TfrmMain::RegisterGlobalHotKeys()
@@ -111,26 +99,4 @@ void TfrmMain::RegisterGlobalHotKeys()
                                   windowTitle().toStdString(), Dialogs::Buttons::Ok,
                                   Dialogs::Icon::Information);
     }
-}
-
-void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun)
-{
-    if (logRun)
-        LOG("Running Lua script: %s\n", QFileInfo(QString::fromStdString(file)).fileName().toStdString().c_str());
-    const QString path = QString::fromStdString(file);
-    const std::string caption = windowTitle().toStdString();
-    if (!QFileInfo::exists(path)) {
-        Dialogs::Get().MessageBox(this, "Script file not found (" + file + ").", caption,
-                                  Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-        return;
-    }
-    QFile script(path);
-    if (!QFileInfo(path).isFile() || !script.open(QIODevice::ReadOnly)) {
-        Dialogs::Get().MessageBox(this, "Failed to load script file (" + file + ").", caption,
-                                  Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-        return;
-    }
-    const QByteArray text = script.readAll();
-    script.close();
-    RunScriptText(source, srcId, AnsiString(text.constData(), static_cast<size_t>(text.size())), handled);
 }

@@ -45,7 +45,7 @@ void TfrmMain::SetTrayHint(const AnsiString& text)
 
 void TfrmMain::SetTrayIconNotification(bool on)
 {
-    if (on == trayNotificationShown || trayIconSetByScript || !trayIcon)
+    if (on == trayNotificationShown || trayIconFromScript || !trayIcon)
         return;
     if (on && !imgListIcons->images.empty())
         trayIcon->SetIcon(QIcon(imgListIcons->images[0]));

@@ -87,11 +87,14 @@ TEST_F(ApplySettingsTest, EmptyPatchChangesNothingAndWritesTheFile)
     EXPECT_TRUE(appSettings.frmMain == before.frmMain);
 }
 
-TEST_F(ApplySettingsTest, InvalidJsonGivesTwoAndStillWrites)
+// Nothing was merged, so nothing is applied nor written.
+TEST_F(ApplySettingsTest, InvalidJsonGivesTwoAndChangesNothing)
 {
+    const Settings before = appSettings;
     EXPECT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": "), 2);
-    EXPECT_TRUE(configWritten());
+    EXPECT_FALSE(configWritten());
     EXPECT_FALSE(restarting());
+    EXPECT_TRUE(appSettings == before);
 }
 
 TEST_F(ApplySettingsTest, AlwaysOnTopAloneRestartsNothing)

@@ -22,9 +22,10 @@ TEST_F(MainWindowScriptsTest, ScriptsReachTheLogAndTheContacts)
                                "{ \"Contacts\" : [ { \"description\" : \"Carl\", \"uri\" : \"300\" } ] }"));
     EXPECT_EQ(frmMain->GetContactName("300"), "");
     bool handled = false;
-    frmMain->RunScriptText(SCRIPT_SRC_SCRIPT_WINDOW, -1,
-                           "print('from script ' .. GetExecSourceType() .. '\\n') ReadContacts() SetHandled(1)",
-                           &handled);
+    bool breakRequest = false;
+    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1,
+                          "print('from script ' .. GetExecSourceType() .. '\\n') ReadContacts() SetHandled(1)",
+                          &breakRequest, &handled);
     EXPECT_EQ(count("from script 9\n"), 1);
     EXPECT_EQ(frmMain->GetContactName("300"), "Carl");
     EXPECT_TRUE(handled);
@@ -35,7 +36,8 @@ TEST_F(MainWindowScriptsTest, ScriptErrorShowsTheLuaBox)
 {
     create();
     bool handled = false;
-    frmMain->RunScriptText(SCRIPT_SRC_SCRIPT_WINDOW, -1, "error('stop here', 0)", &handled);
+    bool breakRequest = false;
+    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, "error('stop here', 0)", &breakRequest, &handled);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Execution error:\nstop here");
     EXPECT_EQ(dialogs.boxes[0].caption, "Lua");
@@ -46,9 +48,10 @@ TEST_F(MainWindowScriptsTest, ScriptsSetTheStatusLineAndOpenMessageWindows)
 {
     create();
     bool handled = false;
-    frmMain->RunScriptText(SCRIPT_SRC_SCRIPT_WINDOW, -1,
-                           "SetAppStatus('lua', 1, 'from a script') SendTextMessage('sip:5@127.0.0.1', 'hello', 0)",
-                           &handled);
+    bool breakRequest = false;
+    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1,
+                          "SetAppStatus('lua', 1, 'from a script') SendTextMessage('sip:5@127.0.0.1', 'hello', 0)",
+                          &breakRequest, &handled);
     EXPECT_EQ(count("not available"), 0) << logged;
     EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "from a script");
     EXPECT_NE(SimpleMessages::FindByTarget("sip:5@127.0.0.1"), nullptr);

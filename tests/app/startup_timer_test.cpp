@@ -138,9 +138,11 @@ TEST_F(StartupTimerTest, StartupScriptOutsideTheScriptsFolderIsRefused)
     appSettings.Scripts.OnStartup = "../evil.lua";
     create();
     runStartup();
-    EXPECT_EQ(count("Running Lua script"), 0);
-    EXPECT_EQ(count("../evil.lua"), 1);
-    EXPECT_TRUE(dialogs.boxes.empty());
+    // Refused like a missing file, with the reason in the log.
+    EXPECT_EQ(count("Running Lua script: evil.lua\n"), 1);
+    EXPECT_EQ(count("leaves the scripts folder: ../evil.lua"), 1) << logged;
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Script file not found (" + profile.path() + "/scripts/../evil.lua).");
     // The rest of the start goes on.
     EXPECT_TRUE(frmMain->tmrScript->isActive());
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDir>
+
+#include <string>
+#include <vector>
+
+#include "app/CallState.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowFixture.h"
+
+// The main window with script files in the profile's scripts folder. The
+// scripts write what they see, one line each, into the file "seen" of the
+// profile through Lua's io, which the test reads back.
+class ScriptHookTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        currentCall.Reset();
+        trayIconFromScript = false;
+        drain();
+    }
+    void TearDown() override
+    {
+        drain();
+        MainWindowTest::TearDown();
+        currentCall.Reset();
+        trayIconFromScript = false;
+    }
+
+    // A Lua function note(text) that appends one line to the file "seen".
+    std::string prelude() const
+    {
+        return "local function note(s) local f = assert(io.open([[" + profile.file("seen") +
+               "]], 'a')) f:write(tostring(s), '\\n') f:close() end\n";
+    }
+    // Writes scripts/<name> (folders made) with the prelude and the body.
+    void script(const std::string& name, const std::string& body) const
+    {
+        const std::string path = profile.path() + "/scripts/" + name;
+        QDir().mkpath(QString::fromStdString(path.substr(0, path.find_last_of('/'))));
+        ASSERT_TRUE(WriteFileBytes(path, prelude() + body));
+    }
+    // The lines noted so far.
+    std::vector<std::string> seen() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = ReadFileBytes(profile.file("seen"));
+        size_t start = 0;
+        for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    std::string scriptPath(const std::string& name) const { return profile.path() + "/scripts/" + name; }
+
+    static std::vector<Command> drain()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
+    }
+};

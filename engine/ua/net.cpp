@@ -82,6 +82,41 @@ void dns_refresh(void)
 	net.dnsc_n = n;
 }
 
+struct if_ipv4 {
+	const char *ifname;
+	struct sa *addr;
+	bool found;
+};
+
+bool if_ipv4_handler(const char *ifname, const struct sa *sa, void *arg)
+{
+	struct if_ipv4 *e = (struct if_ipv4 *)arg;
+
+	if (0 != str_cmp(ifname, e->ifname) || sa_af(sa) != AF_INET ||
+	    !sa_isset(sa, SA_ADDR))
+		return false;
+
+	sa_cpy(e->addr, sa);
+	e->found = true;
+	return true;
+}
+
+/* The first IPv4 address of the interface, a link-local one included:
+ * libre's look-ups pass over link-local addresses, yet an interface whose
+ * DHCP server never answered has nothing else, and it still is the one
+ * that traffic leaves through. */
+int if_ipv4_get(const char *ifname, struct sa *addr)
+{
+	struct if_ipv4 e = {ifname, addr, false};
+
+	if (!str_isset(ifname))
+		return EADDRNOTAVAIL;
+
+	(void)net_if_apply(if_ipv4_handler, &e);
+
+	return e.found ? 0 : EADDRNOTAVAIL;
+}
+
 /* The configured interface's address, or the default route's source
  * address and interface. ifname receives the interface's name. */
 int address_read(struct sa *addr, char *ifname, size_t ifsz, bool report)
@@ -90,6 +125,8 @@ int address_read(struct sa *addr, char *ifname, size_t ifsz, bool report)
 
 	if (str_isset(net.ifname_cfg)) {
 		err = net_if_getaddr(net.ifname_cfg, AF_INET, addr);
+		if (err)
+			err = if_ipv4_get(net.ifname_cfg, addr);
 		if (err && report) {
 			eng_notice("%s: could not get IPv4 address (%m)\n",
 				   net.ifname_cfg, err);
@@ -102,16 +139,14 @@ int address_read(struct sa *addr, char *ifname, size_t ifsz, bool report)
 		return 0;
 	}
 
-	err = net_default_source_addr_get(AF_INET, addr);
-	if (err)
-		return err;
-	if (!sa_isset(addr, SA_ADDR))
-		return EADDRNOTAVAIL;
-
 	if (net_rt_default_get(AF_INET, ifname, ifsz))
 		ifname[0] = '\0';
 
-	return 0;
+	err = net_default_source_addr_get(AF_INET, addr);
+	if (err || !sa_isset(addr, SA_ADDR))
+		err = if_ipv4_get(ifname, addr);
+
+	return err;
 }
 
 void check_handler(void *)

@@ -177,6 +177,25 @@ TEST_F(NetHelper, ConfiguredInterface)
               print.texts());
 }
 
+// An interface whose DHCP server never answered has only a link-local
+// address; the default route still leaves through it, and so does a
+// configured interface.
+TEST_F(NetHelper, LinkLocalAddressOfTheRouteOrTheInterface)
+{
+    ASSERT_TRUE(run("ip addr add 169.254.10.20/16 dev v0"));
+    ASSERT_TRUE(run("ip route replace default via 169.254.10.1 dev v0"));
+
+    ASSERT_EQ(0, net_init("", AF_INET));
+    EXPECT_EQ("169.254.10.20:0", sa_text(net_laddr_af(AF_INET)));
+    EXPECT_EQ(1u, print.count("Local network address: IPv4=v0:169.254.10.20\n"));
+    net_close();
+
+    print.clear();
+    ASSERT_EQ(0, net_init("v0", AF_INET));
+    EXPECT_EQ("169.254.10.20:0", sa_text(net_laddr_af(AF_INET)));
+    EXPECT_EQ(1u, print.count("Local network address: IPv4=v0:169.254.10.20\n"));
+}
+
 TEST_F(NetHelper, InterfaceWithoutIpv4AddressFails)
 {
     route_via("192.0.2.10");

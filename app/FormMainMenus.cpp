@@ -14,6 +14,7 @@
 #include "engine/queues/ControlQueue.h"
 #include "platform/Dialogs.h"
 #include "settings_ui/FormSettingsPatch.h"
+#include "settings_ui/FormTroubleshooting.h"
 
 namespace {
 
@@ -67,4 +68,5 @@ void TfrmMain::connectMenuCommands()
         if (frmSettingsPatch)
             frmSettingsPatch->exec();
     });
+    connect(miTroubleshooting, &QAction::triggered, this, [this] { RunTroubleshooting(this); });
 }

@@ -10,6 +10,7 @@ packages=(
   liblua5.3-dev libjsoncpp-dev libexpat1-dev qt6-base-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth
   kamailio kamailio-presence-modules sip-tester sipsak libnet-sip-perl sox
+  xdg-utils
 )
 
 missing=()

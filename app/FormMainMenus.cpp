@@ -8,6 +8,7 @@
 
 #include "app/ButtonActions.h"
 #include "app/FormMain.h"
+#include "app/FormMessage.h"
 #include "app/Globals.h"
 #include "config/Settings.h"
 #include "contacts/History.h"
@@ -64,6 +65,9 @@ void TfrmMain::connectMenuCommands()
     connect(tmrScript2, &QTimer::timeout, this,
             [this] { tmrScriptTimer(tmrScript2, appSettings.Scripts.OnTimer2); });
     connect(miClearCallsHistory, &QAction::triggered, this, [this] { miClearCallsHistoryClick(); });
+    // Each click opens another, empty text-message window; it frees itself
+    // when closed.
+    connect(miMessages, &QAction::triggered, this, [] { (new TfrmMessage())->show(); });
     connect(miSettingsPatch, &QAction::triggered, this, [] {
         if (frmSettingsPatch)
             frmSettingsPatch->exec();

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 
+#include "app/FormMessage.h"
 #include "app/Globals.h"
+#include "app/SimpleMessages.h"
 #include "contacts/History.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
@@ -61,6 +64,22 @@ TEST_F(MenuCommandsTest, ClearHistoryAsksWithNoAsDefault)
     EXPECT_TRUE(history.entries.empty());
     EXPECT_EQ(frmMain->cbCallURI->count(), 0);
     EXPECT_NE(ReadFileBytes(history.GetFilename()).find("CallHistory"), std::string::npos);
+}
+
+TEST_F(MenuCommandsTest, MessagesOpensANewEmptyWindowPerClick)
+{
+    ASSERT_EQ(SimpleMessages::CountWindows(), 0u);
+    frmMain->miMessages->trigger();
+    frmMain->miMessages->trigger();
+    ASSERT_EQ(SimpleMessages::CountWindows(), 2u);
+    TfrmMessage* w = SimpleMessages::FindByTarget("");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->targetLocked);
+    EXPECT_TRUE(w->edTarget->isEnabled());
+    EXPECT_TRUE(w->memoMain->toPlainText().isEmpty());
+    SimpleMessages::CloseAll();
+    EXPECT_EQ(SimpleMessages::CountWindows(), 0u);
 }
 
 TEST_F(MenuCommandsTest, TransferBoxSendsOnlyARealTarget)

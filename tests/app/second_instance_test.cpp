@@ -22,7 +22,10 @@
 #include "app/CommandLine.h"
 #include "app/InstanceChannel.h"
 #include "config/Settings.h"
+#include "tests/support/EngineHost.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/Process.h"
+#include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -266,6 +269,64 @@ TEST_F(SecondInstance, AnotherUserIsClosedUnread)
     EXPECT_EQ(result, 0);
     ASSERT_NO_FATAL_FAILURE(answerMarker(1));
     EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 0u) << log();
+}
+
+TEST_F(SecondInstance, SilentSenderIsDroppedUnreadAndBlocksNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    // A sender that writes a whole command line but never ends it.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, socketPath.c_str(), sizeof(addr.sun_path) - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const std::string bytes = slotBytes({"", "/vorn=HANGUP"});
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    // Meanwhile the first goes on with other starts.
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+    // In the end it closes the silent one without an answer.
+    timeval wait{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    char answer = 0;
+    EXPECT_EQ(recv(fd, &answer, 1, 0), 0);
+    close(fd);
+    ASSERT_NO_FATAL_FAILURE(answerMarker(2));
+    EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 0u) << log();
+}
+
+// The first instance on loopback with SIPp answering its calls.
+class SecondInstanceCalls : public SecondInstance
+{
+protected:
+    void SetUp() override
+    {
+        SecondInstance::SetUp();
+        ASSERT_TRUE(uas.Start()) << uas.Report();
+        Settings s;
+        s.Logging.LogToFile = true;
+        s.Logging.Flush = true;
+        s.uaConf = EngineHost::LoopbackConf("alice", "", "", FreeSipPort());
+        s.uaConf.accounts[0].reg_server = uas.HostPort();
+        ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
+    }
+    Sipp uas{"uas_answer.xml"};
+};
+
+TEST_F(SecondInstanceCalls, CallFromASecondStartReachesThePeerAndHangupEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    // Line breaks in the target would add header lines to the INVITE.
+    EXPECT_EQ(second({"/vorn=sip:100@" + uas.HostPort() + "%0D%0AX-Injected:%201"}), 0);
+    EXPECT_EQ(second({"/vorn=sip:100@" + uas.HostPort()}), 0);
+    ASSERT_TRUE(waitFor([&] { return uas.Messages().find("ACK sip:") != std::string::npos; })) << uas.Report() << log();
+    // The keyword's case matters: this one is no hang-up.
+    EXPECT_EQ(second({"/vorn=hangup"}), 0);
+    EXPECT_EQ(second({"/VORN=HANGUP"}), 0);
+    EXPECT_EQ(uas.Wait(), 0) << uas.Report();
+    EXPECT_EQ(countOf(uas.Messages(), "INVITE sip:"), 1u) << uas.Messages();
+    EXPECT_EQ(uas.Messages().find("X-Injected"), std::string::npos) << uas.Messages();
+    EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 1u) << log();
+    EXPECT_TRUE(first.Running());
 }
 
 } // namespace

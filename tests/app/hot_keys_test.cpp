@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -138,6 +139,34 @@ TEST_F(HotKeysTest, LocalKeyNeedsExactModifiers)
     EXPECT_EQ(HotKeys::FindLocal(conf, 0x75, 0), nullptr);
     EXPECT_EQ(HotKeys::FindLocal(conf, 0x75, 8), nullptr);  // bit 8 never matches
     EXPECT_EQ(HotKeys::FindLocal(conf, 0x76, 0), nullptr);  // global only
+}
+
+TEST_F(HotKeysTest, IdsWrapFromTheTopToTheFirstFreeOne)
+{
+    // "A key" keeps id 0 throughout; the other key takes a new id each round.
+    const char* names[] = {"VK_F1", "VK_F2"};
+    std::list<HotKeyConf> conf = {binding("A key", 0, true)};
+    keys.RegisterGlobal(conf, nullptr);
+    for (int round = 1; round <= HotKeys::kMaxId; round++) {
+        conf = {binding("A key", 0, true), binding(names[round % 2], 0, true)};
+        ASSERT_EQ(keys.RegisterGlobal(conf, nullptr), 0) << round;
+    }
+    ASSERT_EQ(grab.grabbed.size(), 2u);
+    EXPECT_EQ(grab.grabbed.rbegin()->first, HotKeys::kMaxId);
+    // After the top comes 0, which "A key" holds, so 1.
+    conf = {binding("A key", 0, true), binding("VK_F3", 0, true)};
+    keys.RegisterGlobal(conf, nullptr);
+    ASSERT_EQ(grab.grabbed.size(), 2u);
+    EXPECT_EQ(grab.grabbed.begin()->first, 0);
+    EXPECT_EQ(std::next(grab.grabbed.begin())->first, 1);
+    EXPECT_EQ(std::next(grab.grabbed.begin())->second.first, 0x72);
+}
+
+TEST_F(HotKeysTest, ModifierBitEightIsNotPassedToTheGrab)
+{
+    EXPECT_EQ(keys.RegisterGlobal({binding("VK_F5", 8 | HotKeyConf::MOD_CTRL, true)}, nullptr), 0);
+    ASSERT_EQ(grab.grabbed.size(), 1u);
+    EXPECT_EQ(grab.grabbed.begin()->second.second, static_cast<unsigned>(KeyGrab::CTRL));
 }
 
 } // namespace

@@ -10,13 +10,18 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
+#include <set>
 
 #include "app/AppStatus.h"
+#include "app/Globals.h"
+#include "app/HotKeys.h"
 #include "app/FormTrayNotifier.h"
 #include "app/PortaudioLock.h"
 #include "engine/Ua.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
+#include "platform/KeyGrab.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
@@ -155,6 +160,78 @@ TEST_F(ApplySettingsTest, NewRegistrarRestartsTheEngineWhichRegistersThere)
     EXPECT_TRUE(waitForInitialized());
     EXPECT_TRUE(frmMain->miSettings->isEnabled());
     EXPECT_NE(ReadFileBytes(Paths::GetConfig()).find(k.HostPort()), std::string::npos);
+}
+
+// Counts what the apply step asks of the key grabs.
+class CountingGrab : public KeyGrab
+{
+public:
+    bool Grab(int id, int vk, unsigned modifiers) override
+    {
+        grabs.push_back({vk, modifiers});
+        held.insert(id);
+        return true;
+    }
+    void Release(int id) override
+    {
+        releases++;
+        held.erase(id);
+    }
+    std::vector<std::pair<int, unsigned>> grabs;
+    std::set<int> held;
+    int releases = 0;
+};
+
+TEST_F(ApplySettingsTest, HotKeysRegisterAgainOnlyForAChangedKeyModifiersOrGlobalFlag)
+{
+    CountingGrab grab;
+    KeyGrab::Install(&grab);
+    // Whatever fails below, the registry lets go and the grab goes away.
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            hotKeys.RegisterGlobal({}, nullptr);
+            KeyGrab::Install(nullptr);
+        }
+    } const uninstall;
+    HotKeyConf f5;
+    f5.keyCode = "VK_F5";
+    f5.modifiers = HotKeyConf::MOD_CTRL;
+    f5.global = true;
+    f5.action.type = HotKeyConf::Action::TYPE_ANSWER;
+    appSettings.hotkeyConf = {f5};
+    frmMain->RegisterGlobalHotKeys();
+    ASSERT_EQ(grab.grabs.size(), 1u);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void(HotKeyConf&)> change;
+        size_t grabs;  // in all, after the step
+        int releases;
+    } const steps[] = {
+        {"action only", [](HotKeyConf& b) { b.action.type = HotKeyConf::Action::TYPE_HANGUP; }, 1, 0},
+        {"modifiers", [](HotKeyConf& b) { b.modifiers = HotKeyConf::MOD_ALT; }, 2, 1},
+        {"key", [](HotKeyConf& b) { b.keyCode = "VK_F6"; }, 3, 2},
+        {"global flag", [](HotKeyConf& b) { b.global = false; }, 3, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Settings changed = appSettings;
+        step.change(changed.hotkeyConf.front());
+        ASSERT_EQ(frmMain->UpdateSettingsFromJson(patchOf(changed)), 0);
+        EXPECT_EQ(grab.grabs.size(), step.grabs);
+        EXPECT_EQ(grab.releases, step.releases);
+    }
+    EXPECT_EQ(grab.grabs[1], (std::pair<int, unsigned>{0x74, KeyGrab::ALT}));
+    EXPECT_EQ(grab.grabs[2], (std::pair<int, unsigned>{0x75, KeyGrab::ALT}));
+    EXPECT_TRUE(grab.held.empty());
+    // A list that grows registers as well.
+    Settings longer = appSettings;
+    longer.hotkeyConf.push_back(f5);
+    ASSERT_EQ(frmMain->UpdateSettingsFromJson(patchOf(longer)), 0);
+    EXPECT_EQ(grab.grabs.size(), 4u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +327,76 @@ TEST_F(SecondInstanceCalls, CallFromASecondStartReachesThePeerAndHangupEndsIt)
     EXPECT_EQ(countOf(uas.Messages(), "INVITE sip:"), 1u) << uas.Messages();
     EXPECT_EQ(uas.Messages().find("X-Injected"), std::string::npos) << uas.Messages();
     EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 1u) << log();
+    EXPECT_TRUE(first.Running());
+}
+
+// What a start without arguments does, and the switch that keeps a
+// command line in the second start, by the settings the first was given.
+class SecondInstanceSettings : public SecondInstance
+{
+protected:
+    void writeSettings(bool keepParameters)
+    {
+        Settings s;
+        s.Logging.LogToFile = true;
+        s.Logging.Flush = true;
+        s.Integration.DoNotPassParametersToPreviousInstance = keepParameters;
+        ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
+    }
+    // A start that is expected to run on as an instance of its own.
+    void startAnother(Process& p, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {kProgram, "/profiledir=" + profile.path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(p.Start(argv, env())) << p.Error();
+    }
+};
+
+// A start without any argument takes its profile from its own folder: a
+// copy of the program in a folder with its settings.
+TEST_F(SecondInstanceSettings, StartWithoutArgumentsShowsTheFirstOnlyInSingleInstanceMode)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single instance" : "several instances");
+        TempDir own;
+        const std::string program = own.file("vorn");
+        std::filesystem::copy_file(kProgram, program);
+        Settings s;
+        s.Logging.LogToFile = true;
+        s.Logging.Flush = true;
+        s.frmMain.SingleInstance = single;
+        ASSERT_EQ(s.Write(own.file("vorn.json")), 0);
+        Process p;
+        ASSERT_TRUE(p.Start({program}, env())) << p.Error();
+        if (single) {
+            EXPECT_EQ(p.Wait(30000), 0);
+            EXPECT_TRUE(waitForLog("action = SHOWWINDOW\n")) << log();
+        } else {
+            // It runs as an instance of its own.
+            EXPECT_TRUE(waitFor([&] { return ReadFileBytes(own.file("vorn.log")).find("Application started") !=
+                                             std::string::npos; }))
+                << p.Output();
+            EXPECT_TRUE(p.Running());
+            p.Stop(15000);
+        }
+    }
+    EXPECT_EQ(countOf(log(), "action = SHOWWINDOW\n"), 1u) << log();
+    // The instance that came and went left the first reachable.
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+}
+
+TEST_F(SecondInstanceSettings, KeptParametersMakeTheSecondStartAnInstanceOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(writeSettings(true));
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Process another;
+    ASSERT_NO_FATAL_FAILURE(startAnother(another, {"/vorn=vorn:SHOWWINDOW"}));
+    // It came up itself and carried the action out there.
+    EXPECT_TRUE(waitForLog("Application started", 2)) << log();
+    EXPECT_TRUE(waitForLog("action = SHOWWINDOW\n")) << log();
+    EXPECT_TRUE(another.Running());
+    another.Stop(15000);
     EXPECT_TRUE(first.Running());
 }
 

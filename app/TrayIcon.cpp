@@ -1,6 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 
 TrayIcon::TrayIcon(QObject* owner) : QObject(owner)
 {
@@ -46,9 +47,15 @@ void TrayIcon::SetHint(const AnsiString& hint)
     if (static_cast<size_t>(text.size()) > kMaxHint)
         text.truncate(static_cast<qsizetype>(kMaxHint));
     toolTip_ = text;
-    // QSystemTrayIcon shows its tooltip as plain text.
     if (tray_)
-        tray_->setToolTip(toolTip_);
+        tray_->setToolTip(ShownToolTip(toolTip_));
+}
+
+QString TrayIcon::ShownToolTip(const QString& hint)
+{
+    // Tray hosts on X11 show a tooltip that looks like markup as rich text;
+    // the hint holds peers' texts, which must show as they came.
+    return Qt::mightBeRichText(hint) ? Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal) : hint;
 }
 
 void TrayIcon::SetVisible(bool visible)

@@ -35,6 +35,9 @@ public:
     void LeftClick();
     // True when the desktop has a tray the icon can stand in.
     static bool Available();
+    // The tooltip text handed to the tray: the hint as it is, or, when the
+    // tray would take it for markup, markup that shows it as it is.
+    static QString ShownToolTip(const QString& hint);
 
 private:
     QSystemTrayIcon* tray_ = nullptr;

@@ -153,3 +153,45 @@ TEST_F(PhonePluginMainWindow, SharedStoresAreTheScriptsStores)
     EXPECT_EQ(Send("var mwv 1"), 0);
     EXPECT_EQ(Send("clearvar mwv"), 0);
 }
+
+TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
+{
+    struct Case
+    {
+        const char* name;
+        bool incoming, connected, paging;
+        const char* key;
+        std::vector<Command::type_e> commands;
+        const char* dial;  // the dial text afterwards, from "12"
+    } const cases[] = {
+        {"off hook answers a ringing call", true, false, false, "key 12 0", {Command::ANSWER}, "12"},
+        {"state 2 answers too", true, false, false, "key 12 2", {Command::ANSWER}, "12"},
+        {"on hook hangs up", true, false, false, "key 12 1", {Command::HANGUP}, "12"},
+        {"clear in a connected incoming call deletes", true, true, false, "key 14 1", {}, "1"},
+        {"call key while ringing does nothing", true, false, false, "key 13 1", {}, "12"},
+        {"call key while paging does nothing", false, false, true, "key 13 1", {}, "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        currentCall.Reset();
+        currentCall.incoming = c.incoming;
+        currentCall.connected = c.connected;
+        if (c.incoming)
+            currentCall.uri = "sip:300@127.0.0.1";
+        pagingTxState.active = c.paging;
+        frmMain->cbCallURI->setEditText("12");
+        Send(c.key);
+        std::vector<Command::type_e> types;
+        for (const Command& cmd : drain())
+            types.push_back(cmd.type);
+        EXPECT_EQ(types, c.commands);
+        EXPECT_EQ(Dial(), c.dial);
+    }
+    // Clearing the last character tells the plugin the box is empty.
+    currentCall.Reset();
+    pagingTxState = PagingTxState();
+    frmMain->cbCallURI->setEditText("1");
+    Send("key 14 1");
+    EXPECT_EQ(Dial(), "");
+    EXPECT_TRUE(TraceHas("SetCallState 0 "));
+}

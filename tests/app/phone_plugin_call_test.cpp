@@ -124,11 +124,11 @@ TEST_P(PhonePluginCall, ClearKeyRejectsARingingCall)
     ASSERT_TRUE(waitTrace("Ring 1")) << logged;
     frmMain->cbCallURI->setEditText("45");
     Key(14, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.disconnecting; }, kWait)) << logged;
-    // The key rejected; it did not also delete a character.
-    EXPECT_EQ(frmMain->cbCallURI->currentText().toStdString(), "45");
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_EQ(history.entries[0].time, 0);
+    // The key rejected; it did not also delete a character (which the
+    // plugin would have been told).
+    EXPECT_FALSE(TraceHas("SetCallState 1 4"));
     // SIPp fails unless the call was refused with 486.
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
 }

@@ -31,6 +31,9 @@ public:
     void RunScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun) override
     {
         w_.RunNamedScript(source, srcId, name, handled, logRun);
+        // A script that ended the program leaves nothing for the button to do.
+        if (w_.Finalized())
+            *handled = true;
     }
     void DialString(const AnsiString& digits) override { w_.DialString(digits); }
     void MakeCallIfIdle(const AnsiString& target) override { w_.MakeCallIfIdle(target); }

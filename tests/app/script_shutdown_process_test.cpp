@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/InstanceChannel.h"
 #include "config/Settings.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -52,12 +53,16 @@ struct Platform
     bool xvfb;
 };
 
-class ScriptShutdown : public ::testing::TestWithParam<Platform>
+class ProgramRun : public ::testing::Test
 {
 protected:
+    virtual bool xvfb() const = 0;
+
     void SetUp() override
     {
-        if (GetParam().xvfb && !onPath("xvfb-run"))
+        // A second start finds the first through this folder.
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        if (xvfb() && !onPath("xvfb-run"))
             GTEST_SKIP() << "xvfb-run is not installed";
         ASSERT_EQ(mkdir(profile.file("scripts").c_str(), 0700), 0);
     }
@@ -87,12 +92,12 @@ protected:
     std::vector<std::string> env() const
     {
         return {"XDG_RUNTIME_DIR=" + runtime.path(),
-                std::string("QT_QPA_PLATFORM=") + (GetParam().xvfb ? "xcb" : "offscreen")};
+                std::string("QT_QPA_PLATFORM=") + (xvfb() ? "xcb" : "offscreen")};
     }
     std::vector<std::string> argv(const std::vector<std::string>& args) const
     {
         std::vector<std::string> v;
-        if (GetParam().xvfb)
+        if (xvfb())
             v = {"xvfb-run", "-a"};
         v.push_back(kProgram);
         v.push_back("/profiledir=" + profile.path());
@@ -133,9 +138,26 @@ protected:
         return true;
     }
 
+    // Waits until the running program takes second starts.
+    bool listening()
+    {
+        const std::string socket = InstanceChannel::SocketPath("Vorn");
+        return waitFor([&] {
+            struct stat st;
+            return lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+                   InstanceChannel::Connection("Vorn").Connected();
+        });
+    }
+
     TempDir profile;
     TempDir runtime;
     Process program;
+};
+
+class ScriptShutdown : public ProgramRun, public ::testing::WithParamInterface<Platform>
+{
+protected:
+    bool xvfb() const override { return GetParam().xvfb; }
 };
 
 // A start-up script that loops on Sleep and ignores the break keeps the
@@ -147,8 +169,7 @@ TEST_P(ScriptShutdown, RunThatIgnoresItsBreakDoesNotKeepTheProgram)
     script("loop.lua", "note('looping')\nwhile true do Sleep(20) end\n");
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(waitFor([&] { return seen() == "looping\n"; })) << program.Output() << log();
-    // The program listens for a second start only after its forms exist,
-    // which the start-up script's run shows.
+    ASSERT_TRUE(listening());
     EXPECT_EQ(second("/vorn=APP_QUIT"), 0);
     const int status = program.Wait(60000);
     EXPECT_EQ(status, 0) << program.Output() << log();
@@ -162,6 +183,66 @@ TEST_P(ScriptShutdown, RunThatIgnoresItsBreakDoesNotKeepTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Platforms, ScriptShutdown,
                          ::testing::Values(Platform{"Offscreen", false}, Platform{"Xvfb", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the closing script runs from.
+enum class Hook { Startup, Timer, Button };
+
+struct CloseCase
+{
+    const char* name;
+    Hook hook;
+    bool xvfb;
+};
+
+class ScriptClose : public ProgramRun, public ::testing::WithParamInterface<CloseCase>
+{
+protected:
+    bool xvfb() const override { return GetParam().xvfb; }
+};
+
+// ApplicationClose ends the program in order: the finalisation runs inside
+// the call (the run sees its break afterwards), the run goes on to its end,
+// and then the program ends by itself with 0, its files complete.
+TEST_P(ScriptClose, EndsTheProgramOnceTheRunReturned)
+{
+    const Hook hook = GetParam().hook;
+    settings(hook == Hook::Startup ? "\"OnStartup\":\"close.lua\""
+             : hook == Hook::Timer ? "\"OnTimer\":\"close.lua\",\"Timer\":50"
+                                   : "\"OnProgrammableButton\":\"close.lua\"");
+    script("close.lua", "for i = 1, 500 do note('line ' .. i) end\n"
+                        "note('source ' .. GetExecSourceType())\n"
+                        "ApplicationClose()\n"
+                        "note('broken ' .. tostring(CheckBreak() == 1))\n");
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (hook == Hook::Button) {
+        ASSERT_TRUE(listening()) << program.Output() << log();
+        EXPECT_EQ(second("/vorn=PROGRAMMABLE_BTN_3"), 0);
+    }
+    const int status = program.Wait(60000);
+    EXPECT_EQ(status, 0) << program.Output() << log();
+
+    std::string expected;
+    for (int i = 1; i <= 500; i++)
+        expected += "line " + std::to_string(i) + "\n";
+    expected += std::string("source ") + (hook == Hook::Startup ? "5" : hook == Hook::Timer ? "6" : "0") + "\n";
+    expected += "broken true\n";
+    EXPECT_EQ(seen(), expected);
+    const std::string text = log();
+    EXPECT_EQ(countOf(text, "Finalizing...\n"), 1u) << text;
+    // The ordinary way out, not the last resort.
+    EXPECT_EQ(countOf(text, "ending the process"), 0u) << text;
+    const std::string stored = ReadFileBytes(profile.file("vorn.json"));
+    EXPECT_NE(stored.find("\"Scripts\" : {"), std::string::npos) << stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, ScriptClose,
+                         ::testing::Values(CloseCase{"StartupOffscreen", Hook::Startup, false},
+                                           CloseCase{"TimerOffscreen", Hook::Timer, false},
+                                           CloseCase{"ButtonOffscreen", Hook::Button, false},
+                                           CloseCase{"StartupXvfb", Hook::Startup, true},
+                                           CloseCase{"TimerXvfb", Hook::Timer, true},
+                                           CloseCase{"ButtonXvfb", Hook::Button, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -43,6 +43,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    // Enter that no control took presses no button, also not one that a
+    // panel made after the show (Escape still cancels).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // FormSettingsPages.cpp: builds every page and its tree node.

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -138,9 +139,23 @@ TEST_F(SettingsFrame, NoPushButtonTakesEnter)
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
         EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
     }
-    window.btnApply->setFocus();
-    QTest::keyClick(window.btnApply, Qt::Key_Return);
+    auto* edit = window.findChild<QLineEdit*>("edGuiScaling");
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
     EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    // Not even a button a panel makes later and marks as default.
+    bool pressed = false;
+    auto* late = new QPushButton("late", window.Page("tsGeneral"));
+    QObject::connect(late, &QPushButton::clicked, [&] { pressed = true; });
+    late->show();
+    late->setDefault(true);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(pressed);
+    delete late;
 }
 
 // Every way of closing other than Apply leaves the global settings as they
@@ -151,6 +166,17 @@ TEST_F(SettingsFrame, CancelEscapeAndCloseBoxChangeNothing)
         [](TfrmSettings& w) { QTest::mouseClick(w.btnCancel, Qt::LeftButton); },
         [](TfrmSettings& w) { QTest::keyClick(&w, Qt::Key_Escape); },
         [](TfrmSettings& w) { QTest::keyClick(w.tvSelector, Qt::Key_Escape); },
+        // From inside an edit and a multi-line edit as well.
+        [](TfrmSettings& w) {
+            auto* edit = w.findChild<QLineEdit*>("edGuiScaling");
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Escape);
+        },
+        [](TfrmSettings& w) {
+            auto* memo = w.findChild<QPlainTextEdit*>("memoCallsExtraHeaderLines");
+            memo->setFocus();
+            QTest::keyClick(memo, Qt::Key_Escape);
+        },
         [](TfrmSettings& w) { w.close(); },
     };
     int i = 0;

@@ -208,6 +208,68 @@ TEST_F(SettingsFrame, ApplyWithoutEditsGivesEqualSettings)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// Values away from the defaults on every page of General to Ring survive a
+// fill and a read-back unchanged.
+TEST_F(SettingsFrame, ApplyWithoutEditsKeepsValuesAwayFromTheDefaults)
+{
+    Settings& s = appSettings;
+    s.gui.scalingPct = 125;
+    s.frmMain.AppHeight = 640;
+    s.frmMain.AlwaysOnTop = true;
+    s.frmMain.SpeedDialSize = 5;
+    s.frmMain.SpeedDialWidth[0] = 77;
+    s.frmMain.SpeedDialWidth[11] = -3;
+    s.frmMain.SpeedDialPopupMenu = false;
+    s.frmMain.ShowSettingsIfAccountSettingIsHidden = true;
+    s.frmMain.HideHelp = true;
+    s.frmMain.DialpadBackgroundImage = "pad.bmp";
+    s.frmMain.bitmaps.bmpConsoleHide = "hide.bmp";
+    s.frmMain.CustomCaption = "Desk \xc3\xa9";
+    s.uaConf.localAddress = "127.0.0.1:5070";
+    s.uaConf.ifName = "eth9";
+    s.uaConf.avt.portMin = 3000;
+    s.uaConf.avt.portMax = 3010;
+    s.uaConf.avt.jbufDelayMin = 2;
+    s.uaConf.avt.jbufDelayMax = 900;
+    s.uaConf.avt.rtpTimeout = 36000;
+    s.uaConf.autoAnswer = true;
+    s.uaConf.autoAnswerCode = 486;
+    s.uaConf.autoAnswerDelayMin = 100;
+    s.uaConf.autoAnswerDelayMax = 4000000000u;
+    s.uaConf.autoAnswerCallInfoDelayMin = 250;
+    s.uaConf.messages.replyCode = 480;
+    s.uaConf.messages.replyReason = "Away";
+    s.uaConf.customUserAgent = true;
+    s.uaConf.userAgent = "UA/1";
+    s.Calls.ExtraHeaderLines = "X-A: 1\r\nX-B: 2";
+    s.Messages.Ring = "msg.wav";
+    s.Display.UsePAssertedIdentity = true;
+    s.Ring.DefaultRing = "r0.wav";
+    s.Ring.Bellcore[7] = "r8.wav";
+    s.uaConf.accounts.resize(2);
+    UaConf::Account& a = s.uaConf.accounts[1];
+    a.reg_server = "sip.example.test";
+    a.transport = UaConf::Account::TRANSPORT_TCP;
+    a.pwd = "hidden";
+    a.hide_pwd = true;
+    a.reg_expires = 120;
+    a.ptime = 40;
+    a.dtmf_tx_format = 2;
+    a.answer_any = true;
+    a.stun_server = "stun.example.test";
+    a.outbound1 = "sip:proxy.example.test";
+    a.outbound2 = "sip:second.example.test";
+    const Settings before = appSettings;
+    open();
+    QTest::mouseClick(window.btnApply, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(appSettings == before);
+    EXPECT_TRUE(appSettings.uaConf == before.uaConf);
+    EXPECT_TRUE(appSettings.frmMain == before.frmMain);
+    EXPECT_EQ(appSettings.uaConf.accounts[1].pwd, "hidden");
+}
+
 TEST_F(SettingsFrame, ApplyCommitsTheCopyButKeepsTheLiveMonitoredContacts)
 {
     UaConf::Contact c;

@@ -48,6 +48,8 @@ public:
     bool SaveFile(const FileDialogRequest&, std::string&) override { return false; }
     bool OpenFile(const FileDialogRequest&, std::string&) override { return false; }
     bool ChooseColor(QWidget*, int32_t&) override { return false; }
+    bool ChooseFolder(QWidget*, const std::string&, const std::string&, std::string&) override { return false; }
+    bool ChooseFont(QWidget*, FontChoice&) override { return false; }
     Answer MessageBox(QWidget*, const std::string&, const std::string&, Buttons, Icon) override
     {
         return Answer::Ok;

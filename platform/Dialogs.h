@@ -20,6 +20,16 @@ struct FileDialogRequest
     bool confirmOverwrite = false;
 };
 
+// A font as the font dialog offers and returns it.
+struct FontChoice
+{
+    std::string name;
+    int size = 0;               // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
 // The modal dialogs the windows show: message boxes, file and colour choices. Windows
 // reach them only through Dialogs::Get(), so tests install a fake and no modal
 // box ever waits for a user that is not there.
@@ -38,6 +48,14 @@ public:
     // Starts from `color` (a stored colour value, platform/qt/ColorPalette.h)
     // and, when the user confirms, replaces it by the fixed colour chosen.
     virtual bool ChooseColor(QWidget* parent, int32_t& color) = 0;
+    // A folder browser titled `caption`, starting in `startDir` (empty: no
+    // start folder). True with the chosen folder as an absolute path when
+    // the user confirms; `folder` is left alone otherwise.
+    virtual bool ChooseFolder(QWidget* parent, const std::string& caption, const std::string& startDir,
+                              std::string& folder) = 0;
+    // Starts from `font` (existing fonts only, with the underline effect)
+    // and, when the user confirms, replaces it by the font chosen.
+    virtual bool ChooseFont(QWidget* parent, FontChoice& font) = 0;
     // Text and caption are shown as plain text. Closing the box without a
     // button counts as Cancel (No for a plain yes/no box, Ok for an Ok box).
     virtual Answer MessageBox(QWidget* parent, const std::string& text, const std::string& caption,

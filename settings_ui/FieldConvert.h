@@ -130,3 +130,37 @@ inline std::string ToText(const QString& text)
 }
 
 } // namespace FieldConvert
+
+#include <QLocale>
+
+namespace FieldConvert {
+
+// Decimals in the user's number format (QLocale's default, so "0,25" where
+// the comma is the decimal separator), shown with up to 15 significant
+// digits and no thousands separator: 0.1 shows as "0.1".
+inline QString FromDecimal(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+// keeps: text that is not a decimal leaves the stored value as it was.
+inline void KeepDecimal(const QString& text, double& field)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(text.trimmed(), &ok);
+    if (ok)
+        field = value;
+}
+
+// A drop-down list's index for an index setting. With no entry selected
+// (a stored value that has no entry) the setting keeps its value instead of
+// taking -1, which no reader of the file would take back.
+template <typename T>
+void KeepIndex(int index, T& field)
+{
+    if (index >= 0)
+        field = static_cast<T>(index);
+}
+
+} // namespace FieldConvert

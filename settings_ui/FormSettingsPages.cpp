@@ -3,15 +3,27 @@
 #include "settings_ui/FormSettings.h"
 
 #include "settings_ui/pages/AccountPage.h"
+#include "settings_ui/pages/AudioIOPage.h"
+#include "settings_ui/pages/AudioProcessingPage.h"
 #include "settings_ui/pages/BrandingPage.h"
 #include "settings_ui/pages/CallsPage.h"
 #include "settings_ui/pages/CheckListPage.h"
+#include "settings_ui/pages/CodecsPage.h"
+#include "settings_ui/pages/ContactsPage.h"
 #include "settings_ui/pages/GeneralPage.h"
+#include "settings_ui/pages/HistoryPage.h"
+#include "settings_ui/pages/HotkeysPage.h"
+#include "settings_ui/pages/IntegrationPage.h"
+#include "settings_ui/pages/LoggingPage.h"
 #include "settings_ui/pages/MessagesPage.h"
 #include "settings_ui/pages/NetworkPage.h"
-#include "settings_ui/pages/PlaceholderPage.h"
+#include "settings_ui/pages/OpusPage.h"
+#include "settings_ui/pages/PhonesPage.h"
+#include "settings_ui/pages/RecordingPage.h"
 #include "settings_ui/pages/RingPage.h"
+#include "settings_ui/pages/ScriptsPage.h"
 #include "settings_ui/pages/SpeedDialPage.h"
+#include "settings_ui/pages/TrayNotifierPage.h"
 
 void TfrmSettings::CreatePages()
 {
@@ -25,19 +37,19 @@ void TfrmSettings::CreatePages()
     SettingsPage* locking = NewLockingPage();
     SettingsPage* branding = new BrandingPage;
     SettingsPage* ring = new RingPage;
-    SettingsPage* audioIO = new PlaceholderPage("tsAudioIO");
-    SettingsPage* audioProcessing = new PlaceholderPage("tsAudioProcessing");
-    SettingsPage* recording = new PlaceholderPage("tsRecording");
-    SettingsPage* codecs = new PlaceholderPage("tsCodecs");
-    SettingsPage* opus = new PlaceholderPage("tsUaConfOpus");
-    SettingsPage* integration = new PlaceholderPage("tsIntegration");
-    SettingsPage* hotkeys = new PlaceholderPage("tsHotkeys");
-    SettingsPage* contacts = new PlaceholderPage("tsContacts");
-    SettingsPage* history = new PlaceholderPage("tsHistory");
-    SettingsPage* phones = new PlaceholderPage("tsPhones");
-    SettingsPage* trayNotifier = new PlaceholderPage("tsTrayNotifier");
-    SettingsPage* scripts = new PlaceholderPage("tsScripts");
-    SettingsPage* logging = new PlaceholderPage("tsLogging");
+    SettingsPage* audioIO = new AudioIOPage;
+    SettingsPage* audioProcessing = new AudioProcessingPage;
+    SettingsPage* recording = new RecordingPage;
+    SettingsPage* codecs = new CodecsPage;
+    SettingsPage* opus = new OpusPage;
+    SettingsPage* integration = new IntegrationPage;
+    SettingsPage* hotkeys = new HotkeysPage;
+    SettingsPage* contacts = new ContactsPage;
+    SettingsPage* history = new HistoryPage;
+    SettingsPage* phones = new PhonesPage;
+    SettingsPage* trayNotifier = new TrayNotifierPage;
+    SettingsPage* scripts = new ScriptsPage;
+    SettingsPage* logging = new LoggingPage;
 
     AddNode("General", general);
     AddNode("Network", network);

@@ -72,3 +72,14 @@ bool PickImageName(QWidget* owner, const std::string& current, bool icon, std::s
     name = fs::path(chosen).filename().string();
     return true;
 }
+
+bool IsBareFileName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+void WarnInWindow(QWidget* owner, const std::string& text)
+{
+    Dialogs::Get().MessageBox(owner ? owner->window() : nullptr, text, caption(owner), Dialogs::Buttons::Ok,
+                              Dialogs::Icon::Warning);
+}

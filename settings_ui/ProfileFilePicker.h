@@ -31,3 +31,9 @@ bool PickImageName(QWidget* owner, const std::string& current, bool icon, std::s
 
 // The WAVE filter of the ring and sound pickers.
 constexpr const char* kWaveFilter = "WAVE files (*.wav)|*.wav";
+
+// A name that stays inside its folder: not empty, no '/', not "." or "..".
+bool IsBareFileName(const std::string& name);
+
+// A warning box owned by `owner`'s window and titled with its caption.
+void WarnInWindow(QWidget* owner, const std::string& text);

@@ -2,6 +2,9 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +80,41 @@ public:
         if (dlg.exec() != QDialog::Accepted)
             return false;
         color = StoredFromColor(dlg.selectedColor());
+        return true;
+    }
+
+    bool ChooseFolder(QWidget* parent, const std::string& caption, const std::string& startDir,
+                      std::string& folder) override
+    {
+        QFileDialog dlg(parent, QString::fromStdString(caption));
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        if (!startDir.empty())
+            dlg.setDirectory(QString::fromStdString(startDir));
+        std::string chosen;
+        if (!run(dlg, chosen))
+            return false;
+        folder = QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+        return true;
+    }
+
+    bool ChooseFont(QWidget* parent, FontChoice& font) override
+    {
+        QFont start(QString::fromStdString(font.name));
+        if (font.size > 0)
+            start.setPointSize(font.size);
+        start.setBold(font.bold);
+        start.setItalic(font.italic);
+        start.setUnderline(font.underline);
+        QFontDialog dlg(start, parent);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        const QFont chosen = dlg.selectedFont();
+        font.name = chosen.family().toStdString();
+        font.size = chosen.pointSize();
+        font.bold = chosen.bold();
+        font.italic = chosen.italic();
+        font.underline = chosen.underline();
         return true;
     }
 

@@ -1,6 +1,7 @@
 // The conversions every settings page uses between typed text and fields.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QString>
 
 #include "settings_ui/FieldConvert.h"
@@ -108,6 +109,46 @@ TEST(FieldConvert, FixedFieldsTakeAtMostTheirSizeMinusOne)
     EXPECT_EQ(std::string(wave).size(), 511u);
     CopyToField(mod, "nullaudio");
     EXPECT_STREQ(mod, "nullaudio");
+}
+
+struct DecimalCase
+{
+    QLocale::Language language;
+    const char* text;
+    bool kept;
+    double value;
+};
+
+// Decimals in the user's number format, shown without thousands separator.
+TEST(FieldConvert, DecimalsInTheUsersFormat)
+{
+    const QLocale saved;
+    const DecimalCase cases[] = {
+        {QLocale::German, "0,25", false, 0.25}, {QLocale::German, " 2 ", false, 2.0},
+        {QLocale::German, "abc", true, 0.0},    {QLocale::German, "", true, 0.0},
+        {QLocale::English, "0.25", false, 0.25}, {QLocale::English, "0,25x", true, 0.0},
+    };
+    for (const DecimalCase& c : cases) {
+        QLocale::setDefault(QLocale(c.language));
+        double v = 7.5;
+        KeepDecimal(QString::fromUtf8(c.text), v);
+        EXPECT_DOUBLE_EQ(c.kept ? 7.5 : c.value, v) << c.text;
+    }
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ("0,1", FromDecimal(0.1));
+    EXPECT_EQ("123456789,123457", FromDecimal(123456789.1234567));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ("0.1", FromDecimal(0.1));
+    QLocale::setDefault(saved);
+}
+
+TEST(FieldConvert, IndexWithoutSelectionKeepsTheValue)
+{
+    unsigned rotate = 9;
+    KeepIndex(-1, rotate);
+    EXPECT_EQ(9u, rotate);
+    KeepIndex(2, rotate);
+    EXPECT_EQ(2u, rotate);
 }
 
 } // namespace

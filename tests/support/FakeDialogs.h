@@ -31,6 +31,12 @@ public:
     bool colorConfirm = false;
     int32_t colorAnswer = 0;
 
+    // The folder the user picks (empty: the user cancels), and the font
+    // (none: the user cancels).
+    std::string folderAnswer;
+    bool fontConfirm = false;
+    FontChoice fontAnswer;
+
     // Scripted answer of a styled box, and of the input box: confirm with
     // inputAnswer or cancel.
     int styledAnswer = kIdOk;
@@ -57,6 +63,13 @@ public:
     std::vector<FileDialogRequest> openRequests;
     std::vector<Box> boxes;
     std::vector<int32_t> colorRequests;  // the starting colours
+    struct FolderRequest
+    {
+        std::string caption;
+        std::string startDir;
+    };
+    std::vector<FolderRequest> folderRequests;
+    std::vector<FontChoice> fontRequests;  // the starting fonts
 
     bool SaveFile(const FileDialogRequest& request, std::string& path) override
     {
@@ -82,6 +95,25 @@ public:
         if (!colorConfirm)
             return false;
         color = colorAnswer;
+        return true;
+    }
+
+    bool ChooseFolder(QWidget*, const std::string& caption, const std::string& startDir,
+                      std::string& folder) override
+    {
+        folderRequests.push_back({caption, startDir});
+        if (folderAnswer.empty())
+            return false;
+        folder = folderAnswer;
+        return true;
+    }
+
+    bool ChooseFont(QWidget*, FontChoice& font) override
+    {
+        fontRequests.push_back(font);
+        if (!fontConfirm)
+            return false;
+        font = fontAnswer;
         return true;
     }
 

@@ -10,7 +10,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <string>
 
 #include "config/Paths.h"
@@ -162,6 +165,113 @@ TEST_F(SettingsWindowPages, CodecsSurviveAnEngineWithoutList)
     open();
     QTest::mouseClick(window.btnApply, Qt::LeftButton);
     EXPECT_EQ((std::vector<std::string>{"G722/16000/1", "PCMA/8000/1"}), appSettings.uaConf.accounts[0].audio_codecs);
+}
+
+// Values away from the defaults on the pages Audio I/O to Logging come back
+// from an Apply without edits as they were, field by field (the engine's
+// own comparison leaves some out).
+TEST_F(SettingsWindowPages, ApplyWithoutEditsKeepsValuesAwayFromTheDefaults)
+{
+    Settings& s = appSettings;
+    UaConf& u = s.uaConf;
+    std::strcpy(u.audioCfgSrc.mod, "aufile_mm");
+    std::strcpy(u.audioCfgSrc.wavefile, "announce \xc3\xa9.wav");
+    std::strcpy(u.audioCfgPlay.mod, "nullaudio");
+    std::strcpy(u.audioCfgRing.mod, "winwave2");
+    std::strcpy(u.audioCfgRing.dev, "unplugged headset");
+    std::strcpy(u.audioCfgPlayIntercom.mod, "portaudio");
+    std::strcpy(u.audioCfgPlayIntercom.dev, "gone too");
+    u.audioPortaudio.inSuggestedLatency = 0.0125;
+    u.audioPortaudio.outSuggestedLatency = 1.5;
+    u.aec = UaConf::AEC_SPEEX;
+    u.webrtcAec = {45, -2};
+    u.audioPreprocTx = {true, false, true, true, true, 12345};
+    u.audioAgcRx = {true, 4000000000u, 7.25, 0.003, 0.5};
+    u.recording.enabled = true;
+    u.recording.recDir = UaConf::RecordingCfg::RECDIR_CUSTOM;
+    u.recording.customRecDir = "/srv/rec";
+    u.recording.channels = 2;
+    u.recording.side = 2;
+    u.recording.recStart = UaConf::RecordingCfg::RECSTART_MANUAL;
+    u.opus = {false, false, true, 12000, true, 44100, true, true, true, true, true, true, true, 0, true, 1, true, 35};
+    u.logMessages = true;
+    u.logAubuf = true;
+    s.Integration.Protocol = "callto";
+    s.Integration.AddFilterWMCopyData = true;
+    s.SipAccessUrl.AccessMode = Settings::_SipAccessUrl::ACCESS_MODE_PASSIVE;
+    s.Contacts.File = "/data/book.json";
+    s.Contacts.CheckIfFileUpdatedPeriod = 4294967295u;
+    s.Contacts.StoreNoteInSeparateFile = true;
+    s.frmContactPopup.ShowOnOutgoing = true;
+    s.HttpQuery.Url = " https://x.test/?n=[number] ";
+    s.HttpQuery.OpenMode = Settings::_HttpQuery::OPEN_MODE_INCOMING;
+    s.History.ShowHint = false;
+    s.History.NoStoreToFile = true;
+    s.frmTrayNotifier.ScalingPct = 320;
+    s.frmTrayNotifier.BackgroundImage = "back.bmp";
+    s.frmTrayNotifier.HideWhenAnsweringCallAutomatically = true;
+    s.Scripts.OnAudioDeviceError = "audio.lua";
+    s.Scripts.OnRecorderState = "rec.lua";
+    s.Scripts.Timer = 1;
+    s.Scripts.Timer2 = 86400000;
+    s.Logging.LogToFile = true;
+    s.Logging.MaxFileSize = 0;
+    s.Logging.LogRotate = 0;
+    s.Logging.MaxUiLogLines = 200;
+    s.Logging.ConsoleFont = {"DejaVu Sans Mono", 11, Font::STYLE_BOLD | Font::STYLE_ITALIC};
+    s.hotkeyConf.emplace_back();
+    s.phoneConf.push_back(PhoneConf{"gone.so"});
+    const Settings before = appSettings;
+    open();
+    QTest::mouseClick(window.btnApply, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    const UaConf& a = appSettings.uaConf;
+    const UaConf& b = before.uaConf;
+    const std::pair<const UaConf::AudioCfg&, const UaConf::AudioCfg&> fields[] = {
+        {a.audioCfgSrc, b.audioCfgSrc}, {a.audioCfgPlay, b.audioCfgPlay}, {a.audioCfgAlert, b.audioCfgAlert},
+        {a.audioCfgRing, b.audioCfgRing}, {a.audioCfgPlayIntercom, b.audioCfgPlayIntercom}};
+    for (const auto& [got, was] : fields) {
+        EXPECT_STREQ(was.mod, got.mod);
+        EXPECT_STREQ(was.dev, got.dev) << was.mod;
+    }
+    EXPECT_STREQ(b.audioCfgSrc.wavefile, a.audioCfgSrc.wavefile);
+    EXPECT_EQ(b.audioPortaudio, a.audioPortaudio);
+    EXPECT_EQ(b.aec, a.aec);
+    EXPECT_EQ(b.webrtcAec.msInSndCardBuf, a.webrtcAec.msInSndCardBuf);
+    EXPECT_EQ(b.webrtcAec.skew, a.webrtcAec.skew);
+    const auto preproc = [](const UaConf::AudioPreprocTx& p) {
+        return std::tie(p.enabled, p.denoiseEnabled, p.agcEnabled, p.vadEnabled, p.dereverbEnabled, p.agcLevel);
+    };
+    EXPECT_TRUE(preproc(b.audioPreprocTx) == preproc(a.audioPreprocTx));
+    EXPECT_EQ(b.audioAgcRx, a.audioAgcRx);
+    EXPECT_EQ(b.recording.enabled, a.recording.enabled);
+    EXPECT_EQ(b.recording.recDir, a.recording.recDir);
+    EXPECT_EQ(b.recording.customRecDir, a.recording.customRecDir);
+    EXPECT_EQ(b.recording.channels, a.recording.channels);
+    EXPECT_EQ(b.recording.side, a.recording.side);
+    EXPECT_EQ(b.recording.recStart, a.recording.recStart);
+    const auto opus = [](const UaConf::Opus& o) {
+        return std::tie(o.stereo, o.spropStereo, o.setBitrate, o.bitrate, o.setSamplerate, o.samplerate, o.setCbr,
+                        o.cbr, o.setInbandFec, o.inbandFec, o.setDtx, o.dtx, o.mirror, o.complexity,
+                        o.setApplication, o.application, o.setPacketLoss, o.packetLoss);
+    };
+    EXPECT_TRUE(opus(b.opus) == opus(a.opus));
+    EXPECT_EQ(b.logMessages, a.logMessages);
+    EXPECT_EQ(b.logAubuf, a.logAubuf);
+    EXPECT_EQ(b.accounts[0].audio_codecs, a.accounts[0].audio_codecs);
+    EXPECT_TRUE(appSettings.Integration == before.Integration);
+    EXPECT_TRUE(appSettings.SipAccessUrl == before.SipAccessUrl);
+    EXPECT_TRUE(appSettings.Contacts == before.Contacts);
+    EXPECT_TRUE(appSettings.frmContactPopup == before.frmContactPopup);
+    EXPECT_TRUE(appSettings.HttpQuery == before.HttpQuery);
+    EXPECT_TRUE(appSettings.History == before.History);
+    EXPECT_TRUE(appSettings.frmTrayNotifier == before.frmTrayNotifier);
+    EXPECT_TRUE(appSettings.Scripts == before.Scripts);
+    EXPECT_TRUE(appSettings.Logging == before.Logging);
+    EXPECT_EQ(before.hotkeyConf.size(), appSettings.hotkeyConf.size());
+    EXPECT_EQ(before.phoneConf, appSettings.phoneConf);
 }
 
 }  // namespace

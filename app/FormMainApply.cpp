@@ -60,6 +60,12 @@ void TfrmMain::actShowSettingsExecute()
 
 int TfrmMain::UpdateSettingsFromJson(const AnsiString& text)
 {
+    // The finalisation wrote the file; an apply now would restart a
+    // stopped engine and write it again.
+    if (Finalized()) {
+        LOG("Settings not updated from JSON: the program is ending\n");
+        return 1;
+    }
     // Merged into a copy: a text that fails half-way (a value of the wrong
     // type after good ones) must not leave half of it in the settings.
     Settings merged = appSettings;

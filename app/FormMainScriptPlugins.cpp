@@ -15,6 +15,11 @@ int TfrmMain::OnPluginSendMessageText(const AnsiString& dll, const AnsiString& t
 
 int TfrmMain::OnPluginEnable(const AnsiString& dll, bool enable)
 {
+    // The plugins were closed by the finalisation; none is loaded again.
+    if (Finalized()) {
+        LOG("PluginEnable: the program is ending\n");
+        return -1;
+    }
     // Only a file of the plugin folder may be listed.
     if (!PhoneInterface::IsBareName(dll)) {
         LOG("PluginEnable: %s is not a bare file name of the plugin folder\n", dll.c_str());

@@ -116,13 +116,17 @@ TEST_F(ScriptFunctions, ApplicationCloseFinalisesInsideTheCall)
     appSettings.Scripts.OnTimer = "t.lua";
     create();
     frmMain->StartScriptTimers();
-    run("note('before') ApplicationClose() note('broken ' .. tostring(CheckBreak() == 1))");
-    EXPECT_EQ(seen(), (std::vector<std::string>{"before", "broken true"}));
+    run("note('before') ApplicationClose() note('broken ' .. tostring(CheckBreak() == 1))\n"
+        "note(UpdateSettings('{}') .. ' ' .. PluginEnable('x.so', 1))");
+    // Nothing is applied, loaded or written once the program is ending.
+    EXPECT_EQ(seen(), (std::vector<std::string>{"before", "broken true", "1 -1"}));
+    EXPECT_TRUE(appSettings.phoneConf.empty());
     EXPECT_TRUE(frmMain->Finalized());
     EXPECT_TRUE(Application::Terminated());
     EXPECT_FALSE(frmMain->tmrScript->isActive());
     EXPECT_TRUE(exists(Paths::GetConfig()));
     EXPECT_EQ(count("Finalizing...\n"), 1);
+    EXPECT_EQ(count("the program is ending\n"), 2);
     // The run returned: the last resort is off again.
     EXPECT_FALSE(ExitWatchdog::Armed());
     EXPECT_EQ(ScriptExec::LiveRuns(), 0u);

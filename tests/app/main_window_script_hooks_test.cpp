@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "buttons/ProgrammableButtons.h"
+#include "engine/queues/Callback.h"
+#include "engine/queues/CallbackQueue.h"
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptSource.h"
@@ -362,6 +364,71 @@ TEST_F(ScriptHooks, NothingRunsAfterTheFinalisation)
     EXPECT_TRUE(seen().empty());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(ScriptExec::LiveRuns(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Engine events reach the window through the real queue and poll; the hook
+// runs after the window stored the event's state.
+struct EventCase
+{
+    const char* name;
+    AnsiString Settings::_Scripts::*hook;
+    const char* value;  // a Lua expression the script notes
+    void (*push)();
+    const char* line;
+};
+
+class EngineEventHook : public ScriptHooks, public ::testing::WithParamInterface<EventCase>
+{
+protected:
+    void TearDown() override
+    {
+        pagingTxState = PagingTxState();
+        recorderState = RecorderState();
+        audioErrorCount = 0;
+        ScriptHooks::TearDown();
+    }
+};
+
+TEST_P(EngineEventHook, RunsWithItsSourceAndSeesTheStoredState)
+{
+    appSettings.Scripts.*(GetParam().hook) = "event.lua";
+    script("event.lua", std::string("note(GetExecSourceType() .. ' ' .. GetExecSourceId() .. ' ' .. tostring(") +
+                            GetParam().value + "))\n");
+    create();
+    GetParam().push();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait)) << logged;
+    EXPECT_EQ(seen(), std::vector<std::string>{GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, EngineEventHook,
+    ::testing::Values(
+        EventCase{"Streaming", &Settings::_Scripts::OnStreamingState, "GetStreamingState()",
+                  [] { CallbackQueue::Instance()->ChangePagingTxState(true); }, "3 -1 1"},
+        EventCase{"Recorder", &Settings::_Scripts::OnRecorderState, "GetRecorderState(GetExecSourceId())",
+                  [] { CallbackQueue::Instance()->ChangeRecorderState(4, 2); }, "14 4 2"},
+        EventCase{"AudioError", &Settings::_Scripts::OnAudioDeviceError, "GetAudioErrorCount()",
+                  [] { CallbackQueue::Instance()->OnAudioError(); }, "10 -1 1"},
+        EventCase{"Registration", &Settings::_Scripts::OnRegistrationState, "GetRegistrationState()",
+                  [] { CallbackQueue::Instance()->ChangeRegState(0, Callback::REG_STATE_REGISTERED, ""); },
+                  "4 -1 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply to a request the window never sent runs no script.
+TEST_F(ScriptHooks, ReplyToAnUnknownRequestRunsNothing)
+{
+    appSettings.Scripts.OnCustomRequestReply = "event.lua";
+    appSettings.Scripts.OnStreamingState = "event.lua";
+    script("event.lua", kNoteSource);
+    create();
+    CallbackQueue::Instance()->OnCustomRequestStatus(999, 0, 200, "");
+    CallbackQueue::Instance()->ChangePagingTxState(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait)) << logged;
+    EXPECT_EQ(seen(), std::vector<std::string>{"3 -1"});
 }
 
 } // namespace

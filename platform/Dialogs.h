@@ -44,6 +44,14 @@ public:
 
     // True with the chosen path when the user confirms.
     virtual bool SaveFile(const FileDialogRequest& request, std::string& path) = 0;
+    // As SaveFile, and tells which filter pair was selected when the user
+    // confirmed (1 = first), for callers that give the name the extension of
+    // the chosen filter. A service that cannot tell reports the requested one.
+    virtual bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path, int& filterIndex)
+    {
+        filterIndex = request.filterIndex;
+        return SaveFile(request, path);
+    }
     virtual bool OpenFile(const FileDialogRequest& request, std::string& path) = 0;
     // Starts from `color` (a stored colour value, platform/qt/ColorPalette.h)
     // and, when the user confirms, replaces it by the fixed colour chosen.

@@ -65,6 +65,20 @@ public:
         return run(dlg, path);
     }
 
+    bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path, int& filterIndex) override
+    {
+        QFileDialog dlg(request.parent);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        prepare(dlg, request);
+        if (!run(dlg, path))
+            return false;
+        const qsizetype index = dlg.nameFilters().indexOf(dlg.selectedNameFilter());
+        filterIndex = index >= 0 ? static_cast<int>(index) + 1 : request.filterIndex;
+        return true;
+    }
+
     bool OpenFile(const FileDialogRequest& request, std::string& path) override
     {
         QFileDialog dlg(request.parent);

@@ -101,6 +101,32 @@ TEST(QtDialogs, SaveFileStartsInTheDirectoryAndAddsTheDefaultExtension)
     EXPECT_EQ(shownFilters, QStringList({"Log files (*.log)", "Any files (*)"}));
 }
 
+TEST(QtDialogs, SaveFileWithFilterTellsWhichFilterWasSelected)
+{
+    TempDir dir;
+    FileDialogRequest request;
+    request.initialDir = dir.path();
+    request.fileName = dir.file("x.lua");
+    request.filter = "Lua files (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*";
+    for (int chosen : {1, 2, 3}) {
+        whenModalShows([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (!dlg) {
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+            dlg->selectNameFilter(dlg->nameFilters().at(chosen - 1));
+            dlg->selectFile(QString::fromStdString(dir.file("x.lua")));
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        std::string path;
+        int filterIndex = 0;
+        ASSERT_TRUE(Dialogs::Get().SaveFileWithFilter(request, path, filterIndex));
+        EXPECT_EQ(filterIndex, chosen);
+        EXPECT_EQ(path, dir.file("x.lua"));
+    }
+}
+
 TEST(QtDialogs, CancelledSaveReturnsFalse)
 {
     whenModalShows([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });

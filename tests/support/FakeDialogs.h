@@ -25,6 +25,8 @@ public:
 
     // Scripted answers: an empty path means the user cancels.
     std::string savePath;
+    // The filter pair the user selects in a save dialog; 0: the one asked for.
+    int saveFilter = 0;
     std::string openPath;
     Answer answer = Answer::Ok;
     // The colour the user picks; none: the user cancels.
@@ -78,6 +80,12 @@ public:
             return false;
         path = savePath;
         return true;
+    }
+
+    bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path, int& filterIndex) override
+    {
+        filterIndex = saveFilter != 0 ? saveFilter : request.filterIndex;
+        return SaveFile(request, path);
     }
 
     bool OpenFile(const FileDialogRequest& request, std::string& path) override

@@ -91,6 +91,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
         [this](int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled) {
             RunScriptSrc(source, srcId, text, breakRequest, handled);
         });
+    connectScriptWindows();
 }
 
 TfrmMain::~TfrmMain()

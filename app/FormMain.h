@@ -300,6 +300,8 @@ private:
     // The view's own handlers, connected once the window is laid out.
     void connectViewControls();
     void connectMenuCommands();
+    // The script windows' run-script callback and the menu item opening one.
+    void connectScriptWindows();
     void connectHotKeys();
     // Follows the key events of the grabber in use.
     void watchKeyGrab();

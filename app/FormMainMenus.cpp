@@ -68,9 +68,11 @@ void TfrmMain::connectMenuCommands()
     // Each click opens another, empty text-message window; it frees itself
     // when closed.
     connect(miMessages, &QAction::triggered, this, [] { (new TfrmMessage())->show(); });
-    connect(miSettingsPatch, &QAction::triggered, this, [] {
-        if (frmSettingsPatch)
-            frmSettingsPatch->exec();
+    connect(miSettingsPatch, &QAction::triggered, this, [this] {
+        if (!frmSettingsPatch)
+            return;
+        frmSettingsPatch->onUpdateSettings = [this](const AnsiString& json) { return UpdateSettingsFromJson(json); };
+        frmSettingsPatch->exec();
     });
     connect(miTroubleshooting, &QAction::triggered, this, [this] { RunTroubleshooting(this); });
 }

@@ -3,6 +3,7 @@
 #include "app/FormAbout.h"
 #include "app/FormMain.h"
 #include "app/FormTrayNotifier.h"
+#include "app/ScriptWindows.h"
 #include "buttons/ui/FormButtonEdit.h"
 #include "app/FormLog.h"
 #include "contacts/ui/FormContactCsvImport.h"
@@ -12,6 +13,7 @@
 #include "settings_ui/FormSettings.h"
 #include "settings_ui/FormSettingsPatch.h"
 #include "settings_ui/FormTroubleshooting.h"
+#include "settings_ui/ScriptWindowHook.h"
 
 void CreateForms()
 {
@@ -27,7 +29,9 @@ void CreateForms()
     frmContactPopup = new TfrmContactPopup();
     frmContactsCsvImport = new TfrmContactsCsvImport();
     frmButtonEdit = new TfrmButtonEdit();
+    frmButtonEdit->openScriptWindow = OpenScriptWindowOnFile;
     frmSettingsPatch = new TfrmSettingsPatch();
+    SetScriptWindowOpener(OpenScriptWindowOnFile);
 }
 
 namespace {
@@ -44,6 +48,7 @@ void destroy(T*& form)
 
 void DestroyForms()
 {
+    SetScriptWindowOpener(nullptr);
     destroy(frmSettingsPatch);
     destroy(frmButtonEdit);
     destroy(frmContactsCsvImport);

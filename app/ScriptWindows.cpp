@@ -1,0 +1,16 @@
+#include "app/ScriptWindows.h"
+
+#include <QApplication>
+
+#include "app/FormMain.h"
+#include "scripting/ui/FormLuaScript.h"
+
+void OpenScriptWindowOnFile(const AnsiString& path)
+{
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = frmMain;
+    auto* window = new TfrmLuaScript(owner);
+    window->show();
+    window->OpenFile(path);
+}

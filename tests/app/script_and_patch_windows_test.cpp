@@ -127,6 +127,20 @@ TEST_F(ScriptAndPatchWindowsTest, ExecuteRunsThroughTheMainWindow)
     ScriptVariables::Clear("from_window");
 }
 
+TEST_F(ScriptAndPatchWindowsTest, BreakReachesTheRunThroughTheMainWindow)
+{
+    frmMain->miScripting->trigger();
+    ASSERT_EQ(scriptWindows().size(), 1u);
+    TfrmLuaScript* w = scriptWindows().front();
+    w->editor->SetText("while Sleep(5) == 0 do end\nSetVariable(\"broken\", \"yes\")\n");
+    QTimer::singleShot(0, w, [w] { QTest::mouseClick(w->btnBreak, Qt::LeftButton); });
+    QTest::mouseClick(w->btnExecute, Qt::LeftButton);
+    bool isSet = false;
+    EXPECT_EQ(ScriptVariables::Get("broken", isSet), "yes");
+    ScriptVariables::Clear("broken");
+    EXPECT_TRUE(w->btnExecute->isEnabled());
+}
+
 // A script window closed while its script runs waits out of sight for the
 // run; the program's exit meanwhile breaks the run and still ends.
 TEST_F(ScriptAndPatchWindowsTest, ExitDuringAClosedWindowsRunStillEnds)

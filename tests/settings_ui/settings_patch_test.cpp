@@ -61,6 +61,8 @@ TEST_F(SettingsPatchTest, LooksAsItShould)
     EXPECT_EQ(window.objectName().toStdString(), "frmSettingsPatch");
     EXPECT_EQ(window.windowTitle().toStdString(), "Patch/update settings");
     EXPECT_EQ(window.minimumSize(), QSize(430, 250));
+    // The minimum is wider than the size asked for, and wins.
+    EXPECT_EQ(window.size(), QSize(430, 282));
     EXPECT_EQ(window.lblInfo->text().toStdString(),
               "Update settings with JSON - text may contain only selected configuration elements.");
     EXPECT_EQ(window.lblInfo2->text().toStdString(), "File with JSON \"patch\" may be dropped into this window.");

@@ -15,6 +15,8 @@ TEST_F(ScriptWindowTest, NewWindowIsNamedScriptUntilTheFirstKey)
     EXPECT_EQ(window->btnExecute->text().toStdString(), "Execute");
     EXPECT_EQ(window->btnBreak->text().toStdString(), "Break");
     EXPECT_EQ(window->minimumSize(), QSize(300, 300));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(493, 360));
+    EXPECT_EQ(window->pnlBottom->height(), 42);
     EXPECT_EQ(window->actFileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(window->actFileSave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(window->actFileSaveAs->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));

@@ -3,9 +3,12 @@
 // as markup that shows it unchanged. Qt's own rich-text engine reads it back.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTextDocument>
 
+#include "app/FormTrayNotifier.h"
 #include "app/TrayIcon.h"
+#include "tests/app/MainWindowFixture.h"
 
 namespace {
 
@@ -36,6 +39,35 @@ TEST(TrayToolTip, PeersTextsShowAsTheyCame)
             EXPECT_EQ(tip, QString(hint));
         }
     }
+}
+
+using TrayTest = MainWindowTest;
+
+// The offscreen platform has no tray: a click shows the window, but
+// nothing hides it, or there would be no way back to it.
+TEST_F(TrayTest, LeftClickShowsTheWindowAndWithoutATrayNeverHidesIt)
+{
+    ASSERT_FALSE(TrayIcon::Available());
+    create();
+    ASSERT_FALSE(frmMain->isVisible());
+    frmMain->Tray()->LeftClick();
+    EXPECT_TRUE(frmMain->isVisible());
+    frmMain->Tray()->LeftClick();
+    EXPECT_TRUE(frmMain->isVisible());
+}
+
+TEST_F(TrayTest, NotifierIsATopLevelWindowOnTopThatTakesNoFocus)
+{
+    create();
+    frmMain->ShowTrayNotifier("Front desk", "100", true);
+    ASSERT_NE(frmTrayNotifier, nullptr);
+    const Qt::WindowFlags flags = frmTrayNotifier->windowFlags();
+    // A window of its own (a tool window would have no taskbar entry).
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(frmTrayNotifier->isVisible());
+    EXPECT_FALSE(frmTrayNotifier->isActiveWindow());
 }
 
 } // namespace

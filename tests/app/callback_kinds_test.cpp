@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <chrono>
@@ -113,6 +116,122 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
     EXPECT_EQ(recorderState.id, 4);
     EXPECT_EQ(audioErrorCount, 1);
     EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");
+}
+
+// The start reports, "talk", an audio error and a message's tone, each
+// with what the window pushes to the engine and what it shows.
+TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
+{
+    frmMain->trbarSoftvolMic->setValue(100);
+    frmMain->trbarSoftvolSpeaker->setValue(150);
+    Command drop;
+    while (ControlQueue::Instance()->GetCommand(drop) == 0) {
+    }
+    std::ofstream(profile.file("pluck.wav")) << "x";
+    struct Case
+    {
+        const char* name;
+        std::function<void(Callback&)> setUp;  // the report, and the state it meets
+        std::vector<std::string> commands;     // "KIND value"
+        const char* status;                    // nullptr: not looked at
+        const char* logLine;                   // nullptr: none expected
+    } const cases[] = {
+        {"started, account with a user",
+         [](Callback& cb) {
+             cb.type = Callback::APP_STATE;
+             cb.appState = Callback::APP_INITIALIZED;
+             appSettings.uaConf.accounts[0].user = "8713";
+             appSettings.uaConf.accounts[0].reg_server = "pbx.example";
+         },
+         {"SET_SOFTVOL_TX 100", "SET_SOFTVOL_RX 150"}, "Initialized: 8713@pbx.example", nullptr},
+        {"started, account without a user",
+         [](Callback& cb) {
+             cb.type = Callback::APP_STATE;
+             cb.appState = Callback::APP_INITIALIZED;
+             appSettings.uaConf.accounts[0].user = "";
+         },
+         {"SET_SOFTVOL_TX 100", "SET_SOFTVOL_RX 150"}, "Initialized: pbx.example", nullptr},
+        {"initialisation failed",
+         [](Callback& cb) {
+             cb.type = Callback::APP_STATE;
+             cb.appState = Callback::APP_INIT_FAILED;
+         },
+         {}, "Failed to init application", nullptr},
+        {"start failed",
+         [](Callback& cb) {
+             cb.type = Callback::APP_STATE;
+             cb.appState = Callback::APP_START_FAILED;
+         },
+         {}, "Failed to start application", nullptr},
+        {"talk answers when allowed",
+         [](Callback& cb) {
+             cb.type = Callback::EVENT_TALK;
+             currentCall.incoming = true;
+             appSettings.uaConf.answerOnEventTalk = true;
+         },
+         {"ANSWER"}, nullptr, nullptr},
+        {"talk is only logged otherwise",
+         [](Callback& cb) {
+             cb.type = Callback::EVENT_TALK;
+             currentCall.incoming = true;
+             appSettings.uaConf.answerOnEventTalk = false;
+         },
+         {}, nullptr, "Ignoring \"Event: talk\" (enable in configuration)\n"},
+        {"audio error ends the call",
+         [](Callback& cb) {
+             cb.type = Callback::AUDIO_ERROR;
+             appSettings.Calls.DisconnectCallOnAudioError = true;
+         },
+         {"HANGUP"}, nullptr, "Disconnecting call on audio error\n"},
+        {"audio error kept",
+         [](Callback& cb) {
+             cb.type = Callback::AUDIO_ERROR;
+             appSettings.Calls.DisconnectCallOnAudioError = false;
+         },
+         {}, nullptr, nullptr},
+        {"message with its tone",
+         [](Callback& cb) {
+             cb.type = Callback::MESSAGE_RECEIVED;
+             cb.caller = "sip:6@127.0.0.1";
+             appSettings.Messages.Ring = "pluck.wav";
+         },
+         {"PLAY pluck.wav"}, nullptr, nullptr},
+        {"message tone missing",
+         [](Callback& cb) {
+             cb.type = Callback::MESSAGE_RECEIVED;
+             cb.caller = "sip:7@127.0.0.1";
+             appSettings.Messages.Ring = "gone.wav";
+         },
+         {}, nullptr, "Ring file (gone.wav) for MESSAGE not found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        currentCall.Reset();
+        frmMain->miSettings->setEnabled(false);
+        logged.clear();
+        Callback cb;
+        c.setUp(cb);
+        frmMain->DispatchCallback(cb);
+        std::vector<std::string> commands;
+        Command cmd;
+        while (ControlQueue::Instance()->GetCommand(cmd) == 0) {
+            std::string text = Command::TypeName(cmd.type);
+            if (cmd.type == Command::SET_SOFTVOL_TX || cmd.type == Command::SET_SOFTVOL_RX)
+                text += " " + std::to_string(cmd.softvolValue);
+            else if (cmd.type == Command::PLAY)
+                text += " " + cmd.target;
+            commands.push_back(text);
+        }
+        EXPECT_EQ(commands, c.commands);
+        if (c.status) {
+            EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), c.status);
+            // A start that failed leaves the menu as it was.
+            EXPECT_EQ(frmMain->miSettings->isEnabled(), cb.appState != Callback::APP_START_FAILED);
+        }
+        if (c.logLine) {
+            EXPECT_EQ(count(c.logLine), 1) << logged;
+        }
+    }
 }
 
 // The contacts file is looked at once the poll has ticked more than the

@@ -62,8 +62,8 @@ void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* ha
                                   Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
-    // Line by line, every line ended with CR LF, as the script window
-    // shows a text.
+    // Line by line, every line ended with CR LF: a script sees the same
+    // text whatever line ends its file has.
     AnsiString text;
     while (!script.atEnd()) {
         QByteArray line = script.readLine();
@@ -108,8 +108,8 @@ int TfrmMain::RunScriptSrc(int source, int srcId, const AnsiString& text, bool* 
     scriptRunDepth_++;
     exec.Run(text.c_str());
     scriptRunDepth_--;
-    // The program was finalised inside this run (or one below it returned
-    // meanwhile): with no run left the event loop ends it as usual.
+    // Finalised while runs were on the stack, and now the last one has
+    // returned: the event loop ends the program the ordinary way.
     if (scriptRunDepth_ == 0 && finalized_)
         ExitWatchdog::Disarm();
     return 0;

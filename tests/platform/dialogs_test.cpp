@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -108,6 +109,7 @@ TEST(QtDialogs, SaveFileWithFilterTellsWhichFilterWasSelected)
     request.initialDir = dir.path();
     request.fileName = dir.file("x.lua");
     request.filter = "Lua files (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*";
+    const QString cwd = QDir::currentPath();
     for (int chosen : {1, 2, 3}) {
         whenModalShows([&](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
@@ -124,6 +126,8 @@ TEST(QtDialogs, SaveFileWithFilterTellsWhichFilterWasSelected)
         ASSERT_TRUE(Dialogs::Get().SaveFileWithFilter(request, path, filterIndex));
         EXPECT_EQ(filterIndex, chosen);
         EXPECT_EQ(path, dir.file("x.lua"));
+        // Choosing a file elsewhere leaves the program's current folder.
+        EXPECT_EQ(QDir::currentPath(), cwd);
     }
 }
 

@@ -144,6 +144,45 @@ TEST_F(MainWindowTest, WithoutAGrabberEveryGlobalKeyIsCountedAndLogged)
 
 namespace {
 
+// Grants every grab; presses come from the test.
+class GrantingGrab : public KeyGrab
+{
+public:
+    bool Grab(int, int, unsigned) override { return true; }
+    void Release(int) override {}
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, PressOfAGrabbedIdRunsItsActionAndAnUnknownIdNothing)
+{
+    GrantingGrab grant;
+    KeyGrab::Install(&grant);
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            hotKeys.RegisterGlobal({}, nullptr);
+            KeyGrab::Install(nullptr);
+        }
+    } const uninstall;
+    create();
+    appSettings.hotkeyConf = {globalKey("VK_F5", 0, HotKeyConf::Action::TYPE_BUTTON, 15),
+                              globalKey("VK_F6", 0, HotKeyConf::Action::TYPE_BUTTON, 16)};
+    frmMain->RegisterGlobalHotKeys();
+    ASSERT_EQ(hotKeys.Entries().size(), 2u);
+    const int f6 = hotKeys.Entries().back().systemId;
+    KeyGrab::Pressed(f6 + 1000);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), -1);
+    KeyGrab::Pressed(f6);
+    EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 16);
+    // The window gone, a press reaches nothing.
+    DestroyForms();
+    KeyGrab::Pressed(f6);
+}
+
+namespace {
+
 // The real program on the test's X server.
 class GlobalHotKeysProgram : public ::testing::Test
 {

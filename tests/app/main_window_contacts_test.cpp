@@ -83,6 +83,8 @@ TEST_F(MainWindowContactsTest, AddOrEditContactAddsANewNumberSortedAndWritten)
         frmContactEditor->btnApply->click();
     });
     frmMain->AddOrEditContact("200");
+    // Edited in place, not added again.
+    ASSERT_EQ(Reread().entries.size(), 3u);
     EXPECT_EQ(Reread().entries[2].description, "Bobby");
 }
 

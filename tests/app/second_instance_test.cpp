@@ -400,4 +400,23 @@ TEST_F(SecondInstanceSettings, KeptParametersMakeTheSecondStartAnInstanceOfItsOw
     EXPECT_TRUE(first.Running());
 }
 
+// With a registrar: the first registers, and quitting takes the binding
+// away before the program ends.
+TEST_F(SecondInstance, AppQuitUnregistersThenEnds)
+{
+    Sipp registrar(std::string(VORN_TEST_SOURCE_DIR) + "/app/scenarios/uas_register_unregister.xml");
+    ASSERT_TRUE(registrar.Start()) << registrar.Report();
+    Settings s;
+    s.Logging.LogToFile = true;
+    s.Logging.Flush = true;
+    s.uaConf = EngineHost::LoopbackConf("alice", registrar.HostPort(), "", FreeSipPort());
+    ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_TRUE(waitFor([&] { return registrar.Messages().find("SIP/2.0 200 OK") != std::string::npos; }))
+        << registrar.Report();
+    EXPECT_EQ(second({"/vorn=vorn:APP_QUIT"}), 0);
+    EXPECT_EQ(first.Wait(30000), 0) << log();
+    EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+}
+
 } // namespace

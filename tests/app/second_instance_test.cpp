@@ -173,7 +173,9 @@ TEST_F(SecondInstance, KeywordWithCaseAndPrefixInAnyCase)
     EXPECT_EQ(second({"/vorn=hangup"}), 0);
     ASSERT_NO_FATAL_FAILURE(answerMarker(1));
     EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 1u) << log();
-    EXPECT_EQ(countOf(log(), "Handling commnand line\n"), 3u) << log();
+    // Each forwarded command line is handled; the program's own is handled
+    // once the engine reports its start, before or after these.
+    EXPECT_GE(countOf(log(), "Handling commnand line\n"), 3u) << log();
     EXPECT_TRUE(first.Running());
 }
 

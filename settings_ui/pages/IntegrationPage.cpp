@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/Branding.h"
 #include "config/Settings.h"
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/UrlProtocolRegistration.h"
@@ -38,8 +39,12 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     g->addWidget(Label(in, "Protocol name", edProtocolName), row, 0);
     g->addWidget(edProtocolName, row++, 1);
     g->addWidget(btnCreateIntegrationProtocol, row++, 0, 1, 2);
-    g->addWidget(Label(in, "Action requires administrator rights (running application as administrator)"), row++, 0, 1, 2);
-    g->addWidget(Label(in, "Creates entries in HKEY_CLASSES_ROOT, key name = protocol name"), row++, 0, 1, 2);
+    // What the button does here: a desktop entry of this user's own.
+    g->addWidget(Label(in, "For this user only: no administrator rights needed"), row++, 0, 1, 2);
+    const std::string entryNote = "Creates the desktop entry " + Branding::fileName +
+                                  "-<protocol name>.desktop in ~/.local/share/applications and makes "
+                                  "it the default handler of the protocol (xdg-mime)";
+    g->addWidget(Label(in, entryNote.c_str()), row++, 0, 1, 2);
     g->addWidget(chAddFilterWMCopyData, row++, 0, 1, 2);
     g->addWidget(chbDoNotUseSipPrefixForDirectIpCalls, row++, 0, 1, 2);
     g->addWidget(chbDoNotPassParametersToPreviousInstance, row++, 0, 1, 2);

@@ -140,12 +140,12 @@ TEST(AudioProcessingPage, EchoCancellerByIndex)
     }
     // A stored value without an entry selects nothing and stays.
     Settings cfg;
-    cfg.uaConf.aec = static_cast<UaConf::Aec>(7);
+    cfg.uaConf.aec = static_cast<UaConf::Aec>(3);
     AudioProcessingPage page;
     page.Fill(cfg);
     EXPECT_EQ(-1, page.cbAec->currentIndex());
     ASSERT_TRUE(page.ReadBack(cfg));
-    EXPECT_EQ(7, static_cast<int>(cfg.uaConf.aec));
+    EXPECT_EQ(3, static_cast<int>(cfg.uaConf.aec));
 }
 
 }  // namespace

@@ -157,9 +157,17 @@ TEST(DateTimeValue, NowIsLocalTime)
                               u.tm_sec);
     };
     const double offset = 5.5 / 24;
-    time_t before = time(nullptr);
+    // The bracket reads the clock DateTimeNow reads: time() follows the
+    // coarse clock, which lags it by up to a tick, so just after a second
+    // boundary time() still gives the second before.
+    auto realSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
+    time_t before = realSeconds();
     DateTime now = DateTimeNow();
-    time_t after = time(nullptr) + 1;  // `now` carries milliseconds `after` lacks
+    time_t after = realSeconds() + 1;  // `now` carries milliseconds `after` lacks
     EXPECT_GE(now, utcDays(before) + offset - 1e-9);
     EXPECT_LE(now, utcDays(after) + offset + 1e-9);
 

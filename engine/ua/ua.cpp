@@ -234,6 +234,13 @@ void ua_close(void)
 	uag.sock = static_cast<struct sipsess_sock *>(mem_deref(uag.sock));
 	uag.lsnr = static_cast<struct sip_lsnr *>(mem_deref(uag.lsnr));
 	list_flush(&uag.ual);
+
+	/* A session that is closing (its BYE in flight) holds the stack until
+	 * that request ends. Left to the loop, the stack would then go from
+	 * inside the transaction's response handler, which goes on to start
+	 * a timer in the transaction just freed. Ending every request now,
+	 * while our reference still holds the stack, frees it here. */
+	sip_close(uag.sip, true);
 	uag.sip = static_cast<struct sip *>(mem_deref(uag.sip));
 
 	net_close();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -93,6 +94,48 @@ TEST_F(CallOutTest, AnsweredCallCarriesRtpBothWaysAndEndsWithBye)
 	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
 	// A hang-up of our own raises no closed event.
 	EXPECT_EQ(0u, core_.Count(UA_EVENT_CALL_CLOSED));
+}
+
+// The timers libre still holds, as its status text ("" when none).
+std::string pendingTimers()
+{
+	char *text = nullptr;
+	if (re_sdprintf(&text, "%H", tmr_status, nullptr))
+		return "(no status)";
+	const std::string s = text ? text : "";
+	mem_deref(text);
+	return s;
+}
+
+// The stack closed right after a hang-up, with the answer to our BYE
+// already waiting in its socket: the closing session held the stack, which
+// then went from inside that answer's transaction, leaving the
+// transaction's timer running in freed memory. Closed, nothing runs on.
+TEST(CallOutClose, StackClosedDuringTheHangUpLeavesNoTimerRunning)
+{
+	ASSERT_EQ("", pendingTimers());
+	auto core = std::make_unique<UaHarness>();
+	ASSERT_EQ(0, core->Error());
+	struct ua *ua = nullptr;
+	ASSERT_EQ(0, ua_alloc(&ua, "<sip:alice@127.0.0.1>;regint=0", nullptr,
+			      "alice"));
+	Sipp sipp("uas_answer.xml");
+	ASSERT_TRUE(sipp.Start()) << sipp.Error();
+
+	struct call *call = nullptr;
+	const std::string target = "sip:bob@" + sipp.HostPort();
+	ASSERT_EQ(0, ua_connect(ua, &call, nullptr, target.c_str(), nullptr,
+				nullptr));
+	ASSERT_TRUE(core->WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000))
+		<< sipp.Report();
+
+	// SIPp ends once it has answered the BYE.
+	ua_hangup(ua, call, 0, nullptr);
+	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
+	mem_deref(ua);
+	core.reset();  // closes the stack and runs the loop once more
+
+	EXPECT_EQ("", pendingTimers());
 }
 
 bool isRtp(const std::vector<uint8_t> &d)

@@ -203,12 +203,20 @@ void write_block(struct recorder *rec, size_t n)
 	}
 }
 
-/* A side that holds less than the block gives silence and keeps its
- * bytes for a later pass. */
-void take_block(struct eaubuf *ab, int16_t *block, size_t n)
+/* A side gives the part of the block it holds (held: its size when the
+ * pass began; only the worker takes from it, so it holds that much still)
+ * and silence for the rest. */
+void take_block(struct eaubuf *ab, int16_t *block, size_t n, size_t held)
 {
-	if (!eaubuf_read_complete(ab, reinterpret_cast<uint8_t *>(block), n))
-		memset(block, 0, n);
+	const size_t have = std::min(n, held);
+	auto *bytes = reinterpret_cast<uint8_t *>(block);
+
+	if (have && !eaubuf_read_complete(ab, bytes, have)) {
+		memset(bytes, 0, n);
+		return;
+	}
+
+	memset(bytes + have, 0, n - have);
 }
 
 void drain_pass(struct recorder *rec)
@@ -218,7 +226,9 @@ void drain_pass(struct recorder *rec)
 	size_t d = t > r ? t - r : r - t;
 
 	/* A side ahead by a frame or more catches up by half the lead per
-	 * pass; the other side gives silence for that part. */
+	 * pass; the other side gives what it has and silence for that part.
+	 * (Were its audio held back for silence instead, the lead would turn
+	 * to the other side and the next pass put silence into that one.) */
 	if (d < 2 * (size_t)rec->frame_size)
 		d = 0;
 
@@ -228,8 +238,8 @@ void drain_pass(struct recorder *rec)
 	n &= ~(size_t)1;
 
 	if (n) {
-		take_block(rec->tx, rec->sent, n);
-		take_block(rec->rx, rec->received, n);
+		take_block(rec->tx, rec->sent, n, t);
+		take_block(rec->rx, rec->received, n, r);
 	}
 
 	const bool p = paused.load();

@@ -415,6 +415,50 @@ TEST_F(RecorderTest, UnevenSidesStillWriteWholeSamples)
     EXPECT_EQ(0u, wrong) << "samples shifted by a byte";
 }
 
+// Both sides flow, the sent side more than a frame ahead: the received
+// side gives what it has and silence for the catch-up, and neither side's
+// audio is held back for silence (which would turn the lead over and put
+// a gap into the side that was ahead on the next pass).
+TEST_F(RecorderTest, SideAheadWhileBothFlowKeepsEachSideInOrder)
+{
+    TempDir dir;
+    const std::string path = dir.file("ahead.wav");
+    startRecording(path, 2, RECORDER_SIDE_SENT);
+
+    const size_t sentCount = 800, receivedCount = 400;
+    std::vector<int16_t> block(sentCount);
+    for (size_t i = 0; i < sentCount; i++)
+        block[i] = sentAt(i);
+    ASSERT_EQ(0, fp_->encode(block));
+    block.resize(receivedCount);
+    for (size_t i = 0; i < receivedCount; i++)
+        block[i] = receivedAt(i);
+    ASSERT_EQ(0, fp_->decode(block));
+    // Taken until the sides are within a frame of each other.
+    ASSERT_TRUE(eventually([this] { return recorder_pending(fp_->enc()) < 320; }));
+    fp_->release();
+
+    const std::vector<int16_t> got = dataSamples(ReadFileBytes(path));
+    const size_t frames = got.size() / 2;
+    ASSERT_GE(frames, receivedCount);
+    size_t wrongSent = 0;
+    for (size_t i = 0; i < frames; i++)
+        wrongSent += got[2 * i] != sentAt(i);
+    EXPECT_EQ(0u, wrongSent) << "silence in the side that was ahead";
+    // The received side: silence where it had nothing yet, all of its
+    // audio in one run, silence after.
+    size_t first = 0;
+    while (first < frames && got[2 * first + 1] == 0)
+        first++;
+    ASSERT_LE(first + receivedCount, frames);
+    size_t wrongReceived = 0;
+    for (size_t i = 0; i < frames; i++) {
+        const bool inRun = i >= first && i < first + receivedCount;
+        wrongReceived += got[2 * i + 1] != (inRun ? receivedAt(i - first) : 0);
+    }
+    EXPECT_EQ(0u, wrongReceived);
+}
+
 TEST(RecorderModule, StartWithoutTheModuleFails)
 {
     EXPECT_EQ(-1, recorder_start("/tmp/never.wav", 1, 0));

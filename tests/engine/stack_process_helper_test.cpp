@@ -43,7 +43,7 @@ TEST(ProcessHelper, CapturesOutputAndExitCodeOfAnArgumentVector)
     // No shell: the "; echo injected" stays one argument of printf.
     ASSERT_TRUE(p.Start({"printf", "%s|%s\\n", "two words", "; echo injected"})) << p.Error();
     EXPECT_EQ(0, p.Wait(20000));
-    p.Stop();
+    // Read right after the end is seen: Wait leaves nothing in the pipe.
     EXPECT_EQ("two words|; echo injected\n", p.Output());
 }
 
@@ -54,7 +54,6 @@ TEST(ProcessHelper, PassesEnvironmentAndWorkDirAndReportsExitCodes)
                         {"VORN_PEER_VALUE=from test"}, "/tmp"))
         << p.Error();
     EXPECT_EQ(3, p.Wait(20000));
-    p.Stop();
     EXPECT_EQ("from test\n/tmp\noops\n", p.Output());
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -202,6 +203,13 @@ int Process::Wait(int timeoutMs)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // What the program printed last may still be in the pipe when its end
+    // is seen: the reader gets to the pipe's end soon after, since the
+    // program's group is gone (only a descendant that left the group can
+    // hold the pipe open, which the deadline covers).
+    const auto readDeadline = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_until(lock, readDeadline, [&] { return outputClosed_; });
     return status_;
 }
 

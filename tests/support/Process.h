@@ -32,7 +32,8 @@ public:
 
     pid_t Pid() const { return pid_; }
     bool Running();
-    // Waits for the program to end by itself; its exit code, 128 + the signal
+    // Waits for the program to end by itself and for what it printed to be
+    // read (Output() then holds all of it); its exit code, 128 + the signal
     // that ended it, or -1 when it still runs after timeoutMs.
     int Wait(int timeoutMs);
     // SIGTERM to the program's group, SIGKILL after graceMs; returns as Wait.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -36,9 +37,11 @@ TEST(CodecsPageEngine, EngineListOnceTheEngineHasStarted)
 
     EngineHost host;
     host.Start(EngineHost::LoopbackConf("alice", "", "pw", 0));
-    ASSERT_GE(host.WaitForLine("APP_STATE", {"appState=0"}, 15000), 0) << host.Lines() << host.Log();
+    // The start is reported before the engine has listed its codecs: the
+    // list is asked for until the engine has it.
     std::vector<AnsiString> engine;
-    ASSERT_EQ(0, Ua::Instance()->GetAudioCodecList(engine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ua::Instance()->GetAudioCodecList(engine) == 0; }, 15000))
+        << host.Lines() << host.Log();
     ASSERT_FALSE(engine.empty());
 
     page.Fill(cfg);

@@ -68,15 +68,16 @@ int TfrmMain::UpdateSettingsFromJson(const AnsiString& text)
     }
     // Merged into a copy: a text that fails half-way (a value of the wrong
     // type after good ones) must not leave half of it in the settings.
+    // The apply step runs whatever the result: a failed text changes no
+    // setting, and the file is still written as after every patch.
     Settings merged = appSettings;
     std::string failure;
     const int status = merged.UpdateFromText(text, &failure);
-    if (status != 0) {
-        LOG("Settings not updated from JSON: %s\n", failure.c_str());
-        return status;
-    }
     const Settings previous = appSettings;
-    appSettings = std::move(merged);
+    if (status == 0)
+        appSettings = std::move(merged);
+    else
+        LOG("Settings not updated from JSON: %s\n", failure.c_str());
     ApplySettings(previous);
     return status;
 }

@@ -180,10 +180,10 @@ ScriptCallbacks TfrmMain::MakeScriptCallbacks()
         return OnRecordStart(file, channels, side);
     };
     cb.onGetRxDtmf = [this] { return OnGetRxDtmf(); };
-    // The pop-up shows the window's own view of the call; the texts a
-    // script passes are not shown.
-    cb.onShowTrayNotifier = [this](const AnsiString&, const AnsiString&, bool incoming) {
-        ShowTrayNotifier(lbl2ndPartyDesc->text().toStdString(), lbl2ndParty->text().toStdString(), incoming);
+    // A script may announce something other than the current call: the
+    // pop-up shows the two texts it was given.
+    cb.onShowTrayNotifier = [this](const AnsiString& description, const AnsiString& uri, bool incoming) {
+        ShowTrayNotifier(description, uri, incoming);
     };
     cb.onGetUserName = [this] { return OnGetUserName(); };
     cb.onProgrammableButtonClick = [this](int id) { ClickProgrammableButton(id); };

@@ -92,14 +92,19 @@ TEST_F(ApplySettingsTest, EmptyPatchChangesNothingAndWritesTheFile)
     EXPECT_TRUE(appSettings.frmMain == before.frmMain);
 }
 
-// Nothing was merged, so nothing is applied nor written.
-TEST_F(ApplySettingsTest, InvalidJsonGivesTwoAndChangesNothing)
+// Nothing was merged, so no setting changes; the file is written as after
+// every patch.
+TEST_F(ApplySettingsTest, InvalidJsonGivesTwoChangesNothingAndStillWrites)
 {
     const Settings before = appSettings;
     EXPECT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": "), 2);
-    EXPECT_FALSE(configWritten());
+    EXPECT_TRUE(configWritten());
+    // Writing stamps the program's version into the settings; nothing else
+    // may differ.
+    Settings expected = before;
+    expected.info = appSettings.info;
     EXPECT_FALSE(restarting());
-    EXPECT_TRUE(appSettings == before);
+    EXPECT_TRUE(appSettings == expected);
 }
 
 TEST_F(ApplySettingsTest, AlwaysOnTopAloneRestartsNothing)

@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <sys/stat.h>
 
+#include "app/FormTrayNotifier.h"
 #include "app/TrayIcon.h"
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
@@ -348,15 +350,34 @@ class SettingsPatch : public ScriptCallbacksTest, public ::testing::WithParamInt
 };
 
 // A text that fails leaves every setting as it was, even the keys that came
-// before the failing one, and writes nothing.
+// before the failing one; the file written then holds the old values.
 TEST_P(SettingsPatch, FailingTextChangesNothing)
 {
     appSettings.Scripts.Timer = 500;
     create();
     const Settings before = appSettings;
     EXPECT_EQ(frmMain->UpdateSettingsFromJson(GetParam().text), GetParam().result);
-    EXPECT_TRUE(appSettings == before);
-    EXPECT_FALSE(exists(Paths::GetConfig()));
+    // Writing stamps the program's version into the settings; nothing else
+    // may differ.
+    Settings expected = before;
+    expected.info = appSettings.info;
+    EXPECT_TRUE(appSettings == expected);
+    ASSERT_TRUE(exists(Paths::GetConfig()));
+    Settings reread;
+    ASSERT_EQ(reread.Read(Paths::GetConfig()), 0);
+    EXPECT_EQ(reread.Scripts.Timer, 500);
+    EXPECT_EQ(reread.Calls.ExtraHeaderLines, before.Calls.ExtraHeaderLines);
+}
+
+TEST_F(ScriptCallbacksTest, TrayNotifierShowsTheTextsItIsGiven)
+{
+    create();
+    ASSERT_NE(frmTrayNotifier, nullptr);
+    frmMain->MakeScriptCallbacks().onShowTrayNotifier("Reception", "sip:100@example.com", true);
+    EXPECT_TRUE(frmTrayNotifier->isVisible());
+    EXPECT_EQ(frmTrayNotifier->lblDescription->text(), "Reception");
+    EXPECT_EQ(frmTrayNotifier->lblUri->text(), "sip:100@example.com");
+    EXPECT_TRUE(frmTrayNotifier->btnAnswer->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(

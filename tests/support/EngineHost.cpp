@@ -105,8 +105,12 @@ UaConf EngineHost::LoopbackConf(const std::string& user, const std::string& regi
     setMod(uc.audioCfgPlay, "nullaudio");
     setMod(uc.audioCfgAlert, "nullaudio");
     setMod(uc.audioCfgRing, "nullaudio");
-    uc.avt.portMin = 20000;
-    uc.avt.portMax = 40000;
+    // Media ports stay clear of the range FreeLoopbackPort gives the SIP
+    // ports of the tests' peers and engines: an RTP socket of one test
+    // taking another test's SIP port just before it binds fails that test.
+    // A port in use here only makes the engine try another.
+    uc.avt.portMin = 33000;
+    uc.avt.portMax = 60000;
     return uc;
 }
 

@@ -18,43 +18,18 @@
 #include "config/Settings.h"
 #include "settings_ui/FormSettings.h"
 #include "settings_ui/SettingsPage.h"
-#include "tests/support/AlsaTestConfig.h"
-#include "tests/support/FakeDialogs.h"
+#include "tests/settings_ui/SettingsWindowDriver.h"
 
 namespace {
 
-class SettingsFrame : public ::testing::Test
+class SettingsFrame : public SettingsWindowTest
 {
 protected:
-    static void SetUpTestSuite() { AlsaTestConfig::Install(); }
-    void SetUp() override { saved = appSettings; }
-    void TearDown() override
-    {
-        if (window.isVisible())
-            window.reject();
-        appSettings = saved;
-    }
-
-    void open()
-    {
-        window.open();
-        ASSERT_TRUE(window.isVisible());
-    }
-    void select(const QString& text)
-    {
-        const auto found = window.tvSelector->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << text.toStdString();
-        window.tvSelector->setCurrentItem(found.front());
-    }
     QString shownPage() const
     {
         QWidget* page = window.CurrentPage();
         return page ? page->objectName() : QString();
     }
-
-    Settings saved;
-    FakeDialogs dialogs;
-    TfrmSettings window;
 };
 
 TEST_F(SettingsFrame, TreeHoldsTheNodesInOrderWithOpusUnderCodecs)

@@ -20,38 +20,18 @@
 #include "config/Settings.h"
 #include "settings_ui/FormSettings.h"
 #include "tests/settings_ui/PageTyping.h"
-#include "tests/support/AlsaTestConfig.h"
-#include "tests/support/FakeDialogs.h"
+#include "tests/settings_ui/SettingsWindowDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-class SettingsWindowPages : public ::testing::Test
+class SettingsWindowPages : public SettingsWindowTest
 {
 protected:
-    static void SetUpTestSuite() { AlsaTestConfig::Install(); }
     void SetUp() override
     {
-        saved = appSettings;
+        SettingsWindowTest::SetUp();
         Paths::SetProfileDir(profile.path());
-    }
-    void TearDown() override
-    {
-        if (window.isVisible())
-            window.reject();
-        appSettings = saved;
-    }
-
-    void open()
-    {
-        window.open();
-        ASSERT_TRUE(window.isVisible());
-    }
-    void select(const char* node)
-    {
-        const auto found = window.tvSelector->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(1, found.size()) << node;
-        window.tvSelector->setCurrentItem(found.front());
     }
     QLineEdit* edit(const char* name)
     {
@@ -62,9 +42,6 @@ protected:
     }
 
     TempDir profile;
-    Settings saved;
-    FakeDialogs dialogs;
-    TfrmSettings window;
 };
 
 struct TypedCase

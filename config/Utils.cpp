@@ -36,3 +36,14 @@ bool IsEqualDouble(double a, double b)
         return true;
     return std::fabs(a - b) < std::fabs(std::min(a, b)) * kEpsilon;
 }
+
+AnsiString TrimBlanksAndControls(const AnsiString& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        begin++;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        end--;
+    return text.substr(begin, end - begin);
+}

@@ -14,3 +14,6 @@ AnsiString CleanNumber(const AnsiString& text);
 // Equal when both are below 1e-10 in magnitude, or when they differ by less
 // than 2^-52 of the smaller of the two (by value).
 bool IsEqualDouble(double a, double b);
+
+// The text without the blanks and control characters at both ends.
+AnsiString TrimBlanksAndControls(const AnsiString& text);

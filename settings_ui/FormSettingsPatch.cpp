@@ -7,28 +7,13 @@
 #include <QVBoxLayout>
 
 #include "config/TextLines.h"
+#include "config/Utils.h"
 #include "editor/FileDrop.h"
 #include "editor/FormTextEditor.h"
 #include "editor/ScEdit.h"
 #include "platform/Dialogs.h"
 
 TfrmSettingsPatch* frmSettingsPatch = nullptr;
-
-namespace {
-
-// Blanks and control characters at both ends go.
-AnsiString trimmed(const AnsiString& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        begin++;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        end--;
-    return text.substr(begin, end - begin);
-}
-
-} // namespace
 
 TfrmSettingsPatch::TfrmSettingsPatch(QWidget* owner) : QDialog(owner)
 {
@@ -98,7 +83,7 @@ void TfrmSettingsPatch::btnApplyClick()
 {
     if (!onUpdateSettings)
         return;
-    const AnsiString text = trimmed(editor->GetText());
+    const AnsiString text = TrimBlanksAndControls(editor->GetText());
     if (text.empty())
         return;
     if (onUpdateSettings(text) != 0)

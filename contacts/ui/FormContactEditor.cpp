@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "config/Utils.h"
 #include "contacts/ui/LinkTextEdit.h"
 #include "contacts/ui/NoteFile.h"
 #include "platform/Dialogs.h"
@@ -27,18 +28,6 @@ QString Q(const AnsiString& text)
 AnsiString S(const QLineEdit* edit)
 {
     return edit->text().toStdString();
-}
-
-// Blanks and control characters off both ends, as a typed file name gets.
-AnsiString TrimBlanksAndControls(const AnsiString& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        begin++;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        end--;
-    return text.substr(begin, end - begin);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "app/FormMessage.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
+#include "config/WholeFile.h"
 #include "tests/app/SipWindowFixture.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Sipp.h"
@@ -32,10 +33,9 @@ namespace {
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    (void)ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 class CallHandlingE2e : public SipWindowTest

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "app/AppStatus.h"
@@ -27,6 +26,7 @@
 #include "app/PeerDisplay.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
+#include "config/WholeFile.h"
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
@@ -36,10 +36,9 @@ namespace {
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    (void)ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 class CallHandlingTest : public MainWindowTest

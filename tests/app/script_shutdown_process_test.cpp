@@ -15,18 +15,11 @@
 #include "config/Settings.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextCount.h"
 
 namespace {
 
 const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
 
 bool onPath(const char* program)
 {

@@ -29,18 +29,11 @@
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/TextCount.h"
 
 namespace {
 
 const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
 
 class SecondInstance : public ::testing::Test
 {

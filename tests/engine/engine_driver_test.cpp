@@ -24,6 +24,7 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextCount.h"
 
 namespace {
 
@@ -166,14 +167,6 @@ void writeSettings(const std::string& file, const UaConf& conf)
     Settings s;
     s.uaConf = conf;
     ASSERT_EQ(0, s.Write(file));
-}
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-        n++;
-    return n;
 }
 
 TEST(EngineDriver, RegistersTakesCommandsAndQuits)

@@ -16,18 +16,11 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
+#include "tests/support/TextCount.h"
 
 namespace {
 
 constexpr int kWait = 15000;
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-        n++;
-    return n;
-}
 
 // A UDP socket bound on loopback that never answers.
 class SilentPeer

@@ -243,8 +243,12 @@ protected:
 TEST_F(GlobalHotKeysProgram, GrabsOnItsDisplayAndRunsTheAction)
 {
     start("xcb");
-    ASSERT_TRUE(waitFor([&] { return !peer->CanGrab("a", XTestClient::kControl | XTestClient::kAlt); }))
+    // Probing is itself a grab: one made while the program registers would
+    // take the key from it. The plugin scan is logged once the hot keys are
+    // registered.
+    ASSERT_TRUE(waitFor([&] { return log().find("Enumerating phone device dlls...\n") != std::string::npos; }))
         << program.Output() << log();
+    EXPECT_FALSE(peer->CanGrab("a", XTestClient::kControl | XTestClient::kAlt)) << log();
     peer->Tap({"Control_L", "Alt_L", "a"});
     ASSERT_TRUE(waitFor([&] { return log().find("Answer: no incoming call") != std::string::npos; }))
         << log();

@@ -101,7 +101,8 @@ TEST_P(MakingCallScript, RedirectsTheCall)
     frmMain->cbCallURI->setEditText(QString::fromStdString(typed));
     frmMain->btnMakeCall->click();
     // The window's events go on while the call runs; SIPp is done after.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait))
+        << logged << uas.Report();
     EXPECT_EQ(uas.Wait(), 0) << uas.Report() << logged;
     EXPECT_NE(uas.Messages().find("INVITE " + redirected + " SIP/2.0"), std::string::npos) << uas.Messages();
     EXPECT_EQ(seen(), std::vector<std::string>{"1 " + typed + " " + redirected});

@@ -77,18 +77,25 @@ bool claimAcrossProcesses(unsigned short port)
 
 std::mutex pickMutex;
 
-unsigned short pick(bool needUdp, bool needTcp)
+bool portsFree(bool needUdp, bool needTcp, unsigned short port)
+{
+    return (!needUdp || portIsFree(SOCK_DGRAM, port)) && (!needTcp || portIsFree(SOCK_STREAM, port));
+}
+
+// A port that is free, and with it the one `extra` above when extra is not
+// 0; both are claimed. A claim taken for the first is kept when the second
+// cannot be had: claims only ever make ports rarer for the others.
+unsigned short pick(bool needUdp, bool needTcp, unsigned short extra = 0)
 {
     std::lock_guard<std::mutex> lock(pickMutex);
     static std::mt19937 rng(std::random_device{}() ^ (unsigned)getpid());
-    std::uniform_int_distribution<unsigned> dist(kFirst, kLast);
+    std::uniform_int_distribution<unsigned> dist(kFirst, kLast - extra);
     for (int i = 0; i < 2000; i++) {
         auto port = (unsigned short)dist(rng);
-        if (needUdp && !portIsFree(SOCK_DGRAM, port))
+        auto second = (unsigned short)(port + extra);
+        if (!portsFree(needUdp, needTcp, port) || (extra && !portsFree(needUdp, needTcp, second)))
             continue;
-        if (needTcp && !portIsFree(SOCK_STREAM, port))
-            continue;
-        if (claimAcrossProcesses(port))
+        if (claimAcrossProcesses(port) && (!extra || claimAcrossProcesses(second)))
             return port;
     }
     return 0;
@@ -104,4 +111,9 @@ unsigned short FreeLoopbackPort(int kind)
 unsigned short FreeSipPort()
 {
     return pick(true, true);
+}
+
+unsigned short FreeSippMediaPort()
+{
+    return pick(true, false, 2);
 }

@@ -7,3 +7,6 @@
 unsigned short FreeLoopbackPort(int kind);
 // A port free for UDP and TCP alike (SIP peers listen on both).
 unsigned short FreeSipPort();
+// SIPp's media port: SIPp binds UDP on it and on the port two above it
+// (audio and video echo); both are free and claimed.
+unsigned short FreeSippMediaPort();

@@ -92,9 +92,10 @@ bool Sipp::launch(const std::string& scenario)
                                      "-nostdin",
                                      "-trace_msg", "-message_file", dir_.file("messages.log"),
                                      "-trace_err", "-error_file", dir_.file("errors.log"),
-                                     // A media port of its own, so parallel
-                                     // tests differ.
-                                     "-mp", std::to_string(FreeSipPort()),
+                                     // Media ports of its own (it binds the
+                                     // port and the one two above), so
+                                     // parallel tests differ.
+                                     "-mp", std::to_string(FreeSippMediaPort()),
                                      // Our own kill stays the limit; this one
                                      // ends a SIPp whose peer went silent.
                                      "-timeout", "60s", "-timeout_error"};

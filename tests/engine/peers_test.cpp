@@ -3,7 +3,15 @@
 // tests of the engine can rely on them.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
@@ -143,6 +151,50 @@ TEST(SippPeer, BaseScenariosCompleteACallDirectly)
     EXPECT_NE(trace.find("a=rtpmap:0 PCMU/8000"), std::string::npos);
     EXPECT_NE(trace.find("SIP/2.0 180 Ringing"), std::string::npos) << trace;
     EXPECT_NE(trace.find("BYE sip:"), std::string::npos) << trace;
+}
+
+// The UDP ports on 127.0.0.1 that process pid has sockets on.
+std::set<unsigned short> LoopbackUdpPortsOf(pid_t pid)
+{
+    std::set<std::string> inodes;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* d = opendir(fds.c_str())) {
+        while (dirent* e = readdir(d)) {
+            char target[64] = {};
+            const std::string link = fds + "/" + e->d_name;
+            if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 &&
+                std::string(target).rfind("socket:[", 0) == 0)
+                inodes.insert(std::string(target + 8, strlen(target) - 9));
+        }
+        closedir(d);
+    }
+    std::set<unsigned short> ports;
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);  // column titles
+    while (std::getline(table, line)) {
+        unsigned address = 0, port = 0;
+        char inode[32] = {};
+        if (sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %*x %*x:%*x %*x:%*x %*x %*d %*d %31s", &address, &port,
+                   inode) == 3 &&
+            address == 0x0100007F && inodes.count(inode))
+            ports.insert(static_cast<unsigned short>(port));
+    }
+    return ports;
+}
+
+// SIPp binds its SIP port, its media port and the one two above it on the
+// address it is given: every one of them must be claimed, or a parallel
+// test is handed a port SIPp holds.
+TEST(SippPeer, EveryLoopbackPortItBindsIsClaimed)
+{
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Error();
+    const std::set<unsigned short> ports = LoopbackUdpPortsOf(uas.Pid());
+    EXPECT_GE(ports.size(), 3u);
+    EXPECT_EQ(ports.count(uas.Port()), 1u);
+    for (unsigned short port : ports)
+        EXPECT_TRUE(PortClaimed(port)) << "SIPp holds port " << port << ", which was not claimed";
 }
 
 TEST(SippPeer, UasThatGetsNoCallIsStoppedAtTheTimeout)

@@ -40,6 +40,22 @@ bool portIsFree(int kind, unsigned short port)
     return ok;
 }
 
+std::string claimPath(unsigned short port)
+{
+    return std::string(kClaimDir) + "/" + std::to_string(port);
+}
+
+long claimOwner(const std::string& path)
+{
+    long owner = 0;
+    if (FILE* f = fopen(path.c_str(), "r")) {
+        if (fscanf(f, "%ld", &owner) != 1)
+            owner = 0;
+        fclose(f);
+    }
+    return owner;
+}
+
 bool processAlive(pid_t pid)
 {
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
@@ -50,7 +66,7 @@ bool processAlive(pid_t pid)
 bool claimAcrossProcesses(unsigned short port)
 {
     mkdir(kClaimDir, 01777);
-    const std::string path = std::string(kClaimDir) + "/" + std::to_string(port);
+    const std::string path = claimPath(port);
     for (int attempt = 0; attempt < 2; attempt++) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
@@ -59,13 +75,7 @@ bool claimAcrossProcesses(unsigned short port)
             close(fd);
             return ok;
         }
-        FILE* f = fopen(path.c_str(), "r");
-        long owner = 0;
-        if (f) {
-            if (fscanf(f, "%ld", &owner) != 1)
-                owner = 0;
-            fclose(f);
-        }
+        const long owner = claimOwner(path);
         if (owner == getpid())
             return false;  // claimed by this process already
         if (owner == 0 || processAlive((pid_t)owner))
@@ -116,4 +126,9 @@ unsigned short FreeSipPort()
 unsigned short FreeSippMediaPort()
 {
     return pick(true, false, 2);
+}
+
+bool PortClaimed(unsigned short port)
+{
+    return claimOwner(claimPath(port)) == getpid();
 }

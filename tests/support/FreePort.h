@@ -10,3 +10,5 @@ unsigned short FreeSipPort();
 // SIPp's media port: SIPp binds UDP on it and on the port two above it
 // (audio and video echo); both are free and claimed.
 unsigned short FreeSippMediaPort();
+// Whether this process holds the claim of the port (it was handed out here).
+bool PortClaimed(unsigned short port);

@@ -50,6 +50,8 @@ public:
     void Stop();
 
     unsigned short Port() const { return port_; }
+    // Its process id while it runs; -1 before Start.
+    pid_t Pid() const { return process_ ? process_->Pid() : -1; }
     // "127.0.0.1:<port>"
     std::string HostPort() const;
     // The SIP messages SIPp sent and received, as traced so far.

@@ -198,10 +198,13 @@ TEST(EngineDriver, RegistersTakesCommandsAndQuits)
     EXPECT_GT(e2, e1) << d.Output();
     EXPECT_GT(st, e2) << d.Output();
 
+    // The challenged REGISTER and the one with credentials, then the one
+    // that unregisters.
+    ASSERT_TRUE(kam.WaitForOutputCount("vorn-peer: REGISTER", 2, kWait)) << kam.Output();
     const size_t before = countOf(kam.Output(), "vorn-peer: REGISTER");
     d.Send("QUIT");
     EXPECT_EQ(0, d.Wait(kWait));
-    EXPECT_GT(countOf(kam.Output(), "vorn-peer: REGISTER"), before) << kam.Output();
+    EXPECT_TRUE(kam.WaitForOutputCount("vorn-peer: REGISTER", before + 1, kWait)) << kam.Output();
     const std::string log = ReadFileBytes(profile.file("stderr.txt"));
     EXPECT_NE(log.find("Populated "), std::string::npos) << log;
     EXPECT_NE(log.find("main exit w/o error"), std::string::npos) << log;

@@ -79,9 +79,12 @@ TEST_F(EngineHostTest, RegistersAndUnregistersOnQuit)
     EXPECT_LT(app, registering);
     EXPECT_LT(registering, registered);
 
+    // The challenged REGISTER and the one with credentials, then the one
+    // that unregisters.
+    ASSERT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", 2, kWait)) << kam_->Output();
     const size_t before = countOf(kam_->Output(), "vorn-peer: REGISTER");
     ASSERT_TRUE(host_.Send("QUIT"));
-    EXPECT_GT(countOf(kam_->Output(), "vorn-peer: REGISTER"), before) << kam_->Output();
+    EXPECT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", before + 1, kWait)) << kam_->Output();
     EXPECT_NE(host_.Log().find("main exit w/o error"), std::string::npos) << host_.Log();
 }
 
@@ -298,6 +301,7 @@ TEST_F(EngineHostTest, RestartDuringCallClosesItFirstAndRegistersAgain)
     ASSERT_TRUE(host_.Send("CALL 0 sip:bob@" + uas.HostPort() + " -"));
     const int up = host_.WaitForLine("CALL_STATE", {"state=6"}, kWait);
     ASSERT_GE(up, 0) << host_.Lines();
+    ASSERT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", 2, kWait)) << kam_->Output();
     const size_t before = countOf(kam_->Output(), "vorn-peer: REGISTER");
 
     ASSERT_TRUE(host_.Send("RESTART"));
@@ -310,7 +314,7 @@ TEST_F(EngineHostTest, RestartDuringCallClosesItFirstAndRegistersAgain)
     EXPECT_LT(closed, app);
     // Exactly one closed state: the one the restart gives.
     EXPECT_LT(host_.WaitForLine("CALL_STATE", {"state=0"}, 0, closed + 1), 0) << host_.Lines();
-    EXPECT_GT(countOf(kam_->Output(), "vorn-peer: REGISTER"), before);
+    EXPECT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", before + 1, kWait)) << kam_->Output();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
 }
 

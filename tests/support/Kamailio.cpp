@@ -107,6 +107,11 @@ bool Kamailio::WaitForOutput(const std::string& text, int timeoutMs)
     return process_ && process_->WaitForOutput(text, timeoutMs);
 }
 
+bool Kamailio::WaitForOutputCount(const std::string& text, size_t count, int timeoutMs)
+{
+    return process_ && process_->WaitForOutputCount(text, count, timeoutMs);
+}
+
 bool Kamailio::writeConfig()
 {
     std::string config = ReadFileBytes(TemplatePath());

@@ -58,6 +58,9 @@ public:
     // line "vorn-peer: <method> <uri> from <ip>:<port> over udp|tcp").
     std::string Output() const;
     bool WaitForOutput(const std::string& text, int timeoutMs);
+    // Its log comes through a pipe, after its answers: a request it has
+    // answered may not show yet. Waits until text stands count times.
+    bool WaitForOutputCount(const std::string& text, size_t count, int timeoutMs);
     const std::string& WorkDir() const { return dir_.path(); }
     const std::string& Error() const { return error_; }
 

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/TextCount.h"
+
 extern char** environ;
 
 namespace {
@@ -241,6 +243,14 @@ bool Process::WaitForOutput(const std::string& text, int timeoutMs)
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return output_.find(text) != std::string::npos || outputClosed_;
     }) && output_.find(text) != std::string::npos;
+}
+
+bool Process::WaitForOutputCount(const std::string& text, size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return countOf(output_, text) >= count || outputClosed_;
+    }) && countOf(output_, text) >= count;
 }
 
 bool Process::WaitForSignalHandler(int signal, int timeoutMs)

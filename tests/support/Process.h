@@ -48,6 +48,8 @@ public:
     // Waits until the output holds text; false when the program ended or
     // timeoutMs passed first.
     bool WaitForOutput(const std::string& text, int timeoutMs);
+    // Waits until the output holds text at least count times.
+    bool WaitForOutputCount(const std::string& text, size_t count, int timeoutMs);
     const std::string& Error() const { return error_; }
 
 private:

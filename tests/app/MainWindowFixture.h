@@ -13,6 +13,8 @@
 #include "config/Paths.h"
 #include "config/ScopedLock.h"
 #include "config/Settings.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -35,6 +37,16 @@ protected:
         Application::ResetTerminated();
         ScopedLock<Mutex> lock(CLog::LogMutex());
         CLog::Instance()->callbackLog = nullptr;
+    }
+
+    // The commands pushed so far, taken out of the queue.
+    static std::vector<Command> drain()
+    {
+        std::vector<Command> out;
+        Command c;
+        while (ControlQueue::Instance()->GetCommand(c) == 0)
+            out.push_back(c);
+        return out;
     }
 
     // The forms as the entry point makes them (the main window laid out).

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "app/CallState.h"
-#include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
 
 // The main window with script files in the profile's scripts folder. The
@@ -58,12 +56,4 @@ protected:
     }
     std::string scriptPath(const std::string& name) const { return profile.path() + "/scripts/" + name; }
 
-    static std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
-    }
 };

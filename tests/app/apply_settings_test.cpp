@@ -20,7 +20,6 @@
 #include "app/PortaudioLock.h"
 #include "engine/Ua.h"
 #include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
 #include "platform/KeyGrab.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/EngineHost.h"
@@ -44,14 +43,6 @@ protected:
         PortaudioLock::Destroy();
         drain();
         MainWindowTest::TearDown();
-    }
-    static std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
     }
     static bool configWritten()
     {

@@ -15,7 +15,6 @@
 #include "app/ProgramStart.h"
 #include "contacts/History.h"
 #include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -44,14 +43,6 @@ protected:
         history.entries.clear();
         drain();
         MainWindowTest::TearDown();
-    }
-    static std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
     }
     // The targets of the calls pushed since the last look.
     static std::vector<std::string> calls()

@@ -14,7 +14,6 @@
 #include "app/SimpleMessages.h"
 #include "contacts/History.h"
 #include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -32,14 +31,6 @@ protected:
     {
         drain();
         MainWindowTest::TearDown();
-    }
-    static std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
     }
     static void addCall(const char* uri)
     {

@@ -10,7 +10,6 @@
 
 #include "buttons/ui/FormButtonContainer.h"
 #include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -22,14 +21,6 @@ protected:
     {
         drain();
         MainWindowTest::TearDown();
-    }
-    static std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
     }
     int visibleColumns() const
     {

@@ -13,6 +13,7 @@
 
 #include "app/InstanceChannel.h"
 #include "config/Settings.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextCount.h"
@@ -119,23 +120,11 @@ protected:
     }
     std::string seen() const { return ReadFileBytes(profile.file("seen")); }
 
-    template <typename Condition>
-    bool waitFor(Condition condition, int timeoutMs = 30000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
     // Waits until the running program takes second starts.
     bool listening()
     {
         const std::string socket = InstanceChannel::SocketPath("Vorn");
-        return waitFor([&] {
+        return PollUntil([&] {
             struct stat st;
             return lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
                    InstanceChannel::Connection("Vorn").Connected();
@@ -161,7 +150,7 @@ TEST_P(ScriptShutdown, RunThatIgnoresItsBreakDoesNotKeepTheProgram)
     settings("\"OnStartup\":\"loop.lua\"");
     script("loop.lua", "note('looping')\nwhile true do Sleep(20) end\n");
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(waitFor([&] { return seen() == "looping\n"; })) << program.Output() << log();
+    ASSERT_TRUE(PollUntil([&] { return seen() == "looping\n"; })) << program.Output() << log();
     ASSERT_TRUE(listening());
     EXPECT_EQ(second("/vorn=APP_QUIT"), 0);
     const int status = program.Wait(60000);

@@ -25,6 +25,7 @@
 #include "config/Settings.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
@@ -61,13 +62,13 @@ protected:
     void startFirst()
     {
         ASSERT_TRUE(first.Start({kProgram, "/profiledir=" + profile.path()}, env())) << first.Error();
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(PollUntil([&] {
             struct stat st;
             return lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
                    log().find("Application started") != std::string::npos;
         })) << first.Output() << log();
         // The socket file exists from bind on; it listens right after.
-        ASSERT_TRUE(waitFor([&] { return InstanceChannel::Connection("Vorn").Connected(); }));
+        ASSERT_TRUE(PollUntil([&] { return InstanceChannel::Connection("Vorn").Connected(); }));
     }
 
     // Runs a second start with the arguments; its exit code.
@@ -88,21 +89,9 @@ protected:
         return text;
     }
 
-    template <typename Condition>
-    bool waitFor(Condition condition, int timeoutMs = 30000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
     bool waitForLog(const std::string& text, size_t count = 1)
     {
-        return waitFor([&] { return countOf(log(), text) >= count; });
+        return PollUntil([&] { return countOf(log(), text) >= count; });
     }
 
     // A marker through a real second start: everything sent before it was
@@ -314,7 +303,7 @@ TEST_F(SecondInstanceCalls, CallFromASecondStartReachesThePeerAndHangupEndsIt)
     // Line breaks in the target would add header lines to the INVITE.
     EXPECT_EQ(second({"/vorn=sip:100@" + uas.HostPort() + "%0D%0AX-Injected:%201"}), 0);
     EXPECT_EQ(second({"/vorn=sip:100@" + uas.HostPort()}), 0);
-    ASSERT_TRUE(waitFor([&] { return uas.Messages().find("ACK sip:") != std::string::npos; })) << uas.Report() << log();
+    ASSERT_TRUE(PollUntil([&] { return uas.Messages().find("ACK sip:") != std::string::npos; })) << uas.Report() << log();
     // The keyword's case matters: this one is no hang-up.
     EXPECT_EQ(second({"/vorn=hangup"}), 0);
     EXPECT_EQ(second({"/VORN=HANGUP"}), 0);
@@ -369,7 +358,7 @@ TEST_F(SecondInstanceSettings, StartWithoutArgumentsShowsTheFirstOnlyInSingleIns
             EXPECT_TRUE(waitForLog("action = SHOWWINDOW\n")) << log();
         } else {
             // It runs as an instance of its own.
-            EXPECT_TRUE(waitFor([&] { return ReadFileBytes(own.file("vorn.log")).find("Application started") !=
+            EXPECT_TRUE(PollUntil([&] { return ReadFileBytes(own.file("vorn.log")).find("Application started") !=
                                              std::string::npos; }))
                 << p.Output();
             EXPECT_TRUE(p.Running());
@@ -407,7 +396,7 @@ TEST_F(SecondInstance, AppQuitUnregistersThenEnds)
     s.uaConf = EngineHost::LoopbackConf("alice", registrar.HostPort(), "", FreeSipPort());
     ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
     ASSERT_NO_FATAL_FAILURE(startFirst());
-    ASSERT_TRUE(waitFor([&] { return registrar.Messages().find("SIP/2.0 200 OK") != std::string::npos; }))
+    ASSERT_TRUE(PollUntil([&] { return registrar.Messages().find("SIP/2.0 200 OK") != std::string::npos; }))
         << registrar.Report();
     EXPECT_EQ(second({"/vorn=vorn:APP_QUIT"}), 0);
     EXPECT_EQ(first.Wait(30000), 0) << log();

@@ -21,6 +21,7 @@
 #include "tests/support/EngineHost.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
@@ -28,18 +29,6 @@
 namespace {
 
 const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
-
-template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 30000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 TEST(UrlProtocolCall, TelLinkThroughTheEntryCallsTheNumber)
 {
@@ -59,7 +48,7 @@ TEST(UrlProtocolCall, TelLinkThroughTheEntryCallsTheNumber)
 
     Process first;
     ASSERT_TRUE(first.Start({kProgram, "/profiledir=" + profile.path()}, env)) << first.Error();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(PollUntil([&] {
         return ReadFileBytes(profile.file("vorn.log")).find("Application started") != std::string::npos;
     })) << first.Output();
 
@@ -87,7 +76,7 @@ TEST(UrlProtocolCall, TelLinkThroughTheEntryCallsTheNumber)
     Process second;
     ASSERT_TRUE(second.Start(argv, env)) << second.Error();
     EXPECT_EQ(0, second.Wait(30000)) << second.Output();
-    EXPECT_TRUE(waitFor([&] { return uas.Messages().find("INVITE sip:5551234@") != std::string::npos; }))
+    EXPECT_TRUE(PollUntil([&] { return uas.Messages().find("INVITE sip:5551234@") != std::string::npos; }))
         << uas.Report() << ReadFileBytes(profile.file("vorn.log"));
     EXPECT_EQ(0, first.Stop(15000)) << first.Output();
     Paths::SetExecutablePath("");

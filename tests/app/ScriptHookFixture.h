@@ -8,15 +8,20 @@
 #include "app/CallState.h"
 #include "tests/app/MainWindowFixture.h"
 
-// The main window with script files in the profile's scripts folder. The
-// scripts write what they see, one line each, into the file "seen" of the
-// profile through Lua's io, which the test reads back.
-class ScriptHookTest : public MainWindowTest
+// The main window (Base: MainWindowTest or one of its kind) with script
+// files in the profile's scripts folder. The scripts write what they see,
+// one line each, into the file "seen" of the profile through Lua's io,
+// which the test reads back.
+template <class Base>
+class ScriptHookTestOn : public Base
 {
 protected:
+    using Base::drain;
+    using Base::profile;
+
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        Base::SetUp();
         currentCall.Reset();
         trayIconFromScript = false;
         drain();
@@ -24,7 +29,7 @@ protected:
     void TearDown() override
     {
         drain();
-        MainWindowTest::TearDown();
+        Base::TearDown();
         currentCall.Reset();
         trayIconFromScript = false;
     }
@@ -55,5 +60,6 @@ protected:
         return lines;
     }
     std::string scriptPath(const std::string& name) const { return profile.path() + "/scripts/" + name; }
-
 };
+
+using ScriptHookTest = ScriptHookTestOn<MainWindowTest>;

@@ -13,50 +13,23 @@
 #include "engine/Ua.h"
 #include "scripting/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
-#include "tests/support/AlsaTestConfig.h"
+#include "tests/app/SipWindowFixture.h"
 #include "tests/support/EngineHost.h"
-#include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
 
 namespace {
 
-constexpr int kWait = 20000;
-
-std::string scenario(const std::string& name)
-{
-    return std::string(VORN_TEST_SOURCE_DIR) + "/app/scenarios/" + name;
-}
-
-class ScriptSip : public ScriptHookTest
+class ScriptSip : public ScriptHookTestOn<SipWindowTest>
 {
 protected:
-    void SetUp() override
-    {
-        ScriptHookTest::SetUp();
-        AlsaTestConfig::InstallEmpty();
-        history.entries.clear();
-        port = FreeSipPort();
-        appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "", port);
-    }
+    static constexpr int kWait = 20000;
+
     void TearDown() override
     {
-        if (started)
-            Ua::Instance()->Stop();
-        ScriptHookTest::TearDown();
+        ScriptHookTestOn<SipWindowTest>::TearDown();
         history.entries.clear();
         registrationState = 0;
-    }
-    // The forms and the window's own start-up run, which starts the engine.
-    void start()
-    {
-        create();
-        frmMain->tmrStartupTimer();
-        started = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("Initialized") > 0 ||
-                                                 frmMain->StatusBar->currentMessage().startsWith("Initialized"); },
-                                    kWait))
-            << logged;
     }
     bool waitSeen(size_t lines)
     {
@@ -68,9 +41,6 @@ protected:
         bool breakRequest = false, handled = false;
         frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + text, &breakRequest, &handled);
     }
-
-    unsigned short port = 0;
-    bool started = false;
 };
 
 struct RedirectCase

@@ -262,8 +262,9 @@ TEST(WinwavePlayer, ShortFramesGetLongerBuffers)
     }
 
     // And the device is really handed buffers of that size.
+    // The device plays nothing until granted: what was written is the
+    // buffers the player queued at its start, however late this looks.
     FakeWaveBackend fake({}, {"Speaker"});
-    fake.Grant(WAVE_OUT, 1 << 20);
     module_init();
     ASSERT_EQ(0, module_load(nullptr, "winwave"));
     Stream s;
@@ -274,6 +275,8 @@ TEST(WinwavePlayer, ShortFramesGetLongerBuffers)
         std::lock_guard<std::mutex> g(s.lock);
         EXPECT_EQ(4u * 320, s.written.size());
     }
+    // Played out, the buffers come back and the release need not wait.
+    fake.Grant(WAVE_OUT, 1 << 20);
     mem_deref(st);
     module_close();
 }

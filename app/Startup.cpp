@@ -78,9 +78,6 @@ void loadMainIcon()
     QApplication::setWindowIcon(Application::Icon());
 }
 
-// The end of the session by a signal: settings and history are saved, the
-// log is closed and the process ends at once. The engine thread still
-// runs, so nothing it uses is destroyed on the way out.
 // The global hot keys' grabber on the session's display; none where the
 // program has no display to grab keys on (the offscreen platform).
 class SystemKeyGrab
@@ -101,6 +98,9 @@ private:
     std::unique_ptr<KeyGrab> grab_;
 };
 
+// The end of the session by a signal: settings and history are saved, the
+// log is closed and the process ends at once. The engine thread still
+// runs, so nothing it uses is destroyed on the way out.
 void endBySignal()
 {
     if (frmMain)

@@ -1,6 +1,5 @@
 // The main window as the host of script runs: a script file or text is run
 // with the window's callbacks, and the two script timers.
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "app/SimpleMessages.h"
 #include "config/Log.h"
 #include "config/Paths.h"
+#include "config/TextLines.h"
 #include "config/Settings.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "scripting/ScriptExec.h"
@@ -50,29 +50,18 @@ void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* ha
     if (logRun)
         LOG("Running Lua script: %s\n", fileNamePart(file).c_str());
     const std::string caption = windowTitle().toStdString();
-    const QString path = QString::fromStdString(file);
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(QString::fromStdString(file))) {
         Dialogs::Get().MessageBox(this, "Script file not found (" + file + ").", caption, Dialogs::Buttons::Ok,
                                   Dialogs::Icon::Warning);
-        return;
-    }
-    QFile script(path);
-    if (!QFileInfo(path).isFile() || !script.open(QIODevice::ReadOnly)) {
-        Dialogs::Get().MessageBox(this, "Failed to load script file (" + file + ").", caption,
-                                  Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
     // Line by line, every line ended with CR LF: a script sees the same
     // text whatever line ends its file has.
     AnsiString text;
-    while (!script.atEnd()) {
-        QByteArray line = script.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        text.append(line.constData(), static_cast<size_t>(line.size()));
-        text += "\r\n";
+    if (LoadTextLines(file, text) != 0) {
+        Dialogs::Get().MessageBox(this, "Failed to load script file (" + file + ").", caption,
+                                  Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        return;
     }
     // Only the finalisation's BreakAll raises it.
     bool breakRequest = false;

@@ -30,6 +30,23 @@ int PushInteger(lua_State* L, lua_Integer value)
     return 1;
 }
 
+// The new target (the last argument) and the record it goes into, or null
+// after the line that says what is missing.
+::Call* CallToRetarget(lua_State* L, const char* function, AnsiString& target)
+{
+    if (!TextLast(L, target)) {
+        LOG("Lua error: str == NULL\n");
+        return nullptr;
+    }
+    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, function);
+    if (!cb)
+        return nullptr;
+    ::Call* call = (*cb)();
+    if (!call)
+        LOG("Lua error: no call for %s\n", function);
+    return call;
+}
+
 }  // namespace
 
 namespace ScriptFn
@@ -78,40 +95,19 @@ int GetInitialCallTarget(lua_State* L)
 int SetInitialCallTarget(lua_State* L)
 {
     AnsiString target;
-    if (!TextLast(L, target)) {
-        LOG("Lua error: str == NULL\n");
-        return 0;
-    }
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, "SetInitialCallTarget");
-    if (!cb)
-        return 0;
-    ::Call* call = (*cb)();
-    if (!call) {
-        LOG("Lua error: no call for SetInitialCallTarget\n");
-        return 0;
-    }
     // The call command dials this; the shown target stays as typed.
-    call->initialTarget = target;
+    if (::Call* call = CallToRetarget(L, "SetInitialCallTarget", target))
+        call->initialTarget = target;
     return 0;
 }
 
 int SetCallTarget(lua_State* L)
 {
     AnsiString target;
-    if (!TextLast(L, target)) {
-        LOG("Lua error: str == NULL\n");
-        return 0;
+    if (::Call* call = CallToRetarget(L, "SetCallTarget", target)) {
+        call->uri = target;
+        call->initialTarget = target;
     }
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, "SetCallTarget");
-    if (!cb)
-        return 0;
-    ::Call* call = (*cb)();
-    if (!call) {
-        LOG("Lua error: no call for SetCallTarget\n");
-        return 0;
-    }
-    call->uri = target;
-    call->initialTarget = target;
     return 0;
 }
 

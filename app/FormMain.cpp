@@ -32,6 +32,7 @@
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+#include "scripting/ui/FormLuaScript.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -99,6 +100,8 @@ TfrmMain::~TfrmMain()
     // The phone book outlives the window: it must not notify a dead one.
     contacts.deleteObserver(this);
     PhoneInterface::SetCallbackRunScript(nullptr);
+    // A script window left over would otherwise run its text on a dead window.
+    TfrmLuaScript::SetCallbackRunScript(nullptr);
     FormDestroy();
     callbackPoll_.reset();
     delete trayIcon;

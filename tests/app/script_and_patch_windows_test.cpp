@@ -164,6 +164,25 @@ TEST_F(ScriptAndPatchWindowsTest, ExitDuringAClosedWindowsRunStillEnds)
     EXPECT_TRUE(w.isNull());
 }
 
+// The run-script callback of the script windows leads to the main window:
+// once that is gone, a window still open runs nothing instead of reaching
+// the freed one.
+TEST_F(ScriptAndPatchWindowsTest, ScriptWindowOutlivingTheMainWindowRunsNothing)
+{
+    DestroyForms();
+    {
+        // The log window took the log with it.
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
+    }
+    TfrmLuaScript w;
+    w.editor->SetText("print('ran')\n");
+    logged.clear();
+    QTest::mouseClick(w.btnExecute, Qt::LeftButton);
+    EXPECT_EQ(logged, "");
+    EXPECT_TRUE(w.btnExecute->isEnabled());
+}
+
 TEST_F(ScriptAndPatchWindowsTest, ButtonEditorAndSettingsPagesOpenScriptFiles)
 {
     const std::string a = profile.file("a.lua"), b = profile.file("b.lua");

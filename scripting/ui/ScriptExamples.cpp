@@ -107,7 +107,10 @@ local room = "200"      -- the conference room's number
 local code = "1234#"    -- its access code
 
 Call(room)
+-- The call's states come in while the script sleeps: right after Call
+-- the call still shows as closed.
 for i = 1, 20 do
+    if Sleep(300) ~= 0 then break end
     local state = GetCallState()
     if state == 6 then          -- established
         Sleep(2000)
@@ -118,7 +121,6 @@ for i = 1, 20 do
         print("call closed before it was established")
         break
     end
-    if Sleep(300) ~= 0 then break end
 end
 )lua";
 
@@ -159,8 +161,8 @@ print("source id: " .. GetExecSourceId())
 
 const char kCallState[] = R"lua(-- Prints the name of the current call state.
 local names = {
-    [0] = "idle / closed", "calling", "trying", "ringback", "progress",
-    "ringing (incoming)", "established", "disconnecting",
+    [0] = "idle / closed", "incoming", "outgoing", "trying", "ringing",
+    "progress (early media)", "established", "transfer", "transfer out of dialog",
 }
 local state = GetCallState()
 print("call state " .. state .. ": " .. (names[state] or "unknown"))

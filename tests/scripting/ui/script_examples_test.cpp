@@ -2,12 +2,15 @@
 // never run: several call or scan other hosts.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <lua.hpp>
 
 #include <set>
 #include <string>
 
 #include "scripting/ui/ScriptExamples.h"
+#include "tests/scripting/FakeScriptHost.h"
 
 TEST(ScriptExamples, ThirteenDistinctExamplesThatAllCompile)
 {
@@ -26,3 +29,50 @@ TEST(ScriptExamples, ThirteenDistinctExamplesThatAllCompile)
     EXPECT_STREQ(kScriptExamples[10].caption, "Scan local network (192.168.0.*:5060) with OPTIONS");
     EXPECT_STREQ(kScriptExamples[12].caption, "Send text messages (SIP SIMPLE, instant messanging)");
 }
+
+namespace {
+
+const ScriptExample* ExampleNamed(const char* caption)
+{
+    for (size_t i = 0; i < kScriptExampleCount; i++)
+        if (std::string(kScriptExamples[i].caption) == caption)
+            return &kScriptExamples[i];
+    return nullptr;
+}
+
+using ScriptExampleRunTest = HostFunctionsTest;
+
+// The example names the state GetCallState reports, for every state the
+// engine has.
+TEST_F(ScriptExampleRunTest, CallStateExampleNamesEveryState)
+{
+    const ScriptExample* example = ExampleNamed("Determining current call state");
+    ASSERT_NE(example, nullptr);
+    const char* const expected[] = {
+        "call state 0: idle / closed",       "call state 1: incoming",    "call state 2: outgoing",
+        "call state 3: trying",       "call state 4: ringing",     "call state 5: progress (early media)",
+        "call state 6: established",  "call state 7: transfer",    "call state 8: transfer out of dialog",
+    };
+    for (int state = 0; state < 9; state++) {
+        host = FakeScriptHost();
+        host.call.state = state;
+        output.clear();
+        RunWithHost(example->text);
+        EXPECT_EQ(Printed(), expected[state]);
+    }
+}
+
+// The call's first state comes from the engine while the script sleeps:
+// the example must not take the closed state it sees right after Call for
+// the end of the call.
+TEST_F(ScriptExampleRunTest, ConferenceRoomExampleWaitsForTheCallToComeUp)
+{
+    const ScriptExample* example = ExampleNamed("Call to specified number (conference room) and enter code");
+    ASSERT_NE(example, nullptr);
+    QTimer::singleShot(0, [this] { host.call.state = 6; });
+    RunWithHost(example->text);
+    EXPECT_EQ(Printed(), "code sent");
+    EXPECT_EQ(Got(), "onCall 200|onSendDtmf 1234#");
+}
+
+} // namespace

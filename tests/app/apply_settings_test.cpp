@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -153,8 +154,9 @@ TEST_F(ApplySettingsTest, NewRegistrarRestartsTheEngineWhichRegistersThere)
     EXPECT_TRUE(restarting());
     EXPECT_FALSE(frmMain->miSettings->isEnabled());
     EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << logged;
-    EXPECT_TRUE(waitForInitialized());
-    EXPECT_TRUE(frmMain->miSettings->isEnabled());
+    // The start report enables the item again. Its "Initialized" text may
+    // be gone already: the registration's own text follows at once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frmMain->miSettings->isEnabled(); }, 30000)) << logged;
     EXPECT_NE(ReadFileBytes(Paths::GetConfig()).find(k.HostPort()), std::string::npos);
 }
 

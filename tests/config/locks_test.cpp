@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -12,39 +13,51 @@
 
 namespace {
 
-// True when another thread can take the mutex right now.
-bool freeForOthers(Mutex& m)
+// Another thread that takes the mutex as soon as it can. It is joined when
+// the taker goes, so the mutex must be free by then.
+class Taker
 {
-    std::atomic<bool> got{false};
-    std::thread t([&] {
-        ScopedLock<Mutex> lock(m);
-        got = true;
-    });
-    // The other thread blocks while we hold it; give it a bounded chance.
-    for (int i = 0; i < 200 && !got; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    bool result = got;
-    if (!result) {
-        t.detach();  // it finishes once the caller releases the mutex
-        return false;
+public:
+    explicit Taker(Mutex& m)
+        : thread_([this, &m] {
+              ScopedLock<Mutex> lock(m);
+              got_ = true;
+          })
+    {
     }
-    t.join();
-    return true;
-}
+    ~Taker() { thread_.join(); }
+    // Whether it has the mutex (or had it) within ms.
+    bool TookWithin(int ms) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!got_ && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return got_;
+    }
+
+private:
+    std::atomic<bool> got_{false};
+    std::thread thread_;
+};
+
+// Long enough for any loaded machine: only a fault makes a taker wait it out.
+constexpr int kTakes = 10000;
 
 }  // namespace
 
 TEST(Mutex, RecursiveAndReleasedOnlyAfterBothGuards)
 {
     Mutex m;
+    std::unique_ptr<Taker> waiting;
     {
         ScopedLock<Mutex> outer(m);
         {
             ScopedLock<Mutex> inner(m);  // same thread: must not block
         }
-        EXPECT_FALSE(freeForOthers(m));
+        waiting = std::make_unique<Taker>(m);
+        EXPECT_FALSE(waiting->TookWithin(200));
     }
-    EXPECT_TRUE(freeForOthers(m));
+    EXPECT_TRUE(waiting->TookWithin(kTakes));
 }
 
 TEST(Mutex, ExceptionLeavesItFree)
@@ -55,7 +68,7 @@ TEST(Mutex, ExceptionLeavesItFree)
         throw std::runtime_error("x");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_TRUE(freeForOthers(m));
+    EXPECT_TRUE(Taker(m).TookWithin(kTakes));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -145,11 +146,14 @@ inline QString FromDecimal(double value)
     return locale.toString(value, 'g', 15);
 }
 // keeps: text that is not a decimal leaves the stored value as it was.
+// QLocale also reads "nan" and "inf", which are no decimals: the engine
+// would get them as latencies or gains and the settings file could not
+// keep them.
 inline void KeepDecimal(const QString& text, double& field)
 {
     bool ok = false;
     const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (ok)
+    if (ok && std::isfinite(value))
         field = value;
 }
 

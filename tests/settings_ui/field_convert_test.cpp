@@ -127,6 +127,9 @@ TEST(FieldConvert, DecimalsInTheUsersFormat)
         {QLocale::German, "0,25", false, 0.25}, {QLocale::German, " 2 ", false, 2.0},
         {QLocale::German, "abc", true, 0.0},    {QLocale::German, "", true, 0.0},
         {QLocale::English, "0.25", false, 0.25}, {QLocale::English, "0,25x", true, 0.0},
+        // Not decimals, though the locale reads them as numbers.
+        {QLocale::English, "nan", true, 0.0},   {QLocale::English, "inf", true, 0.0},
+        {QLocale::German, "-inf", true, 0.0},   {QLocale::German, "1e999", true, 0.0},
     };
     for (const DecimalCase& c : cases) {
         QLocale::setDefault(QLocale(c.language));

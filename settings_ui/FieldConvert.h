@@ -14,19 +14,15 @@
 #include <cstring>
 #include <string>
 
+#include "config/Utils.h"
+
 namespace FieldConvert {
 
 // Blanks and control characters (every byte up to the space) at both ends
 // removed; bytes of other characters stay as they are.
 inline std::string TrimControls(const std::string& text)
 {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
+    return TrimBlanksAndControls(text);
 }
 
 // A signed decimal 32-bit integer: optional blanks around it, an optional

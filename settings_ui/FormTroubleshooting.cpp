@@ -79,15 +79,10 @@ void TfrmTroubleshooting::showEvent(QShowEvent* event)
 
 void TfrmTroubleshooting::FormShow()
 {
-    // The list may have shrunk since the last showing: a row selected then
-    // is dropped with the reset, never read again.
+    // The list may have shrunk since the last showing: the reset drops the
+    // row selected then, so no row is selected and no details are shown.
     model_->Reset();
-    lvItems->viewport()->update();
-    const QModelIndexList rows = lvItems->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        memoDetails->clear();
-    else
-        ShowDetails(rows.front().row());
+    memoDetails->clear();
 }
 
 void TfrmTroubleshooting::lvItemsSelectItem()

@@ -79,12 +79,8 @@ void TfrmHotkeys::btnAddHotkeyClick()
 {
     if (!cfg)
         return;
-    HotKeyConf binding;
-    binding.keyCode = "";
-    binding.modifiers = HotKeyConf::MOD_SHIFT | HotKeyConf::MOD_CTRL | HotKeyConf::MOD_ALT;
-    binding.global = false;
-    binding.action = HotKeyConf::Action{};
-    cfg->push_back(binding);
+    // A new binding: no key, every modifier, local, no action.
+    cfg->push_back(HotKeyConf{});
     addPanel(cfg->back());
 }
 

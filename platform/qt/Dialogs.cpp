@@ -57,12 +57,8 @@ class QtDialogs : public Dialogs
 public:
     bool SaveFile(const FileDialogRequest& request, std::string& path) override
     {
-        QFileDialog dlg(request.parent);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-        prepare(dlg, request);
-        return run(dlg, path);
+        int filterIndex = 0;
+        return SaveFileWithFilter(request, path, filterIndex);
     }
 
     bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path, int& filterIndex) override

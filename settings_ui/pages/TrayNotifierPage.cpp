@@ -8,7 +8,7 @@
 
 #include "config/Settings.h"
 #include "settings_ui/FieldConvert.h"
-#include "settings_ui/ProfileFilePicker.h"
+#include "settings_ui/pages/BrandingPage.h"
 #include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
@@ -79,7 +79,5 @@ bool TrayNotifierPage::ReadBack(Settings& cfg)
 
 void TrayNotifierPage::btnTrayNotifierBackgroundImageClick()
 {
-    std::string name;
-    if (PickImageName(this, ToText(edTrayNotifierBackgroundImage->text()), false, name))
-        edTrayNotifierBackgroundImage->setText(FromText(name));
+    SelectImageInto(btnTrayNotifierBackgroundImage, edTrayNotifierBackgroundImage, false);
 }

@@ -94,15 +94,13 @@ void CodecsPage::Fill(Settings& cfg)
     // Each configured codec moves over from the engine's list; one the
     // engine does not offer shows nowhere.
     for (const AnsiString& name : cfg.uaConf.accounts.front().audio_codecs) {
-        const QList<QListWidgetItem*> found = lboxAudioCodecsAvailable->findItems(FromText(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        // Found items come in list order: the first is the topmost.
+        const QList<QListWidgetItem*> found =
+            lboxAudioCodecsAvailable->findItems(FromText(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (found.isEmpty())
             continue;
-        QListWidgetItem* first = found.front();
-        for (QListWidgetItem* f : found)
-            if (lboxAudioCodecsAvailable->row(f) < lboxAudioCodecsAvailable->row(first))
-                first = f;
-        lboxAudioCodecsEnabled->addItem(first->text());
-        delete lboxAudioCodecsAvailable->takeItem(lboxAudioCodecsAvailable->row(first));
+        lboxAudioCodecsEnabled->addItem(found.front()->text());
+        delete lboxAudioCodecsAvailable->takeItem(lboxAudioCodecsAvailable->row(found.front()));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/Settings.h"
 #include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 
@@ -19,17 +20,15 @@ CallsPage::CallsPage(QWidget* parent) : SettingsPage(parent)
     checks.Add(l.Check("chbAutoAnswer", "Auto answer after time"),
                [](Settings& s) -> bool& { return s.uaConf.autoAnswer; });
     edAutoAnswerCode = l.Edit("edAutoAnswerCode", "Auto answer code (200 = accept, 486 = busy, ...)", nullptr, 60);
-    edAutoAnswerDelayMin = new QLineEdit(this);
-    edAutoAnswerDelayMin->setObjectName("edAutoAnswerDelayMin");
-    edAutoAnswerDelayMax = new QLineEdit(this);
-    edAutoAnswerDelayMax->setObjectName("edAutoAnswerDelayMax");
+    edAutoAnswerDelayMin = PageWidgets::Edit(this, "edAutoAnswerDelayMin");
+    edAutoAnswerDelayMax = PageWidgets::Edit(this, "edAutoAnswerDelayMax");
     edAutoAnswerDelayMin->setFixedWidth(60);
     edAutoAnswerDelayMax->setFixedWidth(60);
     QHBoxLayout* delays = l.Row();
-    delays->addWidget(BuddyLabel("Auto answer delay, random from range [ms]", edAutoAnswerDelayMin, this));
-    delays->addWidget(BuddyLabel("min", edAutoAnswerDelayMin, this));
+    delays->addWidget(PageWidgets::Label(this, "Auto answer delay, random from range [ms]", edAutoAnswerDelayMin));
+    delays->addWidget(PageWidgets::Label(this, "min", edAutoAnswerDelayMin));
     delays->addWidget(edAutoAnswerDelayMin);
-    delays->addWidget(BuddyLabel("max", edAutoAnswerDelayMax, this));
+    delays->addWidget(PageWidgets::Label(this, "max", edAutoAnswerDelayMax));
     delays->addWidget(edAutoAnswerDelayMax);
     delays->addStretch();
     checks.Add(l.Check("chbAutoAnswerCallInfo",
@@ -46,7 +45,7 @@ CallsPage::CallsPage(QWidget* parent) : SettingsPage(parent)
     memoCallsExtraHeaderLines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memoCallsExtraHeaderLines->setLineWrapMode(QPlainTextEdit::NoWrap);
     l.layout()->addWidget(
-        BuddyLabel("Extra/custom header lines for outgoing calls", memoCallsExtraHeaderLines, this));
+        PageWidgets::Label(this, "Extra/custom header lines for outgoing calls", memoCallsExtraHeaderLines));
     l.layout()->addWidget(memoCallsExtraHeaderLines, 1);
     checks.Add(l.Check("chbDisconnectCallOnAudioError",
                        "Disconnect call on audio error (disable when using \"on audio error\" script event)"),

@@ -1,7 +1,6 @@
 #include "settings_ui/pages/NetworkPage.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/pages/PageLayout.h"
+#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 
@@ -39,32 +39,29 @@ NetworkPage::NetworkPage(QWidget* parent) : SettingsPage(parent)
     l.Label("Binding is useful if you have multiple network interfaces and/or want to listen on non-random SIP port.");
     l.Label("To listen on specific port without specifying IP use e.g. (for port 5090): 0.0.0.0:5090");
     cbNetworkInterfaces = l.Combo("cbNetworkInterfaces", nullptr);
-    cbNetworkInterfaces->setEditable(false);
     l.layout()->insertWidget(l.layout()->count() - 1,
-                             BuddyLabel("Network interface (optional) - binding to network interface instead of "
-                                        "binding to IP address",
-                                        cbNetworkInterfaces, this));
-    edIfName = new QLineEdit(this);
-    edIfName->setObjectName("edIfName");
-    lblNetworkInterfaceInfo =
-        BuddyLabel("Interface name (e.g. eth0) or empty string", edIfName, this, "lblNetworkInterfaceInfo");
+                             PageWidgets::Label(this,
+                                                "Network interface (optional) - binding to network interface "
+                                                "instead of binding to IP address",
+                                                cbNetworkInterfaces));
+    edIfName = PageWidgets::Edit(this, "edIfName");
+    lblNetworkInterfaceInfo = PageWidgets::Label(this, "Interface name (e.g. eth0) or empty string", edIfName);
+    lblNetworkInterfaceInfo->setObjectName("lblNetworkInterfaceInfo");
     QHBoxLayout* ifRow = l.Row();
     ifRow->addWidget(lblNetworkInterfaceInfo);
     ifRow->addWidget(edIfName, 1);
 
     auto pair = [&](const char* caption, const char* minName, const char* maxName, QLineEdit** min,
                     QLineEdit** max) {
-        *min = new QLineEdit(this);
-        (*min)->setObjectName(minName);
-        *max = new QLineEdit(this);
-        (*max)->setObjectName(maxName);
+        *min = PageWidgets::Edit(this, minName);
+        *max = PageWidgets::Edit(this, maxName);
         (*min)->setFixedWidth(70);
         (*max)->setFixedWidth(70);
         QHBoxLayout* row = l.Row();
-        row->addWidget(BuddyLabel(caption, *min, this));
-        row->addWidget(BuddyLabel("min", *min, this));
+        row->addWidget(PageWidgets::Label(this, caption, *min));
+        row->addWidget(PageWidgets::Label(this, "min", *min));
         row->addWidget(*min);
-        row->addWidget(BuddyLabel("max", *max, this));
+        row->addWidget(PageWidgets::Label(this, "max", *max));
         row->addWidget(*max);
         row->addStretch();
     };

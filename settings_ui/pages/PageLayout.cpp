@@ -10,22 +10,13 @@
 #include <QWidget>
 
 #include "config/Settings.h"
+#include "settings_ui/pages/PageWidgets.h"
 
 namespace {
 
 constexpr int kIndentStep = 16;
 
 } // namespace
-
-QLabel* BuddyLabel(const char* text, QWidget* field, QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(name);
-    label->setBuddy(field);
-    return label;
-}
 
 PageLayout::PageLayout(QWidget* page) : page(page), column(new QVBoxLayout(page))
 {
@@ -35,8 +26,7 @@ PageLayout::PageLayout(QWidget* page) : page(page), column(new QVBoxLayout(page)
 
 QCheckBox* PageLayout::Check(const char* name, const char* caption, int indent)
 {
-    auto* box = new QCheckBox(QString::fromUtf8(caption), page);
-    box->setObjectName(name);
+    QCheckBox* box = PageWidgets::Check(page, name, caption);
     if (indent > 0) {
         auto* row = Row();
         row->addSpacing(indent * kIndentStep);
@@ -49,16 +39,15 @@ QCheckBox* PageLayout::Check(const char* name, const char* caption, int indent)
 
 QLineEdit* PageLayout::Edit(const char* name, const char* label, const char* unit, int width)
 {
-    auto* edit = new QLineEdit(page);
-    edit->setObjectName(name);
+    QLineEdit* edit = PageWidgets::Edit(page, name);
     auto* row = Row();
     if (label)
-        row->addWidget(BuddyLabel(label, edit, page));
+        row->addWidget(PageWidgets::Label(page, label, edit));
     if (width > 0)
         edit->setFixedWidth(width);
     row->addWidget(edit, width > 0 ? 0 : 1);
     if (unit)
-        row->addWidget(BuddyLabel(unit, edit, page));
+        row->addWidget(PageWidgets::Label(page, unit, edit));
     if (width > 0)
         row->addStretch();
     return edit;
@@ -67,17 +56,15 @@ QLineEdit* PageLayout::Edit(const char* name, const char* label, const char* uni
 QLineEdit* PageLayout::FileEdit(const char* name, const char* label, const char* buttonName,
                                 QPushButton** button, const char* note)
 {
-    auto* edit = new QLineEdit(page);
-    edit->setObjectName(name);
-    auto* pick = new QPushButton("...", page);
-    pick->setObjectName(buttonName);
+    QLineEdit* edit = PageWidgets::Edit(page, name);
+    QPushButton* pick = PageWidgets::Button(page, buttonName, "...");
     pick->setFixedWidth(28);
     auto* row = Row();
-    row->addWidget(BuddyLabel(label, edit, page));
+    row->addWidget(PageWidgets::Label(page, label, edit));
     row->addWidget(edit, 1);
     row->addWidget(pick);
     if (note)
-        row->addWidget(BuddyLabel(note, edit, page));
+        row->addWidget(PageWidgets::Label(page, note, edit));
     if (button)
         *button = pick;
     return edit;
@@ -85,19 +72,17 @@ QLineEdit* PageLayout::FileEdit(const char* name, const char* label, const char*
 
 QComboBox* PageLayout::Combo(const char* name, const char* label)
 {
-    auto* combo = new QComboBox(page);
-    combo->setObjectName(name);
+    QComboBox* combo = PageWidgets::List(page, name, {});
     auto* row = Row();
     if (label)
-        row->addWidget(BuddyLabel(label, combo, page));
+        row->addWidget(PageWidgets::Label(page, label, combo));
     row->addWidget(combo, 1);
     return combo;
 }
 
 QLabel* PageLayout::Label(const char* text, const char* name)
 {
-    auto* label = new QLabel(QString::fromUtf8(text), page);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = PageWidgets::Label(page, text);
     label->setWordWrap(true);
     if (name)
         label->setObjectName(name);

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-class QBoxLayout;
 class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -44,9 +42,6 @@ private:
     QWidget* page;
     QVBoxLayout* column;
 };
-
-// A label that names `field` (its buddy), placed by the caller.
-QLabel* BuddyLabel(const char* text, QWidget* field, QWidget* parent, const char* name = nullptr);
 
 // Check boxes and plain text edits bound to fields of the working copy:
 // fill sets the controls from the copy, read-back stores them.

@@ -9,6 +9,7 @@
 
 #include "config/Settings.h"
 #include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 
@@ -40,7 +41,7 @@ SpeedDialPage::SpeedDialPage(QWidget* parent) : SettingsPage(parent)
         vleSpeedDialColWidths->setItem(i, 1, new QTableWidgetItem);
     }
     l.layout()->addWidget(
-        BuddyLabel("Width of speed dial columns (restart required)", vleSpeedDialColWidths, this));
+        PageWidgets::Label(this, "Width of speed dial columns (restart required)", vleSpeedDialColWidths));
     l.layout()->addWidget(vleSpeedDialColWidths);
 
     checks.Add(l.Check("chbShowSpeedDialOnly", "Show only speed dial (console-only mode)"),

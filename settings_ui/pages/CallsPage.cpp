@@ -1,7 +1,6 @@
 #include "settings_ui/pages/CallsPage.h"
 
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,17 +19,8 @@ CallsPage::CallsPage(QWidget* parent) : SettingsPage(parent)
     checks.Add(l.Check("chbAutoAnswer", "Auto answer after time"),
                [](Settings& s) -> bool& { return s.uaConf.autoAnswer; });
     edAutoAnswerCode = l.Edit("edAutoAnswerCode", "Auto answer code (200 = accept, 486 = busy, ...)", nullptr, 60);
-    edAutoAnswerDelayMin = PageWidgets::Edit(this, "edAutoAnswerDelayMin");
-    edAutoAnswerDelayMax = PageWidgets::Edit(this, "edAutoAnswerDelayMax");
-    edAutoAnswerDelayMin->setFixedWidth(60);
-    edAutoAnswerDelayMax->setFixedWidth(60);
-    QHBoxLayout* delays = l.Row();
-    delays->addWidget(PageWidgets::Label(this, "Auto answer delay, random from range [ms]", edAutoAnswerDelayMin));
-    delays->addWidget(PageWidgets::Label(this, "min", edAutoAnswerDelayMin));
-    delays->addWidget(edAutoAnswerDelayMin);
-    delays->addWidget(PageWidgets::Label(this, "max", edAutoAnswerDelayMax));
-    delays->addWidget(edAutoAnswerDelayMax);
-    delays->addStretch();
+    l.Range("Auto answer delay, random from range [ms]", "edAutoAnswerDelayMin", edAutoAnswerDelayMin,
+            "edAutoAnswerDelayMax", edAutoAnswerDelayMax, 60);
     checks.Add(l.Check("chbAutoAnswerCallInfo",
                        "Auto answer when Call-Info with answer-after param or Answer-After=X value is received "
                        "(intercom)"),

@@ -51,23 +51,9 @@ NetworkPage::NetworkPage(QWidget* parent) : SettingsPage(parent)
     ifRow->addWidget(lblNetworkInterfaceInfo);
     ifRow->addWidget(edIfName, 1);
 
-    auto pair = [&](const char* caption, const char* minName, const char* maxName, QLineEdit** min,
-                    QLineEdit** max) {
-        *min = PageWidgets::Edit(this, minName);
-        *max = PageWidgets::Edit(this, maxName);
-        (*min)->setFixedWidth(70);
-        (*max)->setFixedWidth(70);
-        QHBoxLayout* row = l.Row();
-        row->addWidget(PageWidgets::Label(this, caption, *min));
-        row->addWidget(PageWidgets::Label(this, "min", *min));
-        row->addWidget(*min);
-        row->addWidget(PageWidgets::Label(this, "max", *max));
-        row->addWidget(*max);
-        row->addStretch();
-    };
-    pair("RTP/RTCP local  port range", "edRtpPortMin", "edRtpPortMax", &edRtpPortMin, &edRtpPortMax);
-    pair("RTP jitter buffer delay (frames)", "edJbufDelayMin", "edJbufDelayMax", &edJbufDelayMin,
-         &edJbufDelayMax);
+    l.Range("RTP/RTCP local  port range", "edRtpPortMin", edRtpPortMin, "edRtpPortMax", edRtpPortMax, 70);
+    l.Range("RTP jitter buffer delay (frames)", "edJbufDelayMin", edJbufDelayMin, "edJbufDelayMax", edJbufDelayMax,
+            70);
     edRtpTimeout = l.Edit("edRtpTimeout", "RTP timeout; 0 = disabled [s]", nullptr, 70);
     l.Stretch();
 

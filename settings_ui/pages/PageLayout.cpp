@@ -53,6 +53,22 @@ QLineEdit* PageLayout::Edit(const char* name, const char* label, const char* uni
     return edit;
 }
 
+void PageLayout::Range(const char* caption, const char* minName, QLineEdit*& min, const char* maxName,
+                       QLineEdit*& max, int width)
+{
+    min = PageWidgets::Edit(page, minName);
+    max = PageWidgets::Edit(page, maxName);
+    min->setFixedWidth(width);
+    max->setFixedWidth(width);
+    auto* row = Row();
+    row->addWidget(PageWidgets::Label(page, caption, min));
+    row->addWidget(PageWidgets::Label(page, "min", min));
+    row->addWidget(min);
+    row->addWidget(PageWidgets::Label(page, "max", max));
+    row->addWidget(max);
+    row->addStretch();
+}
+
 QLineEdit* PageLayout::FileEdit(const char* name, const char* label, const char* buttonName,
                                 QPushButton** button, const char* note)
 {

@@ -27,6 +27,9 @@ public:
     QCheckBox* Check(const char* name, const char* caption, int indent = 0);
     // A label, the edit, and an optional unit text after it, on one row.
     QLineEdit* Edit(const char* name, const char* label, const char* unit = nullptr, int width = 0);
+    // "caption  min [edit]  max [edit]" on one row, both edits `width` wide.
+    void Range(const char* caption, const char* minName, QLineEdit*& min, const char* maxName, QLineEdit*& max,
+               int width);
     // A file-name edit with its "..." button.
     QLineEdit* FileEdit(const char* name, const char* label, const char* buttonName,
                         QPushButton** button, const char* note = nullptr);

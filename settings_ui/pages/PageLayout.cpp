@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "config/Settings.h"
+#include "settings_ui/FieldConvert.h"
 #include "settings_ui/pages/PageWidgets.h"
 
 namespace {
@@ -134,7 +135,7 @@ void FieldBindings::Fill(Settings& cfg) const
     for (const auto& [box, field] : flags)
         box->setChecked(field(cfg));
     for (const auto& [edit, field] : texts)
-        edit->setText(QString::fromStdString(field(cfg)));
+        edit->setText(FieldConvert::FromText(field(cfg)));
 }
 
 void FieldBindings::ReadBack(Settings& cfg) const
@@ -142,5 +143,5 @@ void FieldBindings::ReadBack(Settings& cfg) const
     for (const auto& [box, field] : flags)
         field(cfg) = box->isChecked();
     for (const auto& [edit, field] : texts)
-        field(cfg) = edit->text().toStdString();
+        field(cfg) = FieldConvert::ToText(edit->text());
 }

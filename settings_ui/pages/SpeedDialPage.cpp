@@ -82,8 +82,7 @@ bool SpeedDialPage::ReadBack(Settings& cfg)
 {
     checks.ReadBack(cfg);
     // With nothing selected the stored value stays.
-    if (cbSpeedDialSize->currentIndex() >= 0)
-        cfg.frmMain.SpeedDialSize = cbSpeedDialSize->currentIndex();
+    KeepIndex(cbSpeedDialSize->currentIndex(), cfg.frmMain.SpeedDialSize);
     // No bound here: the settings reader bounds the widths when it reads
     // the file again.
     for (int i = 0; i < kColumns; ++i)

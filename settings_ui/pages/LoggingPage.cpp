@@ -97,9 +97,8 @@ bool LoggingPage::ReadBack(Settings& settings)
     auto& l = settings.Logging;
     l.LogToFile = chbLogToFile->isChecked();
     l.Flush = chbLogFlush->isChecked();
-    int size = l.MaxFileSize;
-    ParseInt(cbLogMaxFileSize->currentText(), size);
-    l.MaxFileSize = size < 0 || size > kMaxFileSizeLimit ? kDefaultMaxFileSize : size;
+    KeepInt(cbLogMaxFileSize->currentText(), l.MaxFileSize);
+    l.MaxFileSize = Bounded(l.MaxFileSize, 0, kMaxFileSizeLimit, kDefaultMaxFileSize);
     KeepIndex(cbLogRotate->currentIndex(), l.LogRotate);
     settings.uaConf.logMessages = chbLogMessages->isChecked();
     settings.uaConf.logAubuf = chbLogAubuf->isChecked();

@@ -70,8 +70,7 @@ bool TrayNotifierPage::ReadBack(Settings& cfg)
     t.ShowOnOutgoing = chbTrayNotifierShowOnOutgoing->isChecked();
     t.BackgroundImage = ToText(edTrayNotifierBackgroundImage->text());
     KeepInt(edTrayNotifierGuiScaling->text(), t.ScalingPct);
-    if (t.ScalingPct < 50 || t.ScalingPct > 500)
-        t.ScalingPct = 100;
+    t.ScalingPct = Bounded(t.ScalingPct, 50, 500, 100);
     t.HideWhenAnsweringCall = chbTrayNotifierHideWhenAnsweringCall->isChecked();
     t.HideWhenAnsweringCallAutomatically = chbTrayNotifierHideWhenAnsweringCallAutomatically->isChecked();
     return true;

@@ -38,14 +38,10 @@ void TfrmMain::OnSetButtonImage(int id, const AnsiString& file)
 
 bool TfrmMain::OnGetButtonDown(int id)
 {
-    if (id < 0)
-        return false;
-    const size_t panelIndex = static_cast<size_t>(id / 15);
-    const size_t position = static_cast<size_t>(id % 15);
-    if (panelIndex >= buttonContainers.size() || !buttonContainers[panelIndex])
-        return false;
-    const std::vector<TProgrammableButton*>& buttons = buttonContainers[panelIndex]->Buttons();
-    return position < buttons.size() && buttons[position]->down;
+    for (TfrmButtonContainer* panel : buttonContainers)
+        if (const TProgrammableButton* button = panel ? panel->ButtonById(id) : nullptr)
+            return button->down;
+    return false;
 }
 
 const ButtonConf* TfrmMain::OnGetButtonConf(int id)

@@ -328,6 +328,10 @@ private:
     int lastButtonClick_ = -1;
     bool finalized_ = false;
     int scriptRunDepth_ = 0;
+    // The script timers whose run is on the stack. An apply meanwhile does
+    // not start them: the run's own end does, one period later.
+    std::vector<const QTimer*> scriptTimersRunning_;
+    void startScriptTimer(QTimer* timer, int period);
     ScriptRecorderState scriptRecorderState_;
     // Ends the process when a script run keeps the finalised program alive.
     void endDespiteScriptRuns();

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/AppStatus.h"
 #include "app/ExitWatchdog.h"
 #include "app/FormMain.h"
@@ -108,10 +110,17 @@ void TfrmMain::StartScriptTimers()
 {
     if (finalized_)
         return;
-    tmrScript->setInterval(appSettings.Scripts.Timer);
-    tmrScript->start();
-    tmrScript2->setInterval(appSettings.Scripts.Timer2);
-    tmrScript2->start();
+    startScriptTimer(tmrScript, appSettings.Scripts.Timer);
+    startScriptTimer(tmrScript2, appSettings.Scripts.Timer2);
+}
+
+void TfrmMain::startScriptTimer(QTimer* timer, int period)
+{
+    timer->setInterval(period);
+    // Started now, it would tick during its own run (which waits pumping
+    // events) and nest the next run inside it.
+    if (std::find(scriptTimersRunning_.begin(), scriptTimersRunning_.end(), timer) == scriptTimersRunning_.end())
+        timer->start();
 }
 
 void TfrmMain::tmrScriptTimer(QTimer* timer, const AnsiString& name)
@@ -121,7 +130,9 @@ void TfrmMain::tmrScriptTimer(QTimer* timer, const AnsiString& name)
     if (name.empty() || finalized_)
         return;
     bool handled = true;
+    scriptTimersRunning_.push_back(timer);
     RunNamedScript(SCRIPT_SRC_TIMER, -1, name, &handled, false);
+    scriptTimersRunning_.erase(std::find(scriptTimersRunning_.begin(), scriptTimersRunning_.end(), timer));
     if (!finalized_)
         timer->start();
 }

@@ -15,6 +15,7 @@
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptSource.h"
+#include "scripting/ScriptVariables.h"
 #include "tests/app/ScriptHookFixture.h"
 
 namespace {
@@ -291,6 +292,33 @@ TEST_P(ScriptTimer, RunsOneAfterTheOtherWithoutALogLine)
         EXPECT_EQ(lines[i + 1], "end") << i;
     }
     EXPECT_EQ(count("Running Lua script"), 0);
+}
+
+// A settings apply during a timer's run (here the script's own) sets the
+// period but leaves the timer off until the run is over: the next run
+// never starts inside this one.
+TEST_P(ScriptTimer, AnApplyDuringItsRunDoesNotNestTheNextRun)
+{
+    name() = "tick.lua";
+    appSettings.Scripts.*(GetParam().period) = 1;
+    script("tick.lua",
+           "local d = tonumber((GetVariable('tickDepth'))) or 0\n"
+           "SetVariable('tickDepth', d + 1)\n"
+           "note('begin ' .. d)\n"
+           "if d == 0 then UpdateSettings('{}') end\n"
+           "Sleep(20)\n"
+           "SetVariable('tickDepth', d)\n"
+           "note('end ' .. d)\n");
+    create();
+    frmMain->StartScriptTimers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen().size() >= 6; }, kWait));
+    timer()->stop();
+    ScriptVariables::Clear("tickDepth");
+    const std::vector<std::string> lines = seen();
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        EXPECT_EQ(lines[i], "begin 0") << i;
+        EXPECT_EQ(lines[i + 1], "end 0") << i;
+    }
 }
 
 // Without a name the timer switches itself off at its tick; the next apply

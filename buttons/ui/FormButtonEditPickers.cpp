@@ -177,7 +177,13 @@ void TfrmButtonEdit::btnSelectedScriptOnButtonEditClick(QObject* sender)
         return;
     }
     const QString path = dir + "/" + name;
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    // A folder of that name is no script the window could open or save.
+    if (info.exists() && !info.isFile()) {
+        warn(kScriptNotCreated);
+        return;
+    }
+    if (!info.exists()) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             warn(kScriptNotCreated);

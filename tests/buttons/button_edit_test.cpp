@@ -587,4 +587,21 @@ TEST_F(Pickers, OpenScriptReportsAFileThatCannotBeCreated)
     EXPECT_EQ("Could not create file in \"script\" subdirectory.", dialogs.boxes[0].text);
 }
 
+TEST_F(Pickers, OpenScriptRefusesAFolderOfThatName)
+{
+    bool opened = false;
+    editor.openScriptWindow = [&](const AnsiString&) { opened = true; };
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profile.file("scripts/folder.lua"))));
+    ButtonConf conf;
+    conf.type = Button::SCRIPT;
+    conf.script = "folder.lua";
+    edit(conf, [](TfrmButtonEdit& e) {
+        e.btnSelectedScriptOnButtonEdit->click();
+        e.btnCancel->click();
+    });
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(1u, dialogs.boxes.size());
+    EXPECT_EQ("Could not create file in \"script\" subdirectory.", dialogs.boxes[0].text);
+}
+
 }  // namespace

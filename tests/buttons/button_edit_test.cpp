@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -569,39 +570,37 @@ TEST_F(Pickers, OpenScriptRefusesNamesOutsideTheScriptsFolder)
     EXPECT_EQ("Could not create file in \"script\" subdirectory.", dialogs.boxes[0].text);
 }
 
-TEST_F(Pickers, OpenScriptReportsAFileThatCannotBeCreated)
+// Where no script file can be had, the window opens nothing and says so.
+TEST_F(Pickers, OpenScriptReportsAFileThatCannotBeHad)
 {
-    bool opened = false;
-    editor.openScriptWindow = [&](const AnsiString&) { opened = true; };
-    // "scripts" is a file: no folder, no script.
-    ASSERT_TRUE(WriteFileBytes(profile.file("scripts"), ""));
-    ButtonConf conf;
-    conf.type = Button::SCRIPT;
-    conf.script = "new.lua";
-    edit(conf, [](TfrmButtonEdit& e) {
-        e.btnSelectedScriptOnButtonEdit->click();
-        e.btnCancel->click();
-    });
-    EXPECT_FALSE(opened);
-    ASSERT_EQ(1u, dialogs.boxes.size());
-    EXPECT_EQ("Could not create file in \"script\" subdirectory.", dialogs.boxes[0].text);
-}
-
-TEST_F(Pickers, OpenScriptRefusesAFolderOfThatName)
-{
-    bool opened = false;
-    editor.openScriptWindow = [&](const AnsiString&) { opened = true; };
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profile.file("scripts/folder.lua"))));
-    ButtonConf conf;
-    conf.type = Button::SCRIPT;
-    conf.script = "folder.lua";
-    edit(conf, [](TfrmButtonEdit& e) {
-        e.btnSelectedScriptOnButtonEdit->click();
-        e.btnCancel->click();
-    });
-    EXPECT_FALSE(opened);
-    ASSERT_EQ(1u, dialogs.boxes.size());
-    EXPECT_EQ("Could not create file in \"script\" subdirectory.", dialogs.boxes[0].text);
+    struct Case {
+        const char* name;
+        std::function<bool()> prepare;
+    };
+    const QString scripts = QString::fromStdString(profile.file("scripts"));
+    const Case cases[] = {
+        // A folder of the script's name is no script.
+        {"folder.lua", [&] { return QDir().mkpath(scripts + "/folder.lua"); }},
+        // "scripts" is a file: no folder, no script.
+        {"new.lua", [&] { return QDir(scripts).removeRecursively() && WriteFileBytes(profile.file("scripts"), ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.prepare());
+        bool opened = false;
+        editor.openScriptWindow = [&](const AnsiString&) { opened = true; };
+        dialogs.boxes.clear();
+        ButtonConf conf;
+        conf.type = Button::SCRIPT;
+        conf.script = c.name;
+        edit(conf, [](TfrmButtonEdit& e) {
+            e.btnSelectedScriptOnButtonEdit->click();
+            e.btnCancel->click();
+        });
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(1u, dialogs.boxes.size());
+        EXPECT_EQ("Could not create file in \"script\" subdirectory.", dialogs.boxes[0].text);
+    }
 }
 
 }  // namespace

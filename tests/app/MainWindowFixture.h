@@ -17,6 +17,7 @@
 #include "engine/queues/ControlQueue.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextCount.h"
 
 // The program's forms on a temporary profile, the dialogs answered by a
 // fake and the log's lines collected.
@@ -57,13 +58,19 @@ protected:
         CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
     }
 
-    int count(const std::string& text) const
+    // The engine's thread logs too, under the log's lock: the lines are
+    // read under it.
+    std::string log() const
     {
-        int n = 0;
-        for (size_t pos = logged.find(text); pos != std::string::npos; pos = logged.find(text, pos + 1))
-            n++;
-        return n;
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        return logged;
     }
+    void clearLog()
+    {
+        ScopedLock<Mutex> lock(CLog::LogMutex());
+        logged.clear();
+    }
+    int count(const std::string& text) const { return static_cast<int>(countOf(log(), text)); }
 
     TempDir profile;
     FakeDialogs dialogs;

@@ -95,7 +95,7 @@ TEST_F(CallHandlingE2e, DistinctiveRingPlaysItsFileOnlyWhenTheFileExists)
         std::filesystem::remove(profile.file("dr2.wav"));
         if (c.present)
             std::ofstream(profile.file("dr2.wav")) << "not a wave file";
-        logged.clear();
+        clearLog();
         const size_t before = history.entries.size();
         SippOptions o;
         o.scenario = scenario("uac_call_cancel.xml");
@@ -151,7 +151,7 @@ TEST_F(CallHandlingE2e, SentMessageShowsThePeersAnswerUnless200)
         Sipp uas(c.scenario);
         ASSERT_TRUE(uas.Start()) << uas.Report();
         const std::string peer = "sip:bob@" + uas.HostPort();
-        logged.clear();
+        clearLog();
         SimpleMessages::Send(peer, c.text, true);
         TfrmMessage* window = SimpleMessages::FindByTarget(peer);
         ASSERT_NE(window, nullptr);

@@ -33,9 +33,10 @@ TEST_F(CallHandlingSipTest, AutomaticRejectIsSeenAs486ByTheCaller)
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     EXPECT_EQ(history.entries[0].time, 0);
     // The delay was drawn from the configured range.
-    const size_t at = logged.find("Delayed auto answer, time = ");
-    ASSERT_NE(at, std::string::npos) << logged;
-    const int ms = std::stoi(logged.substr(at + 28));
+    const std::string lines = log();
+    const size_t at = lines.find("Delayed auto answer, time = ");
+    ASSERT_NE(at, std::string::npos) << lines;
+    const int ms = std::stoi(lines.substr(at + 28));
     EXPECT_GE(ms, 100);
     EXPECT_LE(ms, 300);
 }
@@ -104,7 +105,7 @@ TEST_F(CallHandlingSipTest, ReceivedMessageIsLoggedWithItsSender)
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     ASSERT_TRUE(waitLog("Received message from ")) << logged;
     // The body ends in CR LF: escaped in the log line.
-    EXPECT_EQ(count("ContentType text/plain, body [hi there\\r\\n]\n"), 1) << logged.substr(logged.find("Received message"), 300);
+    EXPECT_EQ(count("ContentType text/plain, body [hi there\\r\\n]\n"), 1) << log();
 }
 
 TEST_F(CallHandlingSipTest, WrongPasswordShowsTheRegistrarsAnswer)

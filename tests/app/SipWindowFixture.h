@@ -42,12 +42,13 @@ protected:
     void start()
     {
         create();
+        // A registration's text replaces the start report's "Initialized"
+        // at once: every text the status bar shows is looked at.
+        QObject::connect(frmMain->StatusBar, &QStatusBar::messageChanged, frmMain,
+                         [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
         started = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("Initialized") > 0 ||
-                                                 frmMain->StatusBar->currentMessage().startsWith("Initialized"); },
-                                    kWait))
-            << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return initializedShown; }, kWait)) << log();
     }
     // The engine's SIP address.
     std::string target() const { return "127.0.0.1:" + std::to_string(port); }
@@ -59,4 +60,5 @@ protected:
 
     unsigned short port = 0;
     bool started = false;
+    bool initializedShown = false;
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,9 +40,12 @@ protected:
         appSettings.uaConf = EngineHost::LoopbackConf("alice", kamailio.HostPort(), "secret", 0);
         appSettings.uaConf.logMessages = true;
         create();
+        // The start report's "Initialized" is replaced by the registration's
+        // text at once: every text the status bar showed is kept.
+        QObject::connect(frmMain->StatusBar, &QStatusBar::messageChanged, frmMain,
+                         [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
-        ASSERT_TRUE(waitFor([] { return AppStatus::Hint().find("Initialized") != std::string::npos; }))
-            << logged;
+        ASSERT_TRUE(waitFor([this] { return initializedShown; })) << log();
         ASSERT_TRUE(waitFor([this] { return logHas(">;expires=600"); })) << logged;
         ASSERT_TRUE(waitFor([this] { return registers() >= 2; })) << kamailio.Output();
         unlink(Paths::GetConfig().c_str());
@@ -112,6 +116,8 @@ protected:
     void pressApply() { QTest::mouseClick(frmSettings->btnApply, Qt::LeftButton); }
 
     Kamailio kamailio{KamailioOptions{{{"alice", "secret"}}, false, false}};
+    // Whether the status bar showed the start report's text.
+    bool initializedShown = false;
 };
 
 TEST_F(SettingsWindowApply, AlwaysOnTopWritesTheFileWithoutRestartOrRegister)

@@ -181,8 +181,8 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
                 showRemote = false;
         }
         UaConf::Contact& contact = appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)];
-        contact.dlgInfoState = cb.dlgInfoState;
-        for (int id : contact.buttonIds)
+        contact.dialogInfoState = cb.dlgInfoState;
+        for (int id : contact.btnIds)
             for (TfrmButtonContainer* panel : buttonContainers)
                 if (panel)
                     panel->UpdateDlgInfoState(id, static_cast<dialog_info_status>(cb.dlgInfoState), showRemote,
@@ -200,7 +200,7 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
         if (!contactInList(cb.contactId))
             break;
         const AnsiString note = appSettings.frmMain.SpeedDialIgnorePresenceNote ? AnsiString() : cb.presenceNote;
-        for (int id : ua.contacts[static_cast<size_t>(cb.contactId)].buttonIds)
+        for (int id : ua.contacts[static_cast<size_t>(cb.contactId)].btnIds)
             for (TfrmButtonContainer* panel : buttonContainers)
                 if (panel)
                     panel->UpdatePresenceState(id, static_cast<presence_status>(cb.presenceState), note);

@@ -167,6 +167,6 @@ void ProgrammableButtons::UpdateContacts(std::vector<UaConf::Contact>& contacts)
             entry->subDialogInfo = dialogInfo;
             entry->subPresence = !dialogInfo;
         }
-        entry->buttonIds.push_back(id);
+        entry->btnIds.push_back(id);
     }
 }

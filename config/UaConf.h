@@ -61,9 +61,9 @@ public:
         std::string uri;            // number or SIP URI whose state is watched
         bool subDialogInfo = false; // subscribe to dialog-info (busy lamp)
         bool subPresence = false;
-        std::vector<int> buttonIds; // the buttons that show this contact
+        std::vector<int> btnIds; // the buttons that show this contact
         // Last reported dialog-info state; -1 until the first report.
-        int dlgInfoState = -1;
+        int dialogInfoState = -1;
     };
 
     // One audio path: sound module, device, and for the capture path the WAV

@@ -57,7 +57,7 @@ protected:
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
         s << frmMain->lblCallState->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
           << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
-          << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dlgInfoState << "|"
+          << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
           << (request && request->haveReply) << "|" << logged;
         return s.str();
     }
@@ -112,7 +112,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
             EXPECT_EQ(before, after);
         }
     }
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dlgInfoState, 2);
+    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
     EXPECT_EQ(recorderState.id, 4);
     EXPECT_EQ(audioErrorCount, 1);
     EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");

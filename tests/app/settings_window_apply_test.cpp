@@ -193,17 +193,17 @@ TEST_F(SettingsWindowApply, DialogInfoStateReceivedWhileOpenSurvivesApply)
     UaConf::Contact c;
     c.uri = "200";
     c.subDialogInfo = true;
-    c.buttonIds = {15};
+    c.btnIds = {15};
     appSettings.uaConf.contacts = {c};
     const Settings shown = appSettings;
     openSettings([&] {
         CallbackQueue::Instance()->ChangeDlgInfoState(0, DIALOG_INFO_CONFIRMED, 0, "", "");
-        ASSERT_TRUE(waitFor([] { return appSettings.uaConf.contacts[0].dlgInfoState == DIALOG_INFO_CONFIRMED; }));
+        ASSERT_TRUE(waitFor([] { return appSettings.uaConf.contacts[0].dialogInfoState == DIALOG_INFO_CONFIRMED; }));
         pressApply();
     });
     ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dlgInfoState, DIALOG_INFO_CONFIRMED);
-    EXPECT_EQ(appSettings.uaConf.contacts[0].buttonIds, std::vector<int>{15});
+    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, DIALOG_INFO_CONFIRMED);
+    EXPECT_EQ(appSettings.uaConf.contacts[0].btnIds, std::vector<int>{15});
     EXPECT_FALSE(restarting());
 }
 

@@ -398,7 +398,7 @@ TEST_F(Edit, ChangesStoreWriteAndRestartWhenSubscriptionsMayChange)
     std::vector<std::pair<std::string, std::vector<int>>> watched;
     for (const UaConf::Contact& c : appSettings.uaConf.contacts) {
         EXPECT_TRUE(c.subDialogInfo);
-        watched.push_back({c.uri, c.buttonIds});
+        watched.push_back({c.uri, c.btnIds});
     }
     EXPECT_EQ((std::vector<std::pair<std::string, std::vector<int>>>{{"201", {22}}, {"202", {24}}}),
               watched);

@@ -184,7 +184,7 @@ TEST_F(ButtonsWithEngine, DialogInfoNotifyLightsTheLamp)
     ASSERT_GE(at, 0) << host.Lines() << peer.Output();
     const Callback cb = host.Callbacks()[at];
     ASSERT_EQ(0, cb.contactId);
-    for (int id : appSettings.uaConf.contacts[cb.contactId].buttonIds)
+    for (int id : appSettings.uaConf.contacts[cb.contactId].btnIds)
         panel->UpdateDlgInfoState(id, dialog_info_status(cb.dlgInfoState), true,
                                   dialog_info_direction(cb.dlgInfoDirection), cb.remoteIdentity,
                                   cb.remoteIdentityDisplay);

@@ -60,8 +60,8 @@ TEST(UpdateContacts, OneEntryPerNumberAndKindInOrderOfFirstButton)
         std::vector<UaConf::Contact> contacts(3);
         contacts[0].uri = "201";
         contacts[0].subDialogInfo = true;
-        contacts[0].buttonIds = {99};
-        contacts[0].dlgInfoState = 3;
+        contacts[0].btnIds = {99};
+        contacts[0].dialogInfoState = 3;
         contacts[0].description = "Anna";
 
         b.UpdateContacts(contacts);
@@ -72,8 +72,8 @@ TEST(UpdateContacts, OneEntryPerNumberAndKindInOrderOfFirstButton)
             EXPECT_EQ(got.uri, want.uri) << i;
             EXPECT_EQ(got.subDialogInfo, want.dialogInfo) << i;
             EXPECT_EQ(got.subPresence, !want.dialogInfo) << i;
-            EXPECT_EQ(got.buttonIds, want.ids) << i;
-            EXPECT_EQ(got.dlgInfoState, -1) << i;
+            EXPECT_EQ(got.btnIds, want.ids) << i;
+            EXPECT_EQ(got.dialogInfoState, -1) << i;
             EXPECT_EQ(got.description, "") << i;
         }
     }

@@ -29,7 +29,7 @@ UaConf WithContact()
     contact.description = "reception";
     contact.uri = "sip:100@pbx";
     contact.subDialogInfo = true;
-    contact.buttonIds = {3, 7};
+    contact.btnIds = {3, 7};
     conf.contacts.push_back(contact);
     return conf;
 }
@@ -85,8 +85,8 @@ const Change kChanges[] = {
     CHANGE(c.contacts[0].uri = "sip:101@pbx", true),
     CHANGE(c.contacts[0].subDialogInfo = false, true),
     CHANGE(c.contacts[0].subPresence = true, true),
-    CHANGE(c.contacts[0].buttonIds.push_back(9), false),
-    CHANGE(c.contacts[0].dlgInfoState = 3, false),
+    CHANGE(c.contacts[0].btnIds.push_back(9), false),
+    CHANGE(c.contacts[0].dialogInfoState = 3, false),
     // Audio paths; intercom travels with each paging command instead.
     CHANGE(strcpy(c.audioCfgSrc.mod, "aufile"), true),
     CHANGE(strcpy(c.audioCfgSrc.dev, "USB"), true),
@@ -226,7 +226,7 @@ TEST(UaConfDefaults, StartsWithOneDefaultAccount)
     EXPECT_EQ(20, acc.ptime);
     EXPECT_TRUE(conf.contacts.empty());
     EXPECT_STREQ("winwave", conf.audioCfgRing.mod);
-    EXPECT_EQ(-1, UaConf::Contact().dlgInfoState);
+    EXPECT_EQ(-1, UaConf::Contact().dialogInfoState);
 }
 
 } // namespace

@@ -249,11 +249,11 @@ TEST_F(SettingsFrame, ApplyCommitsTheCopyButKeepsTheLiveMonitoredContacts)
 {
     UaConf::Contact c;
     c.uri = "200";
-    c.buttonIds = {15};
+    c.btnIds = {15};
     appSettings.uaConf.contacts = {c};
     open();
     // States reach the live list from the poll while the window is open.
-    appSettings.uaConf.contacts[0].dlgInfoState = 3;
+    appSettings.uaConf.contacts[0].dialogInfoState = 3;
     select("General");
     auto* box = window.findChild<QCheckBox*>("chbAlwaysOnTop");
     ASSERT_NE(box, nullptr);
@@ -261,7 +261,7 @@ TEST_F(SettingsFrame, ApplyCommitsTheCopyButKeepsTheLiveMonitoredContacts)
     QTest::mouseClick(window.btnApply, Qt::LeftButton);
     EXPECT_EQ(appSettings.frmMain.AlwaysOnTop, !saved.frmMain.AlwaysOnTop);
     ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dlgInfoState, 3);
+    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 3);
 }
 
 TEST_F(SettingsFrame, EveryShowTakesAFreshCopy)

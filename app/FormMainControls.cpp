@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/BuiltInImages.h"
+#include "app/StatusTipFilter.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void TfrmMain::buildControls()
     StatusBar = named(new QStatusBar(this), "StatusBar");
     StatusBar->setSizeGripEnabled(false);
     setStatusBar(StatusBar);
+    installEventFilter(new StatusTipFilter(this));
 
     auto* client = named(new QWidget(this), "pnlClient");
     auto* clientLayout = new QHBoxLayout(client);

@@ -1,10 +1,12 @@
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -190,6 +192,27 @@ TEST_F(MainWindowTest, StatusTextSetsAndClearsTheStatusBar)
     EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Initializing...");
     SetStatusText("");
     EXPECT_TRUE(frmMain->StatusBar->currentMessage().isEmpty());
+}
+
+// Hovering or opening a menu must not wipe the status line: items without a
+// status tip send an empty one, which QMainWindow would show there.
+TEST_F(MainWindowTest, MenusLeaveTheStatusTextAsItWas)
+{
+    create();
+    frmMain->show();
+    SetStatusText("Registered");
+    for (QMenu* menu : {frmMain->miFile, frmMain->miView, frmMain->miTools, frmMain->miHelp}) {
+        menu->popup(frmMain->mapToGlobal(QPoint(0, 0)));
+        for (QAction* item : menu->actions()) {
+            menu->setActiveAction(item);
+            item->showStatusText(menu);
+        }
+        menu->hide();
+        EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Registered") << menu->title().toStdString();
+    }
+    QStatusTipEvent tip("");
+    QApplication::sendEvent(frmMain->MainMenu, &tip);
+    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Registered");
 }
 
 TEST_F(MainWindowTest, TrayNotificationImageThatFailsToLoadIsReported)

@@ -20,8 +20,6 @@ struct list* tmrl_get(void);
 
 namespace {
 
-constexpr uint64_t PASS_MAX_MS = 100;
-
 // Both counters live for the whole process, so wakes and cancels can be
 // given from any thread before, during and after a loop.
 struct LoopFds
@@ -53,14 +51,16 @@ bool pass_due_now = false;  // a pass is set to end at once: a wake must not mer
 void pass_end(void* arg);
 
 // Our timer is due together with the next other timer (after it, since libre
-// runs timers of equal time in the order they were started), but never later
-// than 100 ms. With no other timer the loop may sleep until a socket event.
+// runs timers of equal time in the order they were started). Everything the
+// hook looks at from other threads comes with a wake, so between timers and
+// wakes the loop sleeps: an idle registered phone wakes only for its
+// refreshes.
 void pass_arm()
 {
     uint64_t next = tmr_next_timeout(tmrl_get());
     if (next == 0)
         return;
-    tmr_start(&pass_tmr, next < PASS_MAX_MS ? next : PASS_MAX_MS, pass_end, nullptr);
+    tmr_start(&pass_tmr, next, pass_end, nullptr);
 }
 
 void pass_now()

@@ -4,11 +4,10 @@
  * The engine thread's event loop: libre's re_main with a per-pass hook.
  *
  * A pass ends with the hook, after that pass's socket handlers and due
- * timers. While any timer is pending a pass happens at least every 100 ms
- * (sooner when the next timer is due sooner), so the hook runs at least that
- * often; with no timer pending the loop sleeps until a socket event or a
- * wake. eng_main_wake() gives one extra pass at once for each call, which is
- * how a queued command runs without waiting; wakes made while no loop runs
+ * timers. A pass comes with every due timer and every wake, and at no
+ * other time: between them the loop sleeps. eng_main_wake() gives one extra
+ * pass at once for each call, which is how a queued command or a flag set
+ * by another thread is seen without waiting; wakes made while no loop runs
  * are kept for the next loop.
  *
  * libre is never given a signal handler: it would install process-wide

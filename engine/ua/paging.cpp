@@ -9,6 +9,7 @@ extern "C" {
 #include <re.h>
 }
 
+#include "engine/main_loop.h"
 #include "engine/print.h"
 #include "engine/ua/aucodec.h"
 #include "engine/ua/audio.h"
@@ -237,6 +238,7 @@ uint8_t paging_tx_channels(const struct paging_tx *tx)
 void paging_tx_request_stop(void)
 {
 	stop_requested.store(true, std::memory_order_release);
+	eng_main_wake();  /* the loop sleeps between timers: it must look now */
 }
 
 bool paging_tx_handle_requests(struct paging_tx *tx)

@@ -158,29 +158,6 @@ void never(void*)
     ADD_FAILURE() << "the 5 s timer should not fire";
 }
 
-void cancelAfterThreePasses()
-{
-    if (++hookCalls >= 3)
-        eng_cancel();
-}
-
-// Passes keep coming while the only timer is 5 s away: without the 100 ms
-// bound the second pass would wait for that timer, which then fails.
-TEST_F(MainLoop, DistantTimerStillGivesAPassAtLeastEvery100ms)
-{
-    struct tmr distant;
-    tmr_init(&distant);
-    tmr_start(&distant, 5000, never, nullptr);
-    hookCalls = 0;
-    {
-        LoopGuard guard;
-        EXPECT_EQ(0, eng_main(cancelAfterThreePasses));
-        EXPECT_FALSE(guard.fired());
-    }
-    tmr_cancel(&distant);
-    EXPECT_EQ(3, hookCalls.load());
-}
-
 // True while the thread is blocked in one of the polling calls a loop
 // uses, with *forever set when that wait has no time-out.
 bool blockedInWait(pid_t tid, bool* forever)
@@ -204,6 +181,58 @@ bool blockedInWait(pid_t tid, bool* forever)
     default:
         return false;
     }
+}
+
+// The time-out in ms of the polling call the thread is blocked in: -1
+// for none; false while it is not blocked in one.
+bool waitTimeoutMs(pid_t tid, long long* ms)
+{
+    unsigned long long a[6] = {};
+    switch (BlockedSyscall(tid, a)) {
+    case SYS_epoll_wait:
+    case SYS_epoll_pwait:
+        *ms = static_cast<int>(a[3]);
+        return true;
+    case SYS_poll:
+        *ms = static_cast<int>(a[2]);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A distant timer is the only reason to wake: after its first pass the loop
+// waits with that timer's time-out, not with a short polling period, and a
+// wake still gives a pass at once.
+TEST_F(MainLoop, DistantTimerIsWaitedForWithoutPolling)
+{
+    struct tmr distant;
+    tmr_init(&distant);
+    tmr_start(&distant, 5000, never, nullptr);
+    hookCalls = 0;
+    std::atomic<long long> timeoutMs{-2};
+    std::atomic<bool> woke{false};
+    const pid_t loopThread = CurrentThreadId();
+
+    std::thread driver([&] {
+        long long t = -2;
+        if (!waitFor([&] { return hookCalls.load() >= 1 && waitTimeoutMs(loopThread, &t); }))
+            return eng_cancel();
+        timeoutMs = t;
+        eng_main_wake();
+        woke = waitFor([] { return hookCalls.load() >= 2; });
+        eng_cancel();
+    });
+    {
+        LoopGuard guard;
+        EXPECT_EQ(0, eng_main(countingHook));
+        EXPECT_FALSE(guard.fired());
+    }
+    driver.join();
+    tmr_cancel(&distant);
+
+    EXPECT_GT(timeoutMs.load(), 1000) << "the loop polls although its only timer is 5 s away";
+    EXPECT_TRUE(woke.load());
 }
 
 TEST_F(MainLoop, WithoutTimersTheLoopSleepsUntilWoken)

@@ -11,11 +11,17 @@ namespace {
 
 Process* watchedPeer = nullptr;
 bool peerTimedOut = false;
+struct tmr peerCheck;
 
-void endWhenPeerEnds()
+// The loop sleeps between timers, so the peer's end is looked for by a
+// timer of our own rather than by the pass hook.
+void endWhenPeerEnds(void*)
 {
-    if (watchedPeer && !watchedPeer->Running())
+    if (watchedPeer && !watchedPeer->Running()) {
         eng_cancel();
+        return;
+    }
+    tmr_start(&peerCheck, 20, endWhenPeerEnds, nullptr);
 }
 
 void takesNoCall(const struct sip_msg* msg, void* arg)
@@ -70,12 +76,14 @@ bool LoopbackSipStack::RunUntilExit(Process& peer)
 {
     struct tmr limit;
     tmr_init(&limit);
-    // Also keeps a timer pending, so the hook looks at the peer often.
+    tmr_init(&peerCheck);
     tmr_start(&limit, 60000, peerTooSlow, nullptr);
+    tmr_start(&peerCheck, 20, endWhenPeerEnds, nullptr);
     watchedPeer = &peer;
     peerTimedOut = false;
-    eng_main(endWhenPeerEnds);
+    eng_main(nullptr);
     watchedPeer = nullptr;
+    tmr_cancel(&peerCheck);
     tmr_cancel(&limit);
     if (peerTimedOut)
         peer.Stop();

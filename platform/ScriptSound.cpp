@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,37 +66,60 @@ bool ReadWav(const char* file, Pcm& pcm)
     return ok;
 }
 
-// Writes the samples (again and again while `loop`) until done or `stop`.
-// False when the device does not open.
-bool Play(const Pcm& pcm, bool loop, const std::atomic<bool>& stop)
+// A playback stream on the device in the sound's format; null when the
+// device does not open or refuses the format.
+snd_pcm_t* OpenPlayback(unsigned channels, unsigned rate)
 {
     snd_pcm_t* h = nullptr;
     if (snd_pcm_open(&h, Device().c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
-        return false;
-    if (snd_pcm_set_params(h, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, pcm.channels, pcm.rate, 1,
-                           100000) < 0) {
+        return nullptr;
+    if (snd_pcm_set_params(h, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000) <
+        0) {
         snd_pcm_close(h);
-        return false;
+        return nullptr;
     }
-    const snd_pcm_uframes_t frames = pcm.samples.size() / pcm.channels;
-    const snd_pcm_uframes_t chunk = pcm.rate / 50;  // 20 ms
-    do {
-        for (snd_pcm_uframes_t done = 0; done < frames && !stop;) {
-            const snd_pcm_uframes_t n = std::min(chunk, frames - done);
-            snd_pcm_sframes_t w = snd_pcm_writei(h, &pcm.samples[done * pcm.channels], n);
-            if (w < 0)
-                w = snd_pcm_recover(h, static_cast<int>(w), 1) < 0 ? -1 : 0;
-            if (w < 0)
-                break;
-            done += static_cast<snd_pcm_uframes_t>(w);
-        }
-    } while (loop && !stop && frames > 0);
-    if (stop)
+    return h;
+}
+
+// Writes all `frames` unless `stop` comes first; false when the device
+// failed for good.
+bool WriteFrames(snd_pcm_t* h, const int16_t* samples, snd_pcm_uframes_t frames, unsigned channels,
+                 const std::atomic<bool>& stop)
+{
+    for (snd_pcm_uframes_t done = 0; done < frames && !stop;) {
+        snd_pcm_sframes_t w = snd_pcm_writei(h, samples + done * channels, frames - done);
+        if (w < 0)
+            w = snd_pcm_recover(h, static_cast<int>(w), 1) < 0 ? -1 : 0;
+        if (w < 0)
+            return false;
+        done += static_cast<snd_pcm_uframes_t>(w);
+    }
+    return true;
+}
+
+// Ends the stream: what was written still sounds unless it was stopped.
+void ClosePlayback(snd_pcm_t* h, bool stopped)
+{
+    if (stopped)
         snd_pcm_drop(h);
     else
         snd_pcm_drain(h);
     snd_pcm_close(h);
-    return true;
+}
+
+// Writes the samples (again and again while `loop`) until done or `stop`,
+// in short steps so that a stop is heard at once; closes the stream.
+void Play(snd_pcm_t* h, const Pcm& pcm, bool loop, const std::atomic<bool>& stop)
+{
+    const snd_pcm_uframes_t frames = pcm.samples.size() / pcm.channels;
+    const snd_pcm_uframes_t chunk = pcm.rate / 50;  // 20 ms
+    bool ok = true;
+    do {
+        for (snd_pcm_uframes_t done = 0; ok && done < frames && !stop; done += chunk)
+            ok = WriteFrames(h, &pcm.samples[done * pcm.channels], std::min(chunk, frames - done), pcm.channels,
+                             stop);
+    } while (ok && loop && !stop && frames > 0);
+    ClosePlayback(h, stop);
 }
 
 // The one sound a script may leave playing.
@@ -129,20 +153,38 @@ void ScriptSound_SetDevice(const std::string& device)
     deviceName = device;
 }
 
-void ScriptSound_Beep(unsigned freq, unsigned ms)
+void ScriptSound_Beep(unsigned freq, unsigned ms, const std::function<bool()>& stop)
 {
-    const auto start = std::chrono::steady_clock::now();
-    Pcm pcm;
-    pcm.rate = 48000;
-    pcm.channels = 1;
-    pcm.samples.resize(static_cast<size_t>(pcm.rate) * ms / 1000);
-    for (size_t i = 0; i < pcm.samples.size(); i++)
-        pcm.samples[i] = int16_t(12000 * std::sin(2 * M_PI * freq * double(i) / pcm.rate));
-    const std::atomic<bool> never{false};
-    Play(pcm, false, never);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    bool stopped = stop && stop();
+    // The tone is made block by block as it is written: its length is the
+    // script's number and may be days.
+    constexpr unsigned kRate = 48000;
+    constexpr snd_pcm_uframes_t kBlock = kRate / 50;  // 20 ms
+    const uint64_t total = uint64_t(kRate) * ms / 1000;
+    snd_pcm_t* h = stopped ? nullptr : OpenPlayback(1, kRate);
+    if (h) {
+        const std::atomic<bool> never{false};
+        int16_t block[kBlock];
+        bool ok = true;
+        for (uint64_t done = 0; ok && !stopped && done < total; done += kBlock) {
+            const auto n = static_cast<snd_pcm_uframes_t>(std::min<uint64_t>(kBlock, total - done));
+            // A whole number of periods fits in a second: the phase starts
+            // again with each second and stays exact however long the tone.
+            for (snd_pcm_uframes_t i = 0; i < n; i++)
+                block[i] = int16_t(12000 * std::sin(2 * M_PI * freq * double((done + i) % kRate) / kRate));
+            ok = WriteFrames(h, block, n, 1, never);
+            stopped = stop && stop();
+        }
+        ClosePlayback(h, stopped);
+    }
     // The tone's length also when the device took the samples faster, or
     // there was no device: scripts time their steps by it.
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+    while (!stopped && Clock::now() < end) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - Clock::now(), std::chrono::milliseconds(20)));
+        stopped = stop && stop();
+    }
 }
 
 int ScriptSound_PlaySound(const char* file, unsigned flags)
@@ -158,9 +200,16 @@ int ScriptSound_PlaySound(const char* file, unsigned flags)
     Pcm pcm;
     if (!ReadWav(file, pcm))
         return 0;
-    if (!(flags & SCRIPT_SND_ASYNC))
-        return Play(pcm, false, b.stop) ? 1 : 0;
+    // Opened before the answer, also for a sound played in the background:
+    // a device that does not open is the script's 0 either way.
+    snd_pcm_t* h = OpenPlayback(pcm.channels, pcm.rate);
+    if (!h)
+        return 0;
+    if (!(flags & SCRIPT_SND_ASYNC)) {
+        Play(h, pcm, false, b.stop);
+        return 1;
+    }
     const bool loop = (flags & SCRIPT_SND_LOOP) != 0;
-    b.thread = std::thread([&b, pcm = std::move(pcm), loop] { Play(pcm, loop, b.stop); });
+    b.thread = std::thread([h, &b, pcm = std::move(pcm), loop] { Play(h, pcm, loop, b.stop); });
     return 1;
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Sounds that scripts make outside the telephone's audio path, on the
 // default playback device.
 
 // A tone of `freq` Hz for `ms` milliseconds; returns after the tone's
-// length, also when no playback device could be opened.
-void ScriptSound_Beep(unsigned freq, unsigned ms);
+// length, also when no playback device could be opened. `stop` (may be
+// empty) is asked every few milliseconds while the tone lasts: true ends
+// the tone there.
+void ScriptSound_Beep(unsigned freq, unsigned ms, const std::function<bool()>& stop = {});
 
 // Windows PlaySound flags scripts pass.
 enum : unsigned

@@ -10,7 +10,8 @@ class ShellOpener
 {
 public:
     virtual ~ShellOpener() = default;
-    // Hands a URL (http/https web page, or a file: URL) to the desktop.
+    // Hands a URL of any scheme (files and folders as file: URLs) to the
+    // desktop's opener.
     virtual bool OpenUrl(const std::string& url) = 0;
     // Starts `program` with `args` in `dir` (empty: the current folder)
     // without waiting for it.

@@ -133,8 +133,13 @@ int Beep(lua_State* L)
 {
     const lua_Integer freq = IntArg(L, 1);
     const lua_Integer duration = IntArg(L, 2);
+    // A long tone waits as Sleep does: the window stays alive and a break
+    // ends the tone.
     if (freq > 0 && duration > 0)
-        ScriptSound_Beep(static_cast<unsigned>(freq), static_cast<unsigned>(duration));
+        ScriptSound_Beep(static_cast<unsigned>(freq), static_cast<unsigned>(duration), [L] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return BreakRequested(L);
+        });
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "config/Log.h"
@@ -22,7 +23,6 @@ namespace {
 // The results scripts know from the Windows shell.
 constexpr int kShellOk = 42;
 constexpr int kShellFileNotFound = 2;
-constexpr int kShellAccessDenied = 5;
 constexpr int kShellNoAssociation = 31;
 
 int OpenLocal(const QString& path)
@@ -31,24 +31,24 @@ int OpenLocal(const QString& path)
                                                                                           : kShellNoAssociation;
 }
 
-// Opens web pages, files and folders and starts programs, never through a
-// shell: a script's parameters reach a program only as its arguments.
+// Opens addresses, files and folders and starts programs, never through a
+// shell: a script's parameters reach a program only as its arguments. The
+// script is the user's own, so any address goes to the desktop's opener.
 int ShellOpen(const AnsiString& operation, const AnsiString& file, const AnsiString& params,
               const AnsiString& dir)
 {
     const QString qfile = QString::fromStdString(file);
     const QUrl url(qfile, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
     // One letter before a colon is a drive, not a scheme; a leading "/" a path.
-    if (url.isValid() && scheme.size() > 1 && !qfile.startsWith('/')) {
-        if (scheme != "http" && scheme != "https")
-            return kShellAccessDenied;
+    if (url.isValid() && url.scheme().size() > 1 && !qfile.startsWith('/'))
         return ShellOpener::Get().OpenUrl(file) ? kShellOk : kShellNoAssociation;
-    }
     QString path = qfile;
     if (!dir.empty() && QFileInfo(path).isRelative())
         path = QDir(QString::fromStdString(dir)).filePath(path);
-    const QFileInfo info(path);
+    QFileInfo info(path);
+    // A bare name that is no file here is a program to find on PATH.
+    if (!path.isEmpty() && !info.exists() && !qfile.contains('/'))
+        info = QFileInfo(QStandardPaths::findExecutable(qfile));
     if (path.isEmpty() || !info.exists())
         return kShellFileNotFound;
     if (info.isDir())

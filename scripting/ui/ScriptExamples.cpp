@@ -149,10 +149,10 @@ winapi.PlaySound(file, 0, SND_FILENAME + SND_ASYNC)
 
 const char kSourceType[] = R"lua(-- Tells which event started this script and the id that came with it.
 local names = {
-    [0] = "programmable button", "making a call", "call state", "streaming state",
-    "registration state", "start-up", "timer", "dialog info (BLF)", "dialing",
-    "script window", "audio device error", "plugin", "custom request reply",
-    "contact note", "recorder state",
+    [0] = "button", "making call", "call state change", "streaming state",
+    "registration state", "startup", "timer", "dialog info (BLF)", "dialing",
+    "script window", "audio error (e.g. end of wav file)", "plugin",
+    "custom request status/reply", "contact note", "recorder state",
 }
 local srcType = GetExecSourceType()
 print("started by: " .. (names[srcType] or ("unknown type " .. srcType)))

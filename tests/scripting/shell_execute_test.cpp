@@ -3,12 +3,20 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "platform/ShellOpen.h"
 #include "tests/scripting/ScriptRunFixture.h"
+#include "tests/support/PollUntil.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
 
 namespace {
 
@@ -64,7 +72,8 @@ public:
     TempDir dir;
 };
 
-TEST_F(ShellExecuteTest, OpensWebPagesFilesAndFoldersOnly)
+// Addresses of every scheme, files and folders go to the desktop's opener.
+TEST_F(ShellExecuteTest, OpensAddressesFilesAndFolders)
 {
     const std::string notes = dir.file("notes.txt");
     const struct
@@ -75,9 +84,10 @@ TEST_F(ShellExecuteTest, OpensWebPagesFilesAndFoldersOnly)
     } cases[] = {
         {"'open', 'https://example.org/a?b=1'", 42, "https://example.org/a?b=1"},
         {"nil, 'http://example.org/'", 42, "http://example.org/"},
-        {"'open', 'javascript:alert(1)'", 5, ""},
-        {"'open', 'file:///etc/passwd'", 5, ""},
-        {"'open', 'smb://host/share'", 5, ""},
+        {"'open', 'javascript:alert(1)'", 42, "javascript:alert(1)"},
+        {"'open', 'file:///etc/passwd'", 42, "file:///etc/passwd"},
+        {"'open', 'smb://host/share'", 42, "smb://host/share"},
+        {"'open', 'vorn-test:call?to=100'", 42, "vorn-test:call?to=100"},
         {"'open', '" + notes + "'", 42, "file://" + notes},
         {"'open', 'notes.txt', '', '" + dir.path() + "'", 42, "file://" + notes},
         {"'explore', '" + dir.path() + "'", 42, "file://" + dir.path()},
@@ -105,6 +115,21 @@ TEST_F(ShellExecuteTest, ProgramsGetTheirParametersAsArgumentsWithoutAShell)
     EXPECT_EQ(opener.dir, dir.path());
 }
 
+// A bare name that is no file in the folder is a program looked up on
+// PATH; it starts by the full path found there.
+TEST_F(ShellExecuteTest, BareNameIsLookedUpOnPath)
+{
+    const char* old = getenv("PATH");
+    const std::string saved = old ? old : "";
+    setenv("PATH", (dir.path() + ":" + saved).c_str(), 1);
+    RecordingOpener opener;
+    EXPECT_EQ(Execute("'open', 'tool', 'a b'"), 42);
+    EXPECT_EQ(Execute("'open', 'vorn-no-such-program'"), 2);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(opener.programs, std::vector<std::string>{dir.file("tool")});
+    EXPECT_EQ(opener.args, (std::vector<std::string>{"a", "b"}));
+}
+
 // The real start: the helper writes its arguments one a line; the text
 // ";touch x" reaches it as two plain arguments and no file x appears.
 TEST_F(ShellExecuteTest, StartedHelperSeesPlainArguments)
@@ -118,6 +143,107 @@ TEST_F(ShellExecuteTest, StartedHelperSeesPlainArguments)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(ReadFileBytes(out), "a\nb c\n;touch\nx\n");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("x"))));
+}
+
+// The real program on an X server of the test's own, with a PATH that
+// puts the test's programs first: a fake xdg-open, which the desktop's
+// opener hands addresses and files to, and a tool that notes its
+// arguments.
+class ShellExecuteProgram : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_FALSE(server.Display().empty()) << server.Error();
+        ASSERT_EQ(mkdir(profile.file("scripts").c_str(), 0700), 0);
+        Program("xdg-open", "printf '%s\\n' \"$*\" >> '" + files.file("opened.txt") + "'\n");
+        Program("vorn-test-tool", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + files.file("tool.tmp") +
+                                      "'\nmv '" + files.file("tool.tmp") + "' '" + files.file("tool.txt") + "'\n");
+        ASSERT_TRUE(WriteFileBytes(files.file("notes.txt"), "n"));
+        ASSERT_TRUE(WriteFileBytes(profile.file("vorn.json"), "{\"Scripts\":{\"OnStartup\":\"shell.lua\"}}"));
+    }
+    void TearDown() override
+    {
+        if (program.Running())
+            program.Stop(15000);
+    }
+
+    void Program(const std::string& name, const std::string& body)
+    {
+        ASSERT_TRUE(WriteFileBytes(bin.file(name), "#!/bin/sh\n" + body));
+        ASSERT_EQ(chmod(bin.file(name).c_str(), 0700), 0);
+    }
+
+    void Start()
+    {
+        const char* path = getenv("PATH");
+        ASSERT_TRUE(program.Start({VORN_TEST_BINARY_DIR "/../vorn", "/profiledir=" + profile.path()},
+                                  {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display(),
+                                   "XDG_RUNTIME_DIR=" + runtime.path(),
+                                   "PATH=" + bin.path() + ":" + (path ? path : "/usr/bin:/bin")}))
+            << program.Error();
+    }
+
+    // The lines of a file, sorted.
+    static std::vector<std::string> Lines(const std::string& file)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFileBytes(file));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    Xvfb server;
+    TempDir profile;
+    TempDir runtime;
+    TempDir files;
+    TempDir bin;
+    Process program;
+};
+
+// A start-up script opens what its user names: a program by its bare
+// name, a file, an address of the program's own scheme; a name found
+// nowhere gives the shell's "file not found".
+TEST_F(ShellExecuteProgram, OpensProgramsFilesAndAddressesOfAnyScheme)
+{
+    const std::string notes = files.file("notes.txt");
+    const struct
+    {
+        std::string args;
+        int result;
+        std::string opened;  // what xdg-open is handed; empty: nothing
+    } cases[] = {
+        {"'open', 'vorn-test-tool', 'one \"two three\"'", 42, ""},
+        {"'open', '" + notes + "'", 42, "file://" + notes},
+        {"'open', 'vorn-test:call?to=100'", 42, "vorn-test:call?to=100"},
+        {"nil, 'vorn-no-such-program'", 2, ""},
+    };
+    std::string script = "local results = {}\n";
+    std::string expectedResults;
+    std::vector<std::string> expectedOpened;
+    for (const auto& c : cases) {
+        script += "results[#results + 1] = ShellExecute(" + c.args + ")\n";
+        expectedResults += std::to_string(c.result) + "\n";
+        if (!c.opened.empty())
+            expectedOpened.push_back(c.opened);
+    }
+    std::sort(expectedOpened.begin(), expectedOpened.end());
+    const std::string results = files.file("results.txt");
+    script += "local f = assert(io.open([[" + results + ".tmp]], 'w'))\n"
+              "f:write(table.concat(results, '\\n'), '\\n') f:close()\n"
+              "os.rename([[" + results + ".tmp]], [[" + results + "]])\n";
+    ASSERT_TRUE(WriteFileBytes(profile.file("scripts/shell.lua"), script));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    ASSERT_TRUE(PollUntil([&] { return !ReadFileBytes(results).empty(); })) << program.Output();
+    EXPECT_EQ(ReadFileBytes(results), expectedResults);
+    EXPECT_TRUE(PollUntil([&] { return !ReadFileBytes(files.file("tool.txt")).empty(); })) << program.Output();
+    EXPECT_EQ(ReadFileBytes(files.file("tool.txt")), "one\ntwo three\n");
+    EXPECT_TRUE(PollUntil([&] { return Lines(files.file("opened.txt")).size() >= expectedOpened.size(); }))
+        << program.Output();
+    EXPECT_EQ(Lines(files.file("opened.txt")), expectedOpened);
 }
 
 }  // namespace

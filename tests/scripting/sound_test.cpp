@@ -1,7 +1,9 @@
 #include <QObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/ScriptSound.h"
@@ -69,6 +71,18 @@ TEST_F(SoundTest, AsyncLoopReturnsFirstRepeatsAndTheNextCallStopsIt)
     EXPECT_EQ(ReadFileBytes(alsa.playback_out()).size(), out.size());
 }
 
+// The device is opened before PlaySound answers: one that does not open
+// gives 0 also to a sound asked for in the background.
+TEST_F(SoundTest, DeviceThatDoesNotOpenGivesZero)
+{
+    ScriptSound_SetDevice("vorn_missing");
+    for (const char* flags : {"0x20000", "0x20000 + 1", "0x20000 + 1 + 8"}) {
+        output.clear();
+        Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound('" + Wav() + "', 0, " + flags + "))");
+        EXPECT_EQ(Printed(), "0.0") << flags;
+    }
+}
+
 TEST_F(SoundTest, OnlyFilesArePlayed)
 {
     const struct
@@ -103,6 +117,40 @@ TEST_F(SoundTest, BeepPlaysATone)
     for (size_t i = 0; i + 1 < out.size(); i += 2)
         loud = loud || std::abs(int16_t(uint8_t(out[i]) | uint8_t(out[i + 1]) << 8)) > 10000;
     EXPECT_TRUE(loud);
+}
+
+// Made block by block, the tone runs on without a jump where one block
+// meets the next.
+TEST_F(SoundTest, BeepIsOneUnbrokenTone)
+{
+    Run("Beep(440, 1000)");
+    const std::string out = ReadFileBytes(alsa.playback_out());
+    ASSERT_EQ(out.size(), 48000u * 2);
+    for (size_t i = 0; i < out.size() / 2; i++) {
+        const int sample = int16_t(uint8_t(out[2 * i]) | uint8_t(out[2 * i + 1]) << 8);
+        const double expected = 12000 * std::sin(2 * M_PI * 440 * double(i) / 48000);
+        ASSERT_NEAR(sample, expected, 2) << "sample " << i;
+    }
+}
+
+// A beep's length is the script's number, weeks here: the tone is played
+// as it goes and a break ends it as it ends a Sleep, with a device and
+// without one, and the script goes on without an error.
+TEST_F(SoundTest, LongBeepEndsOnBreak)
+{
+    for (const char* device : {"vorn_null", "vorn_missing"}) {
+        ScriptSound_SetDevice(device);
+        output.clear();
+        dialogs.boxes.clear();
+        // The user presses Break while the tone sounds.
+        QTimer press;
+        press.setSingleShot(true);
+        QObject::connect(&press, &QTimer::timeout, [this] { breakFlag = true; });
+        press.start(50);
+        Run("Beep(440, 2000000000) print(CheckBreak())");
+        EXPECT_EQ(Printed(), "1.0") << device;
+        EXPECT_TRUE(dialogs.boxes.empty()) << device << ": " << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+    }
 }
 
 }  // namespace

@@ -62,6 +62,26 @@ TEST_F(ScriptExampleRunTest, CallStateExampleNamesEveryState)
     }
 }
 
+// The example names each source type with the hooks' own descriptions and
+// prints the id that came with the run.
+TEST_F(ScriptExampleRunTest, SourceTypeExampleNamesEveryHook)
+{
+    const ScriptExample* example = ExampleNamed("Determining event type/id that triggered script");
+    ASSERT_NE(example, nullptr);
+    const char* const names[] = {
+        "button",          "making call", "call state change",
+        "streaming state", "registration state", "startup",
+        "timer",           "dialog info (BLF)", "dialing",
+        "script window",   "audio error (e.g. end of wav file)", "plugin",
+        "custom request status/reply",
+    };
+    for (int type = 0; type < 13; type++) {
+        output.clear();
+        Run(example->text, static_cast<ScriptSource>(type), 100 + type);
+        EXPECT_EQ(Printed(), std::string("started by: ") + names[type] + "|source id: " + std::to_string(100 + type));
+    }
+}
+
 // The call's first state comes from the engine while the script sleeps:
 // the example must not take the closed state it sees right after Call for
 // the end of the call.

@@ -203,8 +203,8 @@ TEST_F(MainWindowContactsTest, ContactFileOpensOnlyWhenItIsAPlainFile)
 
 // The note script of an incoming call runs before the contact's file is
 // opened; a script may re-read the phone book meanwhile, which replaces
-// every entry. The file opened is the one of the contact found for the
-// call.
+// every entry (here with a longer list, so that the old one is freed). The
+// file opened is the one of the contact found for the call.
 class MainWindowContactScriptTest : public ScriptHookTestOn<MainWindowContactsTest>
 {
 protected:
@@ -238,6 +238,7 @@ TEST_F(MainWindowContactScriptTest, ContactFileOpensAfterTheNoteScriptReReadTheC
     script("note_open.lua", "local f = assert(io.open([[" + Paths::GetContactsFile() +
                                 "]], 'w'))\n"
                                 "f:write('{ \"Contacts\" : [ { \"description\" : \"Carl\", \"uri\" : \"300\" }, "
+                                "{ \"description\" : \"Dora\", \"uri\" : \"400\" }, "
                                 "{ \"description\" : \"Ann\", \"uri\" : \"100\", \"file\" : \"elsewhere\" } ] }')\n"
                                 "f:close()\n"
                                 "ReadContacts()\n"

@@ -164,12 +164,14 @@ void TfrmMain::handleCallState(const Callback& cb)
         lbl2ndParty->setText(QString::fromStdString(GetPartyText(peerUri)));
         peerContact = contacts.GetEntry(CleanUri(peerUri));
         if (peerContact) {
-            Contacts::Entry* contact = peerContact;
-            lbl2ndPartyDesc->setText(QString::fromStdString(contact->description));
-            if (appSettings.frmContactPopup.ShowOnIncoming && !contact->note.empty())
-                ShowContactPopup(contact);
+            // A copy: the note script may re-read the contacts, which frees
+            // the entry found, before the contact's file is opened.
+            const Contacts::Entry contact = *peerContact;
+            lbl2ndPartyDesc->setText(QString::fromStdString(contact.description));
+            if (appSettings.frmContactPopup.ShowOnIncoming && !contact.note.empty())
+                ShowContactPopup(peerContact);
             if (appSettings.Contacts.OpenFileOnIncoming)
-                OpenContactFile(contact);
+                OpenContactFile(&contact);
         } else {
             lbl2ndPartyDesc->setText(QString::fromStdString(GetPeerName()));
         }
@@ -185,12 +187,14 @@ void TfrmMain::handleCallState(const Callback& cb)
         peerContact = contacts.GetEntry(CleanUri(cb.caller));
         currentCall.recordFile.clear();
         if (peerContact) {
-            Contacts::Entry* contact = peerContact;
-            lbl2ndPartyDesc->setText(QString::fromStdString(contact->description));
-            if (appSettings.frmContactPopup.ShowOnOutgoing && !contact->note.empty())
-                ShowContactPopup(contact);
+            // A copy: the note script may re-read the contacts, which frees
+            // the entry found, before the contact's file is opened.
+            const Contacts::Entry contact = *peerContact;
+            lbl2ndPartyDesc->setText(QString::fromStdString(contact.description));
+            if (appSettings.frmContactPopup.ShowOnOutgoing && !contact.note.empty())
+                ShowContactPopup(peerContact);
             if (appSettings.Contacts.OpenFileOnOutgoing)
-                OpenContactFile(contact);
+                OpenContactFile(&contact);
         } else {
             lbl2ndPartyDesc->setText(QString::fromStdString(DecodeDisplayName(cb.callerName)));
         }

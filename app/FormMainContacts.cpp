@@ -60,7 +60,8 @@ void TfrmMain::actContactsCsvImportExecute()
     std::string path;
     if (!frmContactsCsvImport || !Dialogs::Get().OpenFile(openDialogCsv, path))
         return;
-    // The wizard tells the store's observers itself, right after appending.
+    // The wizard tells the store's observers itself whenever it ends with
+    // success, right after appending and before its result box.
     frmContactsCsvImport->Start(path, &contacts);
     if (frmContactsCsvImport->result() == QDialog::Accepted)
         contacts.Write();

@@ -104,7 +104,7 @@ void TfrmMain::WriteDataFiles()
     if (!appSettings.History.NoStoreToFile)
         history.Write();
     if (frmContactPopup) {
-        frmContactPopup->close();
+        frmContactPopup->CloseKeepingText();
         if (frmContactPopup->IsNoteChanged() && !appSettings.Contacts.StoreNoteInSeparateFile)
             contacts.Write();
     }

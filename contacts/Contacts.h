@@ -42,9 +42,8 @@ public:
     // look-ups (call display, one per history entry at start-up) do not scan
     // the whole phone book. Every non-const member drops the index (entries
     // appended join it at the next look-up). An entry edited later through a
-    // pointer or reference taken before must be followed by Sort (as every
-    // edit in the program is) or another non-const use before the next
-    // look-up.
+    // pointer or reference taken before must be followed by EntryEdited,
+    // Sort or another non-const use before the next look-up.
     class EntryList
     {
     public:
@@ -81,6 +80,9 @@ public:
         iterator erase(const_iterator first, const_iterator last) { return Changing().erase(first, last); }
         void clear() { Changing().clear(); }
         void reserve(size_t n) { items.reserve(n); }
+        // An entry's numbers were changed in place: the index is built
+        // again at the next look-up.
+        void EntryEdited() { indexed = false; }
 
         bool operator==(const EntryList& other) const { return items == other.items; }
 

@@ -175,6 +175,10 @@ void TfrmContactEditor::btnApplyClick()
     entry.uri2 = S(edNumber2);
     entry.uri3 = S(edNumber3);
     entry.file = TrimBlanksAndControls(S(edFile));
+    // The numbers stay changed even when the note below stops the Apply
+    // and the user then cancels, with nobody sorting the store after.
+    if (store_)
+        store_->entries.EntryEdited();
     if (!noteInSeparateFile_) {
         entry.note = memoNote->toPlainText().toStdString();
     } else if (noteChanged_) {

@@ -22,7 +22,9 @@ public:
     // Edits entry modally. When the entry lives in a store, pass the store:
     // a change of the store while the dialog is open (the file watch, a
     // script reading the file again) may replace the entry, so the dialog
-    // then closes unconfirmed and never touches it again.
+    // then closes unconfirmed and never touches it again; and numbers an
+    // Apply changed are found by the store's look-ups even when the Apply
+    // then stops on the note and the user cancels.
     void Start(Contacts::Entry& entry, bool noteInSeparateFile, Contacts* store);
     // Start without waiting: fills the dialog and opens it window-modal.
     void Open(Contacts::Entry& entry, bool noteInSeparateFile, Contacts* store);

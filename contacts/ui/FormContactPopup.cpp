@@ -37,18 +37,24 @@ void TfrmContactPopup::Warn(const char* text)
     Dialogs::Get().MessageBox(this, text, windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
+void TfrmContactPopup::KeepIntoEntry()
+{
+    const AnsiString text = note->toPlainText().toStdString();
+    if (entry_->note != text) {
+        entry_->note = text;
+        unwrittenEdit_ = true;
+    }
+}
+
 void TfrmContactPopup::KeepShownNote()
 {
     if (!entry_)
         return;
-    const AnsiString text = note->toPlainText().toStdString();
     if (!noteInSeparateFile_) {
-        if (entry_->note != text) {
-            entry_->note = text;
-            unwrittenEdit_ = true;
-        }
+        KeepIntoEntry();
         return;
     }
+    const AnsiString text = note->toPlainText().toStdString();
     if (text == loadedNote_)
         return;
     if (entry_->file.empty())
@@ -62,11 +68,15 @@ void TfrmContactPopup::SetData(Contacts::Entry* entry, bool noteInSeparateFile)
     // The caller wrote the contacts file just before when IsNoteChanged
     // asked for it; what is kept now waits for the next write.
     unwrittenEdit_ = false;
-    if (isVisible() && entry_) {
-        // The old entry's mode decides where its note goes.
-        KeepShownNote();
-    }
     noteInSeparateFile_ = noteInSeparateFile;
+    // An edit made while the window stayed open goes into the shown entry's
+    // note in either mode; only a close writes a note file.
+    if (isVisible() && entry_)
+        KeepIntoEntry();
+    // The same contact again: its kept edit is the text loaded below as
+    // well, and reaches the file with the next write of the contacts.
+    if (entry == entry_)
+        unwrittenEdit_ = false;
     entry_ = entry;
     setWindowTitle(QString::fromStdString(entry->description + ", " + entry->GetMainUri()));
     if (noteInSeparateFile_) {
@@ -84,6 +94,7 @@ void TfrmContactPopup::SetData(Contacts::Entry* entry, bool noteInSeparateFile)
     note->moveCursor(QTextCursor::End);
     note->ensureCursorVisible();
     loadedNote_ = note->toPlainText().toStdString();
+    closedText_ = loadedNote_;
 }
 
 bool TfrmContactPopup::IsNoteChanged() const
@@ -109,10 +120,27 @@ void TfrmContactPopup::miRevertChangesClick()
     note->setPlainText(QString::fromStdString(loadedNote_));
 }
 
+void TfrmContactPopup::KeepOnClose()
+{
+    // A window already hidden kept its note when it was closed; what a
+    // script appended since is kept like typed text, but an unchanged text
+    // is not saved or warned about again.
+    const AnsiString text = note->toPlainText().toStdString();
+    if (isVisible() || text != closedText_)
+        KeepShownNote();
+    closedText_ = text;
+}
+
+void TfrmContactPopup::CloseKeepingText()
+{
+    // Qt sends no close event to a window already hidden.
+    if (isHidden())
+        KeepOnClose();
+    close();
+}
+
 void TfrmContactPopup::closeEvent(QCloseEvent* event)
 {
-    // A window already hidden kept its note when it was closed.
-    if (isVisible())
-        KeepShownNote();
+    KeepOnClose();
     QWidget::closeEvent(event);
 }

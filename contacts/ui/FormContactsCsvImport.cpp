@@ -125,10 +125,10 @@ int TfrmContactsCsvImport::Generate()
         added++;
     }
     // Holders of entry pointers (the note pop-up, the main window) must drop
-    // them now: the result box below keeps events running, and a call or a
-    // script could reach a pointer into the list the appending moved.
-    if (added > 0)
-        contacts_->notify(nullptr);
+    // them now: the room made above may have moved every entry, whether or
+    // not a row was added, and the result box below keeps events running, so
+    // a call or a script could reach a pointer into the old list.
+    contacts_->notify(nullptr);
     char text[96];
     std::snprintf(text, sizeof text, "Added %d, skipped %d contact(s).", added, skipped);
     ShowBox(text, static_cast<int>(Dialogs::Icon::Information), false);

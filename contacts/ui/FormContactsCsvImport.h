@@ -19,8 +19,10 @@ public:
     // Start without waiting: the wizard opens window-modal.
     void Open(const AnsiString& fileName, Contacts* store);
 
-    // Appends the rows; 0, or 1 when a header row was to be skipped from a
-    // file of fewer than two rows (nothing added).
+    // Appends the rows and then tells the store's observers (even when
+    // every row was skipped: the list may have moved); 0, or 1 when a header
+    // row was to be skipped from a file of fewer than two rows (nothing
+    // added, nobody told).
     int Generate();
 
     QComboBox* cbDescriptionColumn = nullptr;

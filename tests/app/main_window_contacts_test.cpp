@@ -3,20 +3,29 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CallState.h"
 #include "app/Globals.h"
 #include "contacts/ui/FormContactEditor.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "contacts/ui/FormContactsCsvImport.h"
 #include "contacts/ui/FormHistory.h"
 #include "contacts/ui/LinkTextEdit.h"
+#include "engine/queues/CallbackQueue.h"
+#include "tests/app/ScriptHookFixture.h"
 #include "tests/support/RecordingUrlOpener.h"
 
 namespace {
@@ -32,6 +41,11 @@ protected:
                                    "\"note\" : \"A\" }, { \"description\" : \"Bob\", \"uri\" : \"200\", "
                                    "\"note\" : \"B\" } ] }"));
         create();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        peerContact = nullptr;
     }
 
     Contacts Reread() const
@@ -131,6 +145,49 @@ TEST_F(MainWindowContactsTest, CsvImportActionWritesTheImportedContacts)
     EXPECT_EQ(dialogs.boxes.back().text, "Added 1, skipped 1 contact(s).");
 }
 
+// Making room for the imported rows moves the entries even when every row is
+// a duplicate and nothing is added: the pop-up and the current call's
+// contact must let go of the old list all the same.
+TEST_F(MainWindowContactsTest, CsvImportOfOnlyDuplicatesLeavesNoPointerIntoTheOldList)
+{
+    frmMain->ShowContactNote(contacts.GetEntry("100"));
+    frmContactPopup->note->setPlainText("A typed");
+    peerContact = contacts.GetEntry("200");
+    const std::string csv = profile.file("again.csv");
+    ASSERT_TRUE(WriteFileBytes(csv, "Name,Phone\nAnn,100\nBob,200\n"));
+    dialogs.openPath = csv;
+    QTimer::singleShot(0, frmContactsCsvImport, [] {
+        frmContactsCsvImport->btnNext->click();
+        frmContactsCsvImport->btnNext->click();
+        frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);
+        frmContactsCsvImport->btnNext->click();
+    });
+    frmMain->actContactsCsvImport->trigger();
+    EXPECT_EQ(dialogs.boxes.back().text, "Added 0, skipped 2 contact(s).");
+    EXPECT_EQ(peerContact, nullptr);
+    EXPECT_EQ(frmContactPopup->Entry(), nullptr);
+    EXPECT_FALSE(frmContactPopup->isVisible());
+    // The next note and the shutdown then touch only the list as it is.
+    frmMain->ShowContactNote(contacts.GetEntry("200"));
+    frmContactPopup->note->setPlainText("B typed");
+    frmMain->Finalize();
+    const Contacts book = Reread();
+    ASSERT_EQ(book.entries.size(), 2u);
+    EXPECT_EQ(book.entries[0].note, "A");
+    EXPECT_EQ(book.entries[1].note, "B typed");
+}
+
+// A script may append to the note after the user closed the pop-up; the
+// shutdown's close keeps it, and the contacts file gets it.
+TEST_F(MainWindowContactsTest, TextAppendedToTheHiddenNoteIsWrittenAtExit)
+{
+    frmMain->ShowContactNote(contacts.GetEntry("100"));
+    frmContactPopup->close();
+    frmContactPopup->AppendNoteText(" appended");
+    frmMain->Finalize();
+    EXPECT_EQ(Reread().entries[0].note, "A appended");
+}
+
 TEST_F(MainWindowContactsTest, ContactFileOpensOnlyWhenItIsAPlainFile)
 {
     RecordingUrlOpener opener;
@@ -142,6 +199,56 @@ TEST_F(MainWindowContactsTest, ContactFileOpensOnlyWhenItIsAPlainFile)
     frmMain->OpenContactFile(&entry);
     EXPECT_EQ(opener.files, std::vector<std::string>{entry.file});
     EXPECT_EQ(count("not opened"), 1);
+}
+
+// The note script of an incoming call runs before the contact's file is
+// opened; a script may re-read the phone book meanwhile, which replaces
+// every entry (here with a longer list, so that the old one is freed). The
+// file opened is the one of the contact found for the call.
+class MainWindowContactScriptTest : public ScriptHookTestOn<MainWindowContactsTest>
+{
+protected:
+    void SetUp() override
+    {
+        ScriptHookTestOn<MainWindowContactsTest>::SetUp();
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(profile.path());  // the status file goes here
+        Callback drop;
+        while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
+        }
+    }
+    void TearDown() override
+    {
+        ScriptHookTestOn<MainWindowContactsTest>::TearDown();
+        std::filesystem::current_path(oldDir_);
+    }
+
+    std::filesystem::path oldDir_;
+};
+
+TEST_F(MainWindowContactScriptTest, ContactFileOpensAfterTheNoteScriptReReadTheContacts)
+{
+    RecordingUrlOpener opener;
+    const std::string card = profile.file("card-ann.txt");
+    ASSERT_TRUE(WriteFileBytes(card, "x"));
+    contacts.GetEntry("100")->file = card;
+    appSettings.frmContactPopup.ShowOnIncoming = true;
+    appSettings.Contacts.OpenFileOnIncoming = true;
+    appSettings.Scripts.OnContactNoteOpen = "note_open.lua";
+    script("note_open.lua", "local f = assert(io.open([[" + Paths::GetContactsFile() +
+                                "]], 'w'))\n"
+                                "f:write('{ \"Contacts\" : [ { \"description\" : \"Carl\", \"uri\" : \"300\" }, "
+                                "{ \"description\" : \"Dora\", \"uri\" : \"400\" }, "
+                                "{ \"description\" : \"Ann\", \"uri\" : \"100\", \"file\" : \"elsewhere\" } ] }')\n"
+                                "f:close()\n"
+                                "ReadContacts()\n"
+                                "note(GetContactName('100'))\n");
+    CallbackQueue::Instance()->ChangeCallState(Callback::CALL_STATE_INCOMING, "sip:100@127.0.0.1", "", 0, -1, "", "",
+                                               -1, "", "", "PCMU");
+    ASSERT_TRUE(QTest::qWaitFor([] { return currentCall.state == Callback::CALL_STATE_INCOMING; }, 5000));
+    EXPECT_EQ(seen(), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(opener.files, std::vector<std::string>{card});
+    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "Ann");
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "contacts/Contacts.h"
 #include "contacts/ui/FormContactEditor.h"
@@ -217,6 +219,29 @@ TEST_F(ContactEditorTest, NoteLinksOpenOnlySafeSchemes)
     }
     EXPECT_EQ(opener.urls, (std::vector<std::string>{"https://example.org/a", "http://www.example.com"}));
     editor->close();
+}
+
+// A failed Apply has already put the new numbers into the stored entry;
+// cancelled then, nobody sorts, yet look-ups by number must see them.
+TEST_F(ContactEditorTest, NumbersOfAFailedApplyAreFoundAfterCancel)
+{
+    Contacts store;
+    entry.description = "Ann";
+    entry.uri = "100";
+    store.entries.push_back(entry);
+    Contacts::Entry* stored = store.GetEntry("100");
+    ASSERT_NE(stored, nullptr);
+    editor->Open(*stored, true, &store);
+    editor->edNumber1->setText("150");
+    editor->edNumber2->setText("250");
+    editor->memoNote->setPlainText("typed");
+    editor->btnApply->click();  // no file named for the note
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File for the note must be selected"});
+    editor->btnCancel->click();
+    EXPECT_FALSE(editor->confirmed);
+    EXPECT_EQ(store.GetEntry("150"), &std::as_const(store.entries)[0]);
+    EXPECT_EQ(store.GetEntry("250"), &std::as_const(store.entries)[0]);
+    EXPECT_EQ(store.GetEntry("100"), nullptr);
 }
 
 TEST_F(ContactEditorTest, StoreChangeClosesItUnconfirmed)

@@ -68,7 +68,9 @@ TEST_F(ContactPopupTest, ShowingBWhileAIsOpenKeepsAsEditAndShowsBsOwnNote)
     EXPECT_TRUE(popup->IsNoteChanged());
 }
 
-TEST_F(ContactPopupTest, SameContactAgainKeepsTheEditAndStillAsksForTheWrite)
+// The edit kept into the same contact is also the text loaded now: nothing
+// reports it any more, it goes with the next write of the contacts file.
+TEST_F(ContactPopupTest, SameContactAgainKeepsTheEditAsItsLoadedNote)
 {
     Show(a);
     popup->note->moveCursor(QTextCursor::End);
@@ -76,9 +78,9 @@ TEST_F(ContactPopupTest, SameContactAgainKeepsTheEditAndStillAsksForTheWrite)
     Show(a);
     EXPECT_EQ(popup->note->toPlainText(), "note of A!");
     EXPECT_EQ(a.note, "note of A!");
-    EXPECT_TRUE(popup->IsNoteChanged());
-    // The caller wrote the file; the next SetData starts clean.
-    Show(a);
+    EXPECT_EQ(popup->LoadedNote(), "note of A!");
+    EXPECT_FALSE(popup->IsNoteChanged());
+    popup->close();
     EXPECT_FALSE(popup->IsNoteChanged());
 }
 
@@ -126,14 +128,47 @@ TEST_F(ContactPopupTest, SeparateFileMode)
     popup->close();
     EXPECT_EQ(ReadFileBytes(a.file), "new\n");
     EXPECT_EQ(a.note, "note of A");
-    // Switching contacts saves the shown note into its own file.
+    // Switching contacts keeps the shown text in the entry, as in the other
+    // mode; the note file is written only by a close.
     Show(b, true);
     EXPECT_EQ(popup->note->toPlainText(), "from file");
     popup->note->moveCursor(QTextCursor::End);
     Type(" and typed");
     Show(a, true);
-    EXPECT_EQ(ReadFileBytes(b.file), "from file and typed\n");
+    EXPECT_EQ(b.note, "from file and typed");
+    EXPECT_EQ(ReadFileBytes(b.file), "from file\r\n");
     EXPECT_EQ(popup->note->toPlainText(), "new");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A script may append to the note while the window is hidden; the close
+// at shutdown (or any later close) keeps that text like typed text.
+TEST_F(ContactPopupTest, ClosingTheHiddenWindowKeepsTextAppendedWhileHidden)
+{
+    Show(a);
+    popup->close();
+    popup->AppendNoteText(" by script");
+    popup->CloseKeepingText();
+    EXPECT_EQ(a.note, "note of A by script");
+    EXPECT_TRUE(popup->IsNoteChanged());
+}
+
+TEST_F(ContactPopupTest, SeparateFileModeClosingTheHiddenWindowSavesOnlyWhatIsNew)
+{
+    a.file = dir.file("a.txt");
+    Show(a, true);
+    Type("typed");
+    popup->close();
+    EXPECT_EQ(ReadFileBytes(a.file), "typed\n");
+    popup->AppendNoteText(" more");
+    popup->CloseKeepingText();
+    EXPECT_EQ(ReadFileBytes(a.file), "typed more\n");
+    // Closed again with nothing new: the file is not written over.
+    ASSERT_TRUE(WriteFileBytes(a.file, "changed elsewhere"));
+    popup->CloseKeepingText();
+    popup->close();
+    EXPECT_EQ(ReadFileBytes(a.file), "changed elsewhere");
+    EXPECT_EQ(a.note, "note of A");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

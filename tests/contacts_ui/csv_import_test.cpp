@@ -220,8 +220,25 @@ TEST_F(CsvImportTest, DuplicatesOfNumberOneAgainstTheStoreAndTheRowsBefore)
 
 // Pointers into the list (the note pop-up's, the main window's) are dropped
 // on the store's notification: it must come before the result box, which
-// keeps events running while the appended list has moved.
-TEST_F(CsvImportTest, ObserversHearOfTheNewEntriesBeforeTheResultBox)
+// keeps events running while the list has moved. The room made for the new
+// rows moves the entries even when every row turns out to be a duplicate.
+struct NoticeCase
+{
+    const char* name;
+    bool numberKnown;  // the store already holds the file's number
+    const char* box;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CsvImportNoticeTest : public CsvImportTest, public ::testing::WithParamInterface<NoticeCase>
+{
+};
+
+TEST_P(CsvImportNoticeTest, ObserversHearOfTheChangeBeforeTheResultBox)
 {
     struct Recorder : Observer
     {
@@ -230,16 +247,28 @@ TEST_F(CsvImportTest, ObserversHearOfTheNewEntriesBeforeTheResultBox)
         void update(Observable*, void*) override { boxesAtNotice = dialogs->boxes.size(); }
     } recorder;
     recorder.dialogs = &dialogs;
+    if (GetParam().numberKnown) {
+        Contacts::Entry known;
+        known.uri = "100";
+        contacts.entries.push_back(known);
+    }
     contacts.addObserver(&recorder);
     Open(Csv("Ann,100\n"));
     ToLastPage();
     wizard->chbSkipFirstRow->setChecked(false);
     wizard->cbNumberColumn1->setCurrentIndex(2);
     Next();
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
     EXPECT_EQ(recorder.boxesAtNotice, 0u);
-    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, GetParam().box);
     contacts.deleteObserver(&recorder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CsvImportNoticeTest,
+                         ::testing::Values(NoticeCase{"RowAdded", false, "Added 1, skipped 0 contact(s)."},
+                                           NoticeCase{"EveryRowADuplicate", true, "Added 0, skipped 1 contact(s)."}),
+                         [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CsvImportTest, FormatLinkOpensThroughTheOpener)
 {

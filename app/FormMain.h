@@ -63,10 +63,12 @@ public:
     void Finalize();
     bool Finalized() const;
 
-    // Shutdown paths.
+    // Shutdown paths. The exit action (also the end by a signal):
+    // finalise, stop the engine (a call is hung up and recorded, the
+    // account unregistered), end the event loop.
     void actExitExecute();
-    // The session ends (signal or session manager): finalise only, the
-    // engine keeps running until the process goes.
+    // The session manager asks to save: finalise only, the engine keeps
+    // running (the session may go on).
     void OnEndSession();
 
     void actShowLogExecute();
@@ -314,6 +316,13 @@ private:
     void buildDataPages();
     // History and contacts files at the end.
     void WriteDataFiles();
+    // After the finalisation: the engine stopped for good, and the call it
+    // hung up written into the history file.
+    void stopEngine();
+    // The finalisation's last step, the wait for script runs: at the end
+    // of Finalize, or, finalised from inside a run, once the outermost run
+    // has returned. Logs "Finalized".
+    void finishFinalize();
     void FormDestroy();
     void clientSize(int width, int height);
 
@@ -327,6 +336,8 @@ private:
     std::unique_ptr<CallbackPoll> callbackPoll_;
     int lastButtonClick_ = -1;
     bool finalized_ = false;
+    // Finalize ran and finishFinalize has not yet.
+    bool finalizeOpen_ = false;
     int scriptRunDepth_ = 0;
     // The script timers whose run is on the stack. An apply meanwhile does
     // not start them: the run's own end does, one period later.

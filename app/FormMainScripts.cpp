@@ -100,9 +100,12 @@ int TfrmMain::RunScriptSrc(int source, int srcId, const AnsiString& text, bool* 
     exec.Run(text.c_str());
     scriptRunDepth_--;
     // Finalised while runs were on the stack, and now the last one has
-    // returned: the event loop ends the program the ordinary way.
-    if (scriptRunDepth_ == 0 && finalized_)
+    // returned: the finalisation is finished at once, and the event loop
+    // ends the program the ordinary way.
+    if (scriptRunDepth_ == 0 && finalized_) {
+        finishFinalize();
         ExitWatchdog::Disarm();
+    }
     return 0;
 }
 

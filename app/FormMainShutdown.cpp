@@ -6,6 +6,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <deque>
+
 #include "app/Application.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
@@ -17,6 +19,8 @@
 #include "contacts/ui/FormContactPopup.h"
 #include "contacts/ui/FormHistory.h"
 #include "engine/Ua.h"
+#include "engine/queues/Callback.h"
+#include "engine/queues/CallbackQueue.h"
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptExec.h"
 #include "settings_ui/FormSettings.h"
@@ -68,13 +72,43 @@ void TfrmMain::Finalize()
         LOG("Settings not written: %s could not be read nor kept aside\n", Paths::GetConfig().c_str());
 
     WriteDataFiles();
+    // Every run is on this thread's stack. Finalising from inside one
+    // (ApplicationClose, an exit from a hook), the runs can only end by
+    // our returning to them: waiting here would hold the thread for
+    // nothing. The outermost run's return finishes the finalisation.
+    finalizeOpen_ = true;
+    if (scriptRunDepth_ == 0)
+        finishFinalize();
+}
+
+void TfrmMain::finishFinalize()
+{
+    if (!finalizeOpen_)
+        return;
+    finalizeOpen_ = false;
     ScriptExec::WaitForAll(2000);
+    LOG("Finalized\n");
+}
+
+void TfrmMain::stopEngine()
+{
+    const std::deque<History::Entry> written = history.entries;
+    // Hangs a call up and unregisters, pumping events meanwhile.
+    Ua::Instance()->Stop();
+    // The call the stop hung up reports its closed state; whatever of it
+    // the pump has not handed on yet is handed on now, and the call goes
+    // into the history file written before the stop.
+    Callback cb;
+    while (CallbackQueue::Instance()->GetCallback(cb) == 0)
+        DispatchCallback(cb);
+    if (history.entries != written && !appSettings.History.NoStoreToFile)
+        history.Write();
 }
 
 void TfrmMain::actExitExecute()
 {
     Finalize();
-    Ua::Instance()->Stop();
+    stopEngine();
     Application::Terminate();
     close();
     endDespiteScriptRuns();
@@ -96,7 +130,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     event->accept();
     Finalize();
-    Ua::Instance()->Stop();
+    stopEngine();
     Application::Terminate();
     endDespiteScriptRuns();
 }

@@ -64,13 +64,22 @@ void TfrmMain::tmrStartupTimer()
                 break;
             }
         }
+        // The program was ended while the window was open.
+        if (finalized_)
+            return;
     }
 
     PortaudioLock::Init();
     Ua::Instance()->SetPumpHandler(pumpEvents);
+    // The program's end waits for the hang-up and the un-registration at
+    // most this long; a peer that does not answer has the stop forced.
+    Ua::Instance()->SetForcedStopTimeout(2000);
     Ua::Instance()->Start();
     SetStatusText("Initializing...");
     RegisterGlobalHotKeys();
+    // Ended while a failure box was shown: no plugin is loaded any more.
+    if (finalized_)
+        return;
     if (!s.SpeedDialOnly && isVisible())
         cbCallURI->setFocus();
 

@@ -98,15 +98,15 @@ private:
     std::unique_ptr<KeyGrab> grab_;
 };
 
-// The end of the session by a signal: settings and history are saved, the
-// log is closed and the process ends at once. The engine thread still
-// runs, so nothing it uses is destroyed on the way out.
+// The end of the session by a signal ends the program as its exit action
+// does: a call is hung up and goes into the history, the account is
+// unregistered, and the event loop returns.
 void endBySignal()
 {
     if (frmMain)
-        frmMain->OnEndSession();
-    CLog::Instance()->Close();
-    _exit(0);
+        frmMain->actExitExecute();
+    else
+        Application::Terminate();
 }
 
 int run(int argc, char** argv)

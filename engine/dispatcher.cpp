@@ -305,10 +305,12 @@ void ProcessControlQueue(void)
 
 	/* Steps that restart and quit ask of engine objects are carried out
 	 * here, on the engine thread, in their order: the closed call state,
-	 * the paging stop, then the stop itself. */
+	 * the paging stop, then the stop itself. The stop hangs the call up;
+	 * its closed state is what puts it into the call history, so a quit
+	 * reports it as well. */
 	const bool restart = restartRequested.load();
 	if (restart || quitRequested.load()) {
-		if (restart && engineCall) {
+		if (engineCall) {
 			eng_push_call_closed();
 			engineCall = nullptr;
 		}

@@ -132,4 +132,25 @@ TEST_F(ScriptFunctions, ApplicationCloseFinalisesInsideTheCall)
     EXPECT_EQ(ScriptExec::LiveRuns(), 0u);
 }
 
+// The finalisation cannot wait for the run that asked for it, which is
+// further down the same stack: the run goes on right after its call, and
+// the finalisation is finished once the outermost run has returned.
+TEST_F(ScriptFunctions, FinalisationFromARunIsFinishedWhenTheOutermostRunReturns)
+{
+    create();
+    run("print('before') ApplicationClose() print('after the close')");
+    EXPECT_TRUE(Application::Terminated());
+    EXPECT_TRUE(exists(Paths::GetConfig()));
+    const std::string text = log();
+    const size_t finalizing = text.find("Finalizing...\n");
+    const size_t after = text.find("after the close");
+    const size_t finalized = text.find("Finalized\n");
+    ASSERT_NE(finalizing, std::string::npos) << text;
+    ASSERT_NE(after, std::string::npos) << text;
+    ASSERT_NE(finalized, std::string::npos) << text;
+    EXPECT_LT(finalizing, after) << text;
+    EXPECT_LT(after, finalized) << text;
+    EXPECT_EQ(count("Finalized\n"), 1);
+}
+
 } // namespace

@@ -195,7 +195,8 @@ TEST_P(ScriptClose, EndsTheProgramOnceTheRunReturned)
     script("close.lua", "for i = 1, 500 do note('line ' .. i) end\n"
                         "note('source ' .. GetExecSourceType())\n"
                         "ApplicationClose()\n"
-                        "note('broken ' .. tostring(CheckBreak() == 1))\n");
+                        "note('broken ' .. tostring(CheckBreak() == 1))\n"
+                        "print('run ends')\n");
     ASSERT_NO_FATAL_FAILURE(start());
     if (hook == Hook::Button) {
         ASSERT_TRUE(listening()) << program.Output() << log();
@@ -214,6 +215,12 @@ TEST_P(ScriptClose, EndsTheProgramOnceTheRunReturned)
     EXPECT_EQ(countOf(text, "Finalizing...\n"), 1u) << text;
     // The ordinary way out, not the last resort.
     EXPECT_EQ(countOf(text, "ending the process"), 0u) << text;
+    // The finalisation did not wait for the run that asked for it: it was
+    // finished once that run had returned.
+    const size_t runEnds = text.find("run ends");
+    ASSERT_NE(runEnds, std::string::npos) << text;
+    EXPECT_LT(text.find("Finalizing...\n"), runEnds) << text;
+    EXPECT_NE(text.find("Finalized\n", runEnds), std::string::npos) << text;
     const std::string stored = ReadFileBytes(profile.file("vorn.json"));
     EXPECT_NE(stored.find("\"Scripts\" : {"), std::string::npos) << stored;
 }

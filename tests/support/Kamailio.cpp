@@ -205,8 +205,9 @@ void Kamailio::Stop()
         process_->Stop(3000);
 }
 
-int SipOptionsPing(unsigned short port, int timeoutMs)
+int SipOptionsPing(unsigned short port, int timeoutMs, const std::string& user)
 {
+    const std::string target = (user.empty() ? "sip:" : "sip:" + user + "@") + "127.0.0.1:" + std::to_string(port);
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
@@ -221,10 +222,10 @@ int SipOptionsPing(unsigned short port, int timeoutMs)
         static unsigned counter = 0;
         std::string tag = std::to_string(getpid()) + "-" + std::to_string(++counter);
         std::string request =
-            "OPTIONS sip:127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\n" +
+            "OPTIONS " + target + " SIP/2.0\r\n" +
             "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(localPort) + ";branch=z9hG4bK-probe" + tag + ";rport\r\n" +
             "Max-Forwards: 70\r\n" + "From: <sip:probe@127.0.0.1>;tag=" + tag + "\r\n" +
-            "To: <sip:127.0.0.1:" + std::to_string(port) + ">\r\n" + "Call-ID: probe-" + tag + "@127.0.0.1\r\n" +
+            "To: <" + target + ">\r\n" + "Call-ID: probe-" + tag + "@127.0.0.1\r\n" +
             "CSeq: 1 OPTIONS\r\n" + "Content-Length: 0\r\n\r\n";
         sockaddr_in peer{};
         peer.sin_family = AF_INET;

@@ -80,5 +80,7 @@ private:
 };
 
 // Sends one OPTIONS over UDP to 127.0.0.1:port and waits at most timeoutMs
-// for a final answer; its status code, or 0 when none came.
-int SipOptionsPing(unsigned short port, int timeoutMs);
+// for a final answer; its status code, or 0 when none came. With a user the
+// request is for that user at the server, which relays it to the user's
+// registered contacts (404 when there is none).
+int SipOptionsPing(unsigned short port, int timeoutMs, const std::string& user = "");

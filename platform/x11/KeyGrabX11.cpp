@@ -76,8 +76,10 @@ KeySym VirtualKeyToKeySym(int vk)
     case 0xA5: return XK_Alt_R;
     case 0xA6: return XF86XK_Back;
     case 0xA7: return XF86XK_Forward;
-    case 0xA8: return XF86XK_Refresh;
-    case 0xA9: return XF86XK_Stop;
+    // What the keyboards' Refresh and Stop keys give in the usual keymaps;
+    // the names of their own come second (SecondKeySym).
+    case 0xA8: return XF86XK_Reload;
+    case 0xA9: return XK_Cancel;
     case 0xAA: return XF86XK_Search;
     case 0xAB: return XF86XK_Favorites;
     case 0xAC: return XF86XK_HomePage;
@@ -93,6 +95,17 @@ KeySym VirtualKeyToKeySym(int vk)
     case 0xB6: return XF86XK_MyComputer;
     case 0xB7: return XF86XK_Calculator;
     case 0xFE: return XK_Clear;
+    default: return 0;
+    }
+}
+
+// The other key symbol a key may carry in a keymap, tried when the first
+// is on no key; 0 for none.
+KeySym SecondKeySym(int vk)
+{
+    switch (vk) {
+    case 0xA8: return XF86XK_Refresh;
+    case 0xA9: return XF86XK_Stop;
     default: return 0;
     }
 }
@@ -167,7 +180,9 @@ public:
     bool Grab(int id, int vk, unsigned modifiers) override
     {
         const KeySym sym = VirtualKeyToKeySym(vk);
-        const KeyCode code = sym ? XKeysymToKeycode(d_, sym) : 0;
+        KeyCode code = sym ? XKeysymToKeycode(d_, sym) : 0;
+        if (code == 0 && SecondKeySym(vk))
+            code = XKeysymToKeycode(d_, SecondKeySym(vk));
         if (code == 0 || grabs_.count(id))
             return false;
         const Grabbed g{code, x11Modifiers(modifiers)};

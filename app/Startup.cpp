@@ -162,6 +162,7 @@ void StartForms(bool settingsMayWrite)
     frmContactPopup->move(popup.PosX, popup.PosY);
     frmContactPopup->resize(popup.Width, popup.Height);
     frmMain->tmrStartup->start();
+    Application::SetHintHidePause(5000);
     if (!appSettings.frmMain.StartMinimizedToTray)
         frmMain->show();
 

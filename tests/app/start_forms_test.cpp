@@ -1,5 +1,10 @@
+#include <QHelpEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
 
 #include "app/FormLog.h"
 #include "app/Startup.h"
@@ -33,6 +38,26 @@ TEST_P(StartFormsTest, MainWindowShowsUnlessItStartsInTheTray)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShownOrInTray, StartFormsTest, ::testing::Bool());
+
+// Qt would keep a hint up for ten seconds or more; the program's own
+// pause is five.
+TEST_F(MainWindowTest, HintsHideAfterTheProgramsPause)
+{
+    StartForms(true);
+    frmMain->show();
+    frmMain->activateWindow();
+    // Activation hides a hint: it comes first.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    QWidget* control = frmMain->btnResetMicVolume;
+    ASSERT_FALSE(control->toolTip().isEmpty());
+    const QPoint at = control->rect().center();
+    QHelpEvent hint(QEvent::ToolTip, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &hint);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), control->toolTip());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 8000));
+}
 
 TEST_F(MainWindowTest, SettingsThatMayNotBeWrittenSurviveFinalize)
 {

@@ -139,7 +139,10 @@ TEST_F(GlobalHotKeysX11, KeypadMediaAndBrowserKeysGrabTheirXKeys)
     } keys[] = {
         {"VK_NUMPAD0", "KP_0"}, {"VK_NUMPAD5", "KP_5"}, {"VK_NUMPAD9", "KP_9"},
         {"VK_MULTIPLY", "KP_Multiply"}, {"VK_ADD", "KP_Add"}, {"VK_SUBTRACT", "KP_Subtract"},
-        {"VK_DECIMAL", "KP_Decimal"}, {"VK_DIVIDE", "KP_Divide"}, {"VK_APPS", "Menu"},
+        // The keypad's point key: KP_Delete first, KP_Decimal with Num Lock.
+        {"VK_DECIMAL", "KP_Delete"}, {"VK_DIVIDE", "KP_Divide"}, {"VK_APPS", "Menu"},
+        // Enter of the keypad is Enter.
+        {"VK_RETURN", "KP_Enter"},
         {"VK_SNAPSHOT", "Print"}, {"VK_BROWSER_BACK", "XF86Back"}, {"VK_BROWSER_FORWARD", "XF86Forward"},
         {"VK_BROWSER_REFRESH", "XF86Reload"}, {"VK_BROWSER_STOP", "Cancel"},
         {"VK_BROWSER_SEARCH", "XF86Search"}, {"VK_BROWSER_FAVORITES", "XF86Favorites"},
@@ -157,14 +160,17 @@ TEST_F(GlobalHotKeysX11, KeypadMediaAndBrowserKeysGrabTheirXKeys)
     frmMain->RegisterGlobalHotKeys();
     EXPECT_TRUE(dialogs.boxes.empty()) << logged;
     id = 15;
+    // The keypad types digits and the point.
+    peer->Tap({"Num_Lock"});
     for (const auto& k : keys) {
         frmMain->ClickProgrammableButton(7);
         peer->Tap({k.xKey});
         EXPECT_TRUE(waitForClick(id)) << k.keyName << " " << k.xKey;
         id++;
     }
-    // Caps Lock back off.
+    // The locks back off.
     peer->Tap({"Caps_Lock"});
+    peer->Tap({"Num_Lock"});
 }
 
 TEST_F(MainWindowTest, WithoutAGrabberEveryGlobalKeyIsCountedAndLogged)

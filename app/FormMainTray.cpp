@@ -1,5 +1,6 @@
-// The main window's side of the tray icon: showing and hiding the window,
-// the tooltip, and the missed-call image that goes once the user looks.
+// The main window's side of the tray icon: showing and hiding the window
+// (also by "Minim. para o tray"), the tooltip, and the missed-call image
+// that goes once the user looks.
 #include "app/FormMain.h"
 
 #include <QAction>
@@ -96,7 +97,8 @@ private:
 
 void InstallTrayHandling(TfrmMain* window)
 {
-    QObject::connect(window->miMinimizeTray, &QAction::triggered, window, [window] { window->miMinimizeTrayClick(); });
+    QObject::connect(window->miMinimizeTray, &QAction::triggered, window,
+                     [window] { window->miMinimizeTrayClick(); });
     auto* filter = new SeenFilter(window);
     window->installEventFilter(filter);
     qApp->installEventFilter(filter);

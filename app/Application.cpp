@@ -1,6 +1,9 @@
 #include "app/Application.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
 
 #include "app/BuiltInImages.h"
 #include "platform/Dialogs.h"
@@ -11,6 +14,29 @@ AnsiString title;
 QIcon icon;
 bool hasIcon = false;
 bool terminated = false;
+int hintHidePause = -1;
+
+// Shows a control's hint as the control itself would, only for the
+// program's own time instead of Qt's, which grows with the text's length.
+class HintFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        // Views show the hints of their items themselves.
+        if (widget->toolTip().isEmpty())
+            return false;
+        const int duration = widget->toolTipDuration() > 0 ? widget->toolTipDuration() : hintHidePause;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), widget->toolTip(), widget, QRect(),
+                           duration);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -39,6 +65,16 @@ void SetIcon(const QIcon& replacement)
 {
     icon = replacement;
     hasIcon = true;
+}
+
+void SetHintHidePause(int msec)
+{
+    static HintFilter* filter = nullptr;
+    hintHidePause = msec;
+    if (!filter && qApp) {
+        filter = new HintFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
 }
 
 void Terminate()

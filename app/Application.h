@@ -25,6 +25,11 @@ bool Terminated();
 // Back to a program that is not ending (tests that run several windows).
 void ResetTerminated();
 
+// How long a control's hint stays up, in ms, for every control of the
+// program that names no time of its own (the first call installs the
+// filter that shows them).
+void SetHintHidePause(int msec);
+
 // The one display of an error that escaped: the message with a full stop
 // added when it ends without one, under the title, with the error icon.
 void ShowException(const std::string& message);

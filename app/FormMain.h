@@ -194,6 +194,8 @@ public:
     void SetTrayHint(const AnsiString& text);
     void SetTrayIconNotification(bool on);
     void OnTrayLeftButtonDown();
+    // "Minimise to tray": hides the window where a tray brings it back.
+    void miMinimizeTrayClick();
     TrayIcon* Tray() const { return trayIcon; }
 
     // Outside control: the command line (this process's own or forwarded

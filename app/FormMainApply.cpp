@@ -88,7 +88,10 @@ void TfrmMain::ApplySettings(const Settings& previous)
     const Settings::_frmMain& was = previous.frmMain;
     const Settings::_frmMain& is = now.frmMain;
 
-    resize(width(), static_cast<int>(std::floor(is.AppHeight * scale + 0.5)));
+    // The window's size is fixed, so a new height is a new fixed size; a
+    // window that stays in kiosk mode keeps covering the screen.
+    if (!(was.KioskMode && is.KioskMode))
+        clientSize(width(), static_cast<int>(std::floor(is.AppHeight * scale + 0.5)));
     btnSpeedDialPanel->setVisible(!is.HideSpeedDialToggleButton);
 
     if (was.UseCustomApplicationTitle != is.UseCustomApplicationTitle ||

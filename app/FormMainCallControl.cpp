@@ -16,7 +16,7 @@
 #include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
 
-void InstallSeenFilter(TfrmMain* window);
+void InstallTrayHandling(TfrmMain* window);
 void InstallDialPad(TfrmMain* window);
 
 void TfrmMain::connectCallHandling()
@@ -35,7 +35,7 @@ void TfrmMain::connectCallHandling()
     // Peer names and reasons come from the network: never rich text.
     for (QLabel* label : {lbl2ndParty, lbl2ndPartyDesc, lblCallState})
         label->setTextFormat(Qt::PlainText);
-    InstallSeenFilter(this);
+    InstallTrayHandling(this);
     InstallDialPad(this);
 }
 

@@ -176,8 +176,16 @@ void TfrmMain::handleCallState(const Callback& cb)
             lbl2ndPartyDesc->setText(QString::fromStdString(GetPeerName()));
         }
         PhoneInterface::UpdateCallState(1, ExtractNumberFromUri(peerUri).c_str());
+        if (appSettings.HttpQuery.OpenMode == Settings::_HttpQuery::OPEN_MODE_INCOMING)
+            HttpQueryForCall();
         currentCall.accessUrl = cb.accessUrl;
         currentCall.accessUrlMode = cb.accessUrlMode;
+        // Mode 2 of the URL itself asks to be opened at once; the opener
+        // takes web URLs only, since the URL comes from the caller.
+        if (appSettings.SipAccessUrl.AccessMode == Settings::_SipAccessUrl::ACCESS_MODE_ALWAYS ||
+            (appSettings.SipAccessUrl.AccessMode == Settings::_SipAccessUrl::ACCESS_MODE_PASSIVE &&
+             cb.accessUrlMode == 2))
+            OpenAccessUrl();
         writeStatus();
         break;
     }
@@ -230,6 +238,8 @@ void TfrmMain::handleCallState(const Callback& cb)
         tmrAutoAnswer->stop();
         if (recordingWanted(false))
             StartRecording();
+        if (currentCall.incoming && appSettings.HttpQuery.OpenMode == Settings::_HttpQuery::OPEN_MODE_ACCEPTED)
+            HttpQueryForCall();
         writeStatus();
         // The running time needs the poll's ticks while the call lasts.
         if (callbackPoll_)

@@ -1,7 +1,9 @@
-// The main window's side of the tray icon: showing and hiding the window,
-// the tooltip, and the missed-call image that goes once the user looks.
+// The main window's side of the tray icon: showing and hiding the window
+// (also by "Minim. para o tray"), the tooltip, and the missed-call image
+// that goes once the user looks.
 #include "app/FormMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +21,11 @@ void TfrmMain::ToggleVisibility()
     if (!show && !TrayIcon::Available())
         return;
     if (show) {
+        // The window itself is its taskbar entry: without one it comes
+        // back as a tool window, which taskbars leave out.
+        const Qt::WindowType type = appSettings.frmMain.NoTaskbarButtonRestore ? Qt::Tool : Qt::Window;
+        if (windowType() != type)
+            setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
         setVisible(true);
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
@@ -30,6 +37,15 @@ void TfrmMain::ToggleVisibility()
         setVisible(false);
         UpdateHistoryActive();
     }
+}
+
+void TfrmMain::miMinimizeTrayClick()
+{
+    // Without a tray there would be no way back to a hidden window.
+    if (!TrayIcon::Available())
+        return;
+    setVisible(false);
+    UpdateHistoryActive();
 }
 
 void TfrmMain::OnTrayLeftButtonDown()
@@ -79,8 +95,10 @@ private:
 
 } // namespace
 
-void InstallSeenFilter(TfrmMain* window)
+void InstallTrayHandling(TfrmMain* window)
 {
+    QObject::connect(window->miMinimizeTray, &QAction::triggered, window,
+                     [window] { window->miMinimizeTrayClick(); });
     auto* filter = new SeenFilter(window);
     window->installEventFilter(filter);
     qApp->installEventFilter(filter);

@@ -32,7 +32,7 @@ QLabel* boldLabel(QWidget* parent, const char* name)
 } // namespace
 
 TfrmTrayNotifier::TfrmTrayNotifier(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName("frmTrayNotifier");
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -9,8 +9,8 @@
 class QLabel;
 class QPushButton;
 
-// The incoming-call notifier: a small parentless window that stays on top,
-// has its own taskbar entry and survives the main window being hidden. It
+// The incoming-call notifier: a small parentless tool window (a light frame)
+// that stays on top and survives the main window being hidden. It
 // is shown without taking the focus, so keys typed into another program
 // never reach its Answer or Hangup button.
 class TfrmTrayNotifier : public QWidget

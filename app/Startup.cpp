@@ -18,6 +18,7 @@
 #include "app/FormMain.h"
 #include "app/Forms.h"
 #include "app/SessionEnd.h"
+#include "app/TrayIcon.h"
 #include "config/Branding.h"
 #include "app/FormLog.h"
 #include "config/Log.h"
@@ -162,7 +163,9 @@ void StartForms(bool settingsMayWrite)
     frmContactPopup->move(popup.PosX, popup.PosY);
     frmContactPopup->resize(popup.Width, popup.Height);
     frmMain->tmrStartup->start();
-    if (!appSettings.frmMain.StartMinimizedToTray)
+    Application::SetHintHidePause(5000);
+    // Without a tray nothing could bring a window started there up.
+    if (!appSettings.frmMain.StartMinimizedToTray || !TrayIcon::Available())
         frmMain->show();
 
     frmLog->AttachToLog();

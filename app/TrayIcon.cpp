@@ -3,10 +3,16 @@
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 
+namespace {
+
+std::optional<bool> availableOverride;
+
+} // namespace
+
 TrayIcon::TrayIcon(QObject* owner) : QObject(owner)
 {
     setObjectName("trayIcon");
-    if (!Available())
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     tray_ = new QSystemTrayIcon(this);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
@@ -18,7 +24,12 @@ TrayIcon::TrayIcon(QObject* owner) : QObject(owner)
 
 bool TrayIcon::Available()
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return availableOverride ? *availableOverride : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::SetAvailable(std::optional<bool> available)
+{
+    availableOverride = available;
 }
 
 void TrayIcon::LeftClick()

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 #include "platform/AnsiString.h"
 
@@ -35,6 +36,9 @@ public:
     void LeftClick();
     // True when the desktop has a tray the icon can stand in.
     static bool Available();
+    // Tests: an answer standing in for the desktop's; nullopt asks the
+    // desktop again. The icon itself still shows only in a real tray.
+    static void SetAvailable(std::optional<bool> available);
     // The tooltip text handed to the tray: the hint as it is, or, when the
     // tray would take it for markup, markup that shows it as it is.
     static QString ShownToolTip(const QString& hint);

@@ -85,9 +85,9 @@ void TProgrammableButton::SetConfig(const ButtonConf& conf)
     setLabelText(lblCaption, conf.caption);
     setLabelText(lblCaption2, conf.caption2);
     imgIcon->resize(0, imgIcon->height());
-    // "Do not show": the caption takes the picture's place, so the picture
-    // would lie under it.
-    imgIcon->setVisible(!conf.noIcon);
+    // Without room kept for the picture the caption starts at the left
+    // edge; the picture is drawn all the same, under the caption's leading
+    // blanks.
     const int left = conf.noIcon ? s * 2 / 100 : s * 20 / 100;
     setFixedHeight(conf.height * s / 100);
     lblCaption->move(left, (height() - lblCaption->height()) / 2);

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -76,8 +77,10 @@ KeySym VirtualKeyToKeySym(int vk)
     case 0xA5: return XK_Alt_R;
     case 0xA6: return XF86XK_Back;
     case 0xA7: return XF86XK_Forward;
-    case 0xA8: return XF86XK_Refresh;
-    case 0xA9: return XF86XK_Stop;
+    // What the keyboards' Refresh and Stop keys give in the usual keymaps;
+    // the names of their own come second (SecondKeySym).
+    case 0xA8: return XF86XK_Reload;
+    case 0xA9: return XK_Cancel;
     case 0xAA: return XF86XK_Search;
     case 0xAB: return XF86XK_Favorites;
     case 0xAC: return XF86XK_HomePage;
@@ -93,6 +96,18 @@ KeySym VirtualKeyToKeySym(int vk)
     case 0xB6: return XF86XK_MyComputer;
     case 0xB7: return XF86XK_Calculator;
     case 0xFE: return XK_Clear;
+    default: return 0;
+    }
+}
+
+// The other key symbol of the same key, on keyboards or in keymaps that
+// give that one; 0 for none. Enter is Enter on either block.
+KeySym SecondKeySym(int vk)
+{
+    switch (vk) {
+    case 0x0D: return XK_KP_Enter;
+    case 0xA8: return XF86XK_Refresh;
+    case 0xA9: return XF86XK_Stop;
     default: return 0;
     }
 }
@@ -166,20 +181,20 @@ public:
 
     bool Grab(int id, int vk, unsigned modifiers) override
     {
-        const KeySym sym = VirtualKeyToKeySym(vk);
-        const KeyCode code = sym ? XKeysymToKeycode(d_, sym) : 0;
-        if (code == 0 || grabs_.count(id))
+        const Grabbed g{keyCodesOf(vk), x11Modifiers(modifiers)};
+        if (g.codes.empty() || grabs_.count(id))
             return false;
-        const Grabbed g{code, x11Modifiers(modifiers)};
         // One registration per key and modifiers, as a second one of the
         // same keys would silently take over the first.
         for (const auto& [other, h] : grabs_) {
-            if (h.code == g.code && h.modifiers == g.modifiers)
+            if (h.modifiers == g.modifiers && h.Overlaps(g))
                 return false;
         }
         CheckedRequests check(d_);
-        for (unsigned locks : lockCombinations())
-            XGrabKey(d_, g.code, g.modifiers | locks, root_, False, GrabModeAsync, GrabModeAsync);
+        for (KeyCode code : g.codes) {
+            for (unsigned locks : lockCombinations())
+                XGrabKey(d_, code, g.modifiers | locks, root_, False, GrabModeAsync, GrabModeAsync);
+        }
         if (check.Errors() > 0) {
             ungrab(g);
             return false;
@@ -197,7 +212,8 @@ public:
             CheckedRequests check(d_);
             ungrab(it->second);
         }
-        held_.erase(it->second.code);
+        for (KeyCode code : it->second.codes)
+            held_.erase(code);
         grabs_.erase(it);
     }
 
@@ -228,7 +244,7 @@ public:
             const unsigned mods = ev.xkey.state & (ShiftMask | ControlMask | Mod1Mask);
             int pressed = -1;
             for (const auto& [id, g] : grabs_) {
-                if (g.code == code && g.modifiers == mods) {
+                if (g.modifiers == mods && g.Has(code)) {
                     pressed = id;
                     break;
                 }
@@ -244,9 +260,43 @@ public:
 private:
     struct Grabbed
     {
-        KeyCode code;
+        std::vector<KeyCode> codes;
         unsigned modifiers;
+
+        bool Has(KeyCode code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+        bool Overlaps(const Grabbed& other) const
+        {
+            return std::any_of(other.codes.begin(), other.codes.end(), [this](KeyCode c) { return Has(c); });
+        }
     };
+
+    // Every key of the keymap that carries the key's symbol on either level
+    // of the first group: a symbol may sit on more than one key (the
+    // keypad's decimal point is the second symbol of its key, and the
+    // first of a rarer one). Other groups' layouts would move letters onto
+    // other keys, so they are not searched.
+    std::vector<KeyCode> keyCodesOf(int vk) const
+    {
+        std::vector<KeyCode> codes;
+        const KeySym wanted[] = {VirtualKeyToKeySym(vk), SecondKeySym(vk)};
+        if (wanted[0] == 0)
+            return codes;
+        int minCode = 0, maxCode = 0, perCode = 0;
+        XDisplayKeycodes(d_, &minCode, &maxCode);
+        KeySym* map = XGetKeyboardMapping(d_, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+        if (!map)
+            return codes;
+        for (int code = minCode; code <= maxCode; code++) {
+            const KeySym* syms = map + static_cast<size_t>(code - minCode) * static_cast<size_t>(perCode);
+            const bool carries = std::any_of(syms, syms + std::min(perCode, 2), [&wanted](KeySym sym) {
+                return sym != NoSymbol && (sym == wanted[0] || sym == wanted[1]);
+            });
+            if (carries)
+                codes.push_back(static_cast<KeyCode>(code));
+        }
+        XFree(map);
+        return codes;
+    }
 
     static unsigned x11Modifiers(unsigned modifiers)
     {
@@ -292,8 +342,10 @@ private:
 
     void ungrab(const Grabbed& g)
     {
-        for (unsigned locks : lockCombinations())
-            XUngrabKey(d_, g.code, g.modifiers | locks, root_);
+        for (KeyCode code : g.codes) {
+            for (unsigned locks : lockCombinations())
+                XUngrabKey(d_, code, g.modifiers | locks, root_);
+        }
     }
 
     // Without detectable auto-repeat a held key comes as a release and a

@@ -132,6 +132,20 @@ TEST_F(ApplySettingsTest, TrayNotifierScaleComesBack)
     EXPECT_NEAR(frmTrayNotifier->height(), original.height(), 1);
 }
 
+TEST_F(ApplySettingsTest, NewWindowHeightAppliesAtOnce)
+{
+    const int width = frmMain->width();
+    ASSERT_NE(frmMain->height(), 480);
+    ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"AppHeight\": 480}}"), 0);
+    EXPECT_EQ(frmMain->height(), 480);
+    EXPECT_EQ(frmMain->width(), width);
+    ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"AppHeight\": 300}}"), 0);
+    EXPECT_EQ(frmMain->height(), 300);
+    // Still a fixed size: the user cannot drag it.
+    EXPECT_EQ(frmMain->minimumHeight(), 300);
+    EXPECT_EQ(frmMain->maximumHeight(), 300);
+}
+
 TEST_F(ApplySettingsTest, HiddenMenusFollowTheSettings)
 {
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"HideTools\": true, \"HideHelp\": true}}"), 0);

@@ -128,6 +128,51 @@ TEST_F(GlobalHotKeysX11, DroppedKeyIsReleasedAtTheNextSync)
     EXPECT_TRUE(peer->CanGrab("F9", 0));
 }
 
+// The keypad, the lock, print and application keys and the media and
+// browser keys each grab the X key of their own row of the key table.
+TEST_F(GlobalHotKeysX11, KeypadMediaAndBrowserKeysGrabTheirXKeys)
+{
+    const struct
+    {
+        const char* keyName;
+        const char* xKey;
+    } keys[] = {
+        {"VK_NUMPAD0", "KP_0"}, {"VK_NUMPAD5", "KP_5"}, {"VK_NUMPAD9", "KP_9"},
+        {"VK_MULTIPLY", "KP_Multiply"}, {"VK_ADD", "KP_Add"}, {"VK_SUBTRACT", "KP_Subtract"},
+        // The keypad's point key: KP_Delete first, KP_Decimal with Num Lock.
+        {"VK_DECIMAL", "KP_Delete"}, {"VK_DIVIDE", "KP_Divide"}, {"VK_APPS", "Menu"},
+        // Enter of the keypad is Enter.
+        {"VK_RETURN", "KP_Enter"},
+        {"VK_SNAPSHOT", "Print"}, {"VK_BROWSER_BACK", "XF86Back"}, {"VK_BROWSER_FORWARD", "XF86Forward"},
+        {"VK_BROWSER_REFRESH", "XF86Reload"}, {"VK_BROWSER_STOP", "Cancel"},
+        {"VK_BROWSER_SEARCH", "XF86Search"}, {"VK_BROWSER_FAVORITES", "XF86Favorites"},
+        {"VK_BROWSER_HOME", "XF86HomePage"}, {"VK_LAUNCH_MEDIA_SELECT", "XF86AudioMedia"},
+        {"VK_LAUNCH_APP1", "XF86MyComputer"}, {"VK_LAUNCH_APP2", "XF86Calculator"},
+        {"VK_VOLUME_MUTE", "XF86AudioMute"}, {"VK_VOLUME_DOWN", "XF86AudioLowerVolume"},
+        {"VK_VOLUME_UP", "XF86AudioRaiseVolume"}, {"VK_MEDIA_NEXT_TRACK", "XF86AudioNext"},
+        {"VK_MEDIA_PREV_TRACK", "XF86AudioPrev"}, {"VK_MEDIA_STOP", "XF86AudioStop"},
+        {"VK_MEDIA_PLAY_PAUSE", "XF86AudioPlay"}, {"VK_LAUNCH_MAIL", "XF86Mail"},
+        {"VK_CAPITAL", "Caps_Lock"},
+    };
+    int id = 15;
+    for (const auto& k : keys)
+        appSettings.hotkeyConf.push_back(globalKey(k.keyName, 0, HotKeyConf::Action::TYPE_BUTTON, id++));
+    frmMain->RegisterGlobalHotKeys();
+    EXPECT_TRUE(dialogs.boxes.empty()) << logged;
+    id = 15;
+    // The keypad types digits and the point.
+    peer->Tap({"Num_Lock"});
+    for (const auto& k : keys) {
+        frmMain->ClickProgrammableButton(7);
+        peer->Tap({k.xKey});
+        EXPECT_TRUE(waitForClick(id)) << k.keyName << " " << k.xKey;
+        id++;
+    }
+    // The locks back off.
+    peer->Tap({"Caps_Lock"});
+    peer->Tap({"Num_Lock"});
+}
+
 TEST_F(MainWindowTest, WithoutAGrabberEveryGlobalKeyIsCountedAndLogged)
 {
     create();

@@ -1,8 +1,16 @@
+#include <QHelpEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <optional>
+
 
 #include "app/FormLog.h"
 #include "app/Startup.h"
+#include "app/TrayIcon.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -15,6 +23,12 @@ class StartFormsTest : public MainWindowTest, public ::testing::WithParamInterfa
 TEST_P(StartFormsTest, MainWindowShowsUnlessItStartsInTheTray)
 {
     const bool inTray = GetParam();
+    // A desktop with a tray to start in.
+    TrayIcon::SetAvailable(true);
+    struct Reset
+    {
+        ~Reset() { TrayIcon::SetAvailable(std::nullopt); }
+    } const reset;
     appSettings.frmMain.StartMinimizedToTray = inTray;
     appSettings.frmContactPopup = {false, false, 15, 25, 350, 120};
     StartForms(true);
@@ -33,6 +47,36 @@ TEST_P(StartFormsTest, MainWindowShowsUnlessItStartsInTheTray)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShownOrInTray, StartFormsTest, ::testing::Bool());
+
+// Where no tray exists (the offscreen platform has none) nothing could
+// bring a window up that started in it: it shows.
+TEST_F(MainWindowTest, WithoutATrayTheWindowStartingInTheTrayShows)
+{
+    ASSERT_FALSE(TrayIcon::Available());
+    appSettings.frmMain.StartMinimizedToTray = true;
+    StartForms(true);
+    EXPECT_TRUE(frmMain->isVisible());
+}
+
+// Qt would keep a hint up for ten seconds or more; the program's own
+// pause is five.
+TEST_F(MainWindowTest, HintsHideAfterTheProgramsPause)
+{
+    StartForms(true);
+    frmMain->show();
+    frmMain->activateWindow();
+    // Activation hides a hint: it comes first.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    QWidget* control = frmMain->btnResetMicVolume;
+    ASSERT_FALSE(control->toolTip().isEmpty());
+    const QPoint at = control->rect().center();
+    QHelpEvent hint(QEvent::ToolTip, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &hint);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), control->toolTip());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 8000));
+}
 
 TEST_F(MainWindowTest, SettingsThatMayNotBeWrittenSurviveFinalize)
 {

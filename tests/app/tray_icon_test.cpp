@@ -3,7 +3,10 @@
 // as markup that shows it unchanged. Qt's own rich-text engine reads it back.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QTest>
+
+#include <optional>
 #include <QTextDocument>
 
 #include "app/FormTrayNotifier.h"
@@ -56,18 +59,85 @@ TEST_F(TrayTest, LeftClickShowsTheWindowAndWithoutATrayNeverHidesIt)
     EXPECT_TRUE(frmMain->isVisible());
 }
 
-TEST_F(TrayTest, NotifierIsATopLevelWindowOnTopThatTakesNoFocus)
+TEST_F(TrayTest, NotifierIsAToolWindowOnTopThatTakesNoFocus)
 {
     create();
     frmMain->ShowTrayNotifier("Front desk", "100", true);
     ASSERT_NE(frmTrayNotifier, nullptr);
     const Qt::WindowFlags flags = frmTrayNotifier->windowFlags();
-    // A window of its own (a tool window would have no taskbar entry).
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    // A tool window of its own: no parent, so hiding the main window
+    // leaves it up.
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_EQ(frmTrayNotifier->parentWidget(), nullptr);
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(frmTrayNotifier->isVisible());
     EXPECT_FALSE(frmTrayNotifier->isActiveWindow());
+}
+
+// A desktop with a tray, as the tray icon is told.
+class WithTrayTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        TrayIcon::SetAvailable(true);
+        create();
+        frmMain->show();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        TrayIcon::SetAvailable(std::nullopt);
+    }
+};
+
+TEST_F(TrayTest, MinimiseToTrayKeepsTheWindowWithoutATray)
+{
+    create();
+    frmMain->show();
+    frmMain->miMinimizeTray->trigger();
+    EXPECT_TRUE(frmMain->isVisible());
+}
+
+TEST_F(WithTrayTest, MinimiseToTrayHidesTheWindowAndTheTrayBringsItBack)
+{
+    frmMain->ShowTrayNotifier("Front desk", "100", true);
+    frmMain->miMinimizeTray->trigger();
+    EXPECT_FALSE(frmMain->isVisible());
+    // The notifier stays up.
+    EXPECT_TRUE(frmTrayNotifier->isVisible());
+    frmMain->Tray()->LeftClick();
+    EXPECT_TRUE(frmMain->isVisible());
+}
+
+// The window is its own taskbar entry: brought back without one, it comes
+// as a tool window, and as a window again once the setting is cleared.
+TEST_F(WithTrayTest, RestoreWithoutTaskbarButtonFollowsTheSetting)
+{
+    appSettings.frmMain.AlwaysOnTop = true;
+    // A new flag hides the window: shown again.
+    frmMain->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    frmMain->show();
+    const QString title = frmMain->windowTitle();
+    const struct
+    {
+        bool noTaskbarButton;
+        Qt::WindowType type;
+    } steps[] = {{true, Qt::Tool}, {true, Qt::Tool}, {false, Qt::Window}};
+    for (const auto& step : steps) {
+        appSettings.frmMain.NoTaskbarButtonRestore = step.noTaskbarButton;
+        frmMain->ToggleVisibility();
+        ASSERT_FALSE(frmMain->isVisible());
+        frmMain->ToggleVisibility();
+        EXPECT_TRUE(frmMain->isVisible());
+        EXPECT_EQ(frmMain->windowType(), step.type) << step.noTaskbarButton;
+        // Nothing else of the window changes.
+        EXPECT_TRUE(frmMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(frmMain->windowTitle(), title);
+        EXPECT_EQ(frmMain->parentWidget(), nullptr);
+    }
 }
 
 } // namespace

@@ -40,14 +40,46 @@ TEST_F(ProgrammableButtonTest, SizesBeforeAndAfterTheOneTimeScaling)
     conf.noIcon = true;
     btn.SetConfig(conf);
     EXPECT_EQ(3, btn.lblCaption->x());
-    // The lamp still follows its states, but no picture lies under the caption.
-    btn.SetState(DIALOG_INFO_EARLY, false, DIALOG_INFO_DIR_UNKNOWN, "", "");
-    EXPECT_TRUE(btn.imgIcon->isHidden());
-    EXPECT_EQ(DIALOG_INFO_EARLY, btn.dlgInfoState);
     conf.noIcon = false;
     btn.SetConfig(conf);
-    EXPECT_FALSE(btn.imgIcon->isHidden());
     EXPECT_EQ(btn.lblCaption->x(), btn.lblCaption2->x());
+}
+
+// Without room for the picture the caption starts at the left edge, and the
+// picture is drawn as on any button: the default captions start with blanks
+// to leave it room, and its lamp states still show.
+TEST_F(ProgrammableButtonTest, NoIconMovesTheCaptionAndStillDrawsThePicture)
+{
+    parent.resize(200, 100);
+    TProgrammableButton btn(&parent, 100);
+    btn.resize(150, btn.height());
+    ButtonConf conf;
+    conf.caption = "    Redial";
+    conf.imgIdle = "idle.bmp";
+    conf.imgEarly = "early.bmp";
+    conf.noIcon = true;
+    btn.SetConfig(conf);
+    EXPECT_EQ(2, btn.lblCaption->x());
+    EXPECT_EQ(2, btn.lblCaption2->x());
+    // The picture's middle, as the button draws itself.
+    const QPoint middle = btn.imgIcon->geometry().center();
+    ASSERT_EQ(ButtonImages::kSize, btn.imgIcon->width());
+    EXPECT_EQ(QColor(Qt::gray), btn.grab().toImage().pixelColor(middle));
+    btn.SetState(DIALOG_INFO_EARLY, false, DIALOG_INFO_DIR_UNKNOWN, "", "");
+    EXPECT_EQ(QColor(Qt::yellow), btn.grab().toImage().pixelColor(middle));
+    // The caption's text starts right of the picture.
+    const QImage caption = btn.lblCaption->grab().toImage();
+    const QColor background = caption.pixelColor(0, caption.height() / 2);
+    int firstInk = -1;
+    for (int x = 0; x < caption.width() && firstInk < 0; x++) {
+        for (int y = 0; y < caption.height(); y++) {
+            if (caption.pixelColor(x, y) != background) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(btn.lblCaption->x() + firstInk, btn.imgIcon->geometry().right()) << firstInk;
 }
 
 // An image placed during the first configuration is centred once scaled.

@@ -44,7 +44,10 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     const std::string entryNote = "Creates the desktop entry " + Branding::fileName +
                                   "-<protocol name>.desktop in ~/.local/share/applications and makes "
                                   "it the default handler of the protocol (xdg-mime)";
-    g->addWidget(Label(in, entryNote.c_str()), row++, 0, 1, 2);
+    // Long notes wrap at the page's width rather than widen the page.
+    QLabel* entryLabel = Label(in, entryNote.c_str());
+    entryLabel->setWordWrap(true);
+    g->addWidget(entryLabel, row++, 0, 1, 2);
     g->addWidget(chAddFilterWMCopyData, row++, 0, 1, 2);
     g->addWidget(chbDoNotUseSipPrefixForDirectIpCalls, row++, 0, 1, 2);
     g->addWidget(chbDoNotPassParametersToPreviousInstance, row++, 0, 1, 2);

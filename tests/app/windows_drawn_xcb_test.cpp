@@ -206,7 +206,11 @@ Opened ButtonEditor()
     std::vector<State> states;
     for (int i = 0; i < frmButtonEdit->cbType->count(); i++)
         states.push_back({frmButtonEdit->cbType->itemText(i).toStdString(),
-                          [i] { frmButtonEdit->cbType->setCurrentIndex(i); }});
+                          [i] {
+                              // As the user picks it: the list's choice shows the type's controls.
+                              frmButtonEdit->cbType->setCurrentIndex(i);
+                              frmButtonEdit->cbTypeChange();
+                          }});
     return Shown(frmButtonEdit, std::move(states));
 }
 

@@ -12,6 +12,7 @@ class QWidget;
 // The controls of the settings pages, named as the settings name them.
 namespace PageWidgets {
 
+// Its caption wraps when the page is narrower than the caption.
 QCheckBox* Check(QWidget* parent, const char* name, const char* text);
 QLineEdit* Edit(QWidget* parent, const char* name);
 // A drop-down list of fixed entries, or an editable one (suggestions).

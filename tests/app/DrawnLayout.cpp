@@ -135,6 +135,14 @@ void CheckIndicatorButton(const QAbstractButton* b, QStyle::SubElement contents,
 {
     if (b->text().isEmpty())
         return;
+    if (b->hasHeightForWidth()) {
+        // A caption that wraps: as a word-wrapped label.
+        const int need = b->heightForWidth(b->width());
+        if (need > b->height())
+            faults.push_back(PathOf(b) + ": wrapped text \"" + b->text().toStdString() + "\" needs " +
+                             std::to_string(need) + " px of height, has " + std::to_string(b->height()));
+        return;
+    }
     QStyleOptionButton opt;
     opt.initFrom(b);
     opt.text = b->text();

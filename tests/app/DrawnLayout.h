@@ -19,7 +19,8 @@ class QWidget;
 // - the text of a label fits its contents rect (less the label's margin and
 //   indent); a word-wrapped label's height for its width fits its height;
 // - the text of a check box or radio button fits the room the style gives it
-//   beside its indicator, a push button's text the room inside its bevel;
+//   beside its indicator (one whose caption wraps: its height for its width
+//   fits its height), a push button's text the room inside its bevel;
 // - the text of every row of an item view (tree, table, list) in sight fits
 //   its cell, with the style's text margins and the icon, and every header
 //   section's text fits the section.

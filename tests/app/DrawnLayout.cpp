@@ -227,17 +227,18 @@ void CheckItems(const QAbstractItemView* view, std::vector<std::string>& faults)
                 if (cell.isEmpty())
                     continue;
                 const QString text = index.data(Qt::DisplayRole).toString();
-                if (text.isEmpty())
+                const bool icon = !index.data(Qt::DecorationRole).isNull();
+                if (text.isEmpty() && !icon)
                     continue;
                 const QVariant font = index.data(Qt::FontRole);
                 const QFontMetrics fm(font.isValid() ? font.value<QFont>() : view->font());
-                int need = fm.horizontalAdvance(text) + 2 * margin;
-                if (!index.data(Qt::DecorationRole).isNull())
+                int need = text.isEmpty() ? 0 : fm.horizontalAdvance(text) + 2 * margin;
+                if (icon)
                     need += iconSize.width() + 2 * margin;
                 if (index.data(Qt::CheckStateRole).isValid())
                     need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 2 * margin;
                 if (need > cell.width())
-                    faults.push_back(PathOf(view) + ": item \"" + text.toStdString() + "\" needs " +
+                    faults.push_back(PathOf(view) + ": item \"" + (text.isEmpty() ? "(icon)" : text.toStdString()) + "\" needs " +
                                      std::to_string(need) + " px, has " + std::to_string(cell.width()));
             }
             const QModelIndex first = model->index(r, 0, parent);

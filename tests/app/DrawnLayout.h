@@ -22,8 +22,8 @@ class QWidget;
 //   beside its indicator (one whose caption wraps: its height for its width
 //   fits its height), a push button's text the room inside its bevel;
 // - the text of every row of an item view (tree, table, list) in sight fits
-//   its cell, with the style's text margins and the icon, and every header
-//   section's text fits the section.
+//   its cell, with the style's text margins and the icon (an icon of its own
+//   with its margins), and every header section's text fits the section.
 // Each fault is one line naming the control by its path of object names.
 std::vector<std::string> DrawnLayoutFaults(QWidget* window);
 

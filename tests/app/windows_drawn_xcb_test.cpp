@@ -36,6 +36,7 @@
 #include "settings_ui/FormSettings.h"
 #include "settings_ui/FormSettingsPatch.h"
 #include "settings_ui/FormTroubleshooting.h"
+#include "settings_ui/Troubleshooting.h"
 #include "tests/app/DrawnLayout.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -214,6 +215,15 @@ Opened ButtonEditor()
     return Shown(frmButtonEdit, std::move(states));
 }
 
+// The checks of the settings as they are, and two findings for sure.
+Opened Troubleshooting()
+{
+    Troubleshooting::Perform();
+    Troubleshooting::AddItem(10, "extra detail");
+    Troubleshooting::AddItem(42, "");
+    return Shown(frmTroubleshooting);
+}
+
 Opened TrayNotifier()
 {
     frmTrayNotifier->SetData("Ann Example", "sip:100@pbx.example", true);
@@ -245,7 +255,7 @@ const WindowCase kWindows[] = {
     {"Message", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmMessage())); }},
     {"Script", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmLuaScript())); }},
     {"SettingsPatch", [](WindowsDrawn&) { return Shown(frmSettingsPatch); }},
-    {"Troubleshooting", [](WindowsDrawn&) { return Shown(frmTroubleshooting); }},
+    {"Troubleshooting", [](WindowsDrawn&) { return Troubleshooting(); }},
     {"TrayNotifier", [](WindowsDrawn&) { return TrayNotifier(); }},
     {"Settings", [](WindowsDrawn&) { return SettingsWindow(); }},
 };

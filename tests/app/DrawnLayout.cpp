@@ -249,6 +249,21 @@ void CheckItems(const QAbstractItemView* view, std::vector<std::string>& faults)
     rows(view->rootIndex());
 }
 
+// A control placed partly outside its parent is cut where the parent ends.
+// A scroll area's viewport shows its contents partly by design, and so does
+// a programmable button panel: it shows as many of the user's buttons as
+// its configured size holds. A control of no size shows nothing.
+void CheckInsideParent(const QWidget* w, std::vector<std::string>& faults)
+{
+    const QWidget* parent = w->parentWidget();
+    if (!parent || w->size().isEmpty() || qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) ||
+        parent->objectName() == "flowPanel")
+        return;
+    if (!parent->rect().contains(w->geometry()))
+        faults.push_back(PathOf(w) + ": at " + std::to_string(w->x()) + "," + std::to_string(w->y()) + " " +
+                         SizeText(w->size()) + ", cut by its parent's " + SizeText(parent->size()));
+}
+
 } // namespace
 
 std::vector<std::string> DrawnLayoutFaults(QWidget* window)
@@ -258,6 +273,7 @@ std::vector<std::string> DrawnLayoutFaults(QWidget* window)
         if (!w->isVisible() || w->window() != window)
             continue;
         CheckMinimumSize(w, faults);
+        CheckInsideParent(w, faults);
         if (auto* label = qobject_cast<QLabel*>(w))
             CheckLabel(label, faults);
         else if (auto* box = qobject_cast<QCheckBox*>(w))

@@ -16,6 +16,9 @@ class QWidget;
 //   look), a scroll area by its scroll bars, which are controls of their own,
 //   and a text box also by holding one line of text; an empty label needs no
 //   room;
+// - no control reaches outside its parent, where it would be cut (contents
+//   of a scroll area and the buttons of a programmable button panel, which
+//   shows as many as its configured size holds, excepted);
 // - the text of a label fits its contents rect (less the label's margin and
 //   indent); a word-wrapped label's height for its width fits its height;
 // - the text of a check box or radio button fits the room the style gives it

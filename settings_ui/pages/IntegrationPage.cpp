@@ -28,11 +28,11 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     edProtocolName->setText("tel");
     btnCreateIntegrationProtocol = Button(in, "btnCreateIntegrationProtocol",
                                           "Associate application with protocol (browser integration)");
-    chAddFilterWMCopyData = Check(in, "chAddFilterWMCopyData",
+    chAddFilterWMCopyData = WrappingCheck(in, "chAddFilterWMCopyData",
         "Allow WM_COPYDATA to be passed to when elevated (e.g. running as admin under debugger)");
-    chbDoNotUseSipPrefixForDirectIpCalls = Check(in, "chbDoNotUseSipPrefixForDirectIpCalls",
+    chbDoNotUseSipPrefixForDirectIpCalls = WrappingCheck(in, "chbDoNotUseSipPrefixForDirectIpCalls",
         "Do not use \"sip:\" prefix for direct IP calls (clean passed text even if starts with \"sip:\")");
-    chbDoNotPassParametersToPreviousInstance = Check(in, "chbDoNotPassParametersToPreviousInstance",
+    chbDoNotPassParametersToPreviousInstance = WrappingCheck(in, "chbDoNotPassParametersToPreviousInstance",
         "Do not pass parameters to previous instance (run new instance on each click / command line call)");
     auto* g = new QGridLayout(in);
     int row = 0;

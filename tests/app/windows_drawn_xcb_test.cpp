@@ -238,6 +238,15 @@ Opened SettingsWindow()
     for (QTreeWidgetItemIterator it(frmSettings->tvSelector); *it; ++it) {
         QTreeWidgetItem* node = *it;
         states.push_back({node->text(0).toStdString(), [node] { frmSettings->tvSelector->setCurrentItem(node); }});
+        if (node->text(0) == "Audio I/O") {
+            // With a wave file as input the page shows the file box instead
+            // of the device list.
+            states.push_back({"Audio I/O-wave file", [node] {
+                                  frmSettings->tvSelector->setCurrentItem(node);
+                                  auto* input = frmSettings->findChild<QComboBox*>("cbSoundInputMod");
+                                  input->setCurrentIndex(input->findText("Wave file"));
+                              }});
+        }
     }
     return Shown(frmSettings, std::move(states));
 }

@@ -82,6 +82,12 @@ void TfrmTrayNotifier::ScaleBy(double factor)
     imgBackground->setGeometry(0, 0, width(), height());
     place(lblDescription, 8, 8, 191, 13);
     place(lblUri, 8, 27, 191, 13);
+    // The designed 13 px are a line of the designed font: a larger font's
+    // line gets its own height, or its descenders are cut.
+    for (QLabel* label : {lblDescription, lblUri}) {
+        if (label->height() < label->minimumSizeHint().height())
+            label->resize(label->width(), label->minimumSizeHint().height());
+    }
     place(btnAnswer, 8, 50, 75, 25);
     place(btnHangup, 124, 50, 75, 25);
 }

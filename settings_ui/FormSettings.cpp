@@ -4,10 +4,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "settings_ui/AudioDevicesList.h"
 #include "settings_ui/SettingsPage.h"
@@ -27,17 +31,18 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent)
 {
     setObjectName("frmSettings");
     setWindowTitle("Settings");
-    // Single border with the system menu only: no resizing, no help button.
+    // The system menu only, no help button. The window opens at its
+    // designed size but may be made larger: the pages scroll rather than
+    // squeeze their controls, with the fonts the desktop gives.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    setSizeGripEnabled(false);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(kClientWidth, kClientHeight);
+    setSizeGripEnabled(true);
 
     tvSelector = new QTreeWidget(this);
     tvSelector->setObjectName("tvSelector");
     tvSelector->setHeaderHidden(true);
     tvSelector->setColumnCount(1);
-    tvSelector->setFixedWidth(kTreeWidth);
     tvSelector->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvSelector->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvSelector->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -71,6 +76,7 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent)
 
     CreatePages();
     tvSelector->expandAll();
+    FitTreeWidth();
 
     connect(tvSelector, &QTreeWidget::currentItemChanged, this, [this] { tvSelectorChange(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
@@ -94,8 +100,14 @@ QTreeWidgetItem* TfrmSettings::AddNode(const char* text, SettingsPage* page, QTr
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvSelector);
     node->setText(0, QString::fromUtf8(text));
     node->setData(0, Qt::UserRole, static_cast<int>(pages.size()));
-    page->setParent(pcGeneral);
-    pcGeneral->addWidget(page);
+    // A page never gets less room than its controls need: it scrolls in
+    // its area instead.
+    auto* area = new QScrollArea(pcGeneral);
+    area->setObjectName(page->objectName() + "Area");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    pcGeneral->addWidget(area);
     pages.push_back(page);
     return node;
 }
@@ -114,7 +126,20 @@ QWidget* TfrmSettings::CurrentPage() const
     QTreeWidgetItem* node = tvSelector->currentItem();
     if (!node)
         return nullptr;
-    return pcGeneral->currentWidget();
+    auto* area = qobject_cast<QScrollArea*>(pcGeneral->currentWidget());
+    return area ? area->widget() : nullptr;
+}
+
+void TfrmSettings::FitTreeWidth()
+{
+    // Node texts are shown whole: the tree is as wide as its widest node
+    // (never narrower than designed), with room for the scroll bar that a
+    // window of the designed height needs.
+    tvSelector->ensurePolished();
+    const QAbstractItemView* view = tvSelector;
+    const int content = view->sizeHintForColumn(0) + 2 * tvSelector->frameWidth() +
+                        tvSelector->verticalScrollBar()->sizeHint().width();
+    tvSelector->setFixedWidth(std::max(kTreeWidth, content));
 }
 
 void TfrmSettings::tvSelectorChange()
@@ -124,7 +149,7 @@ void TfrmSettings::tvSelectorChange()
         return;
     const int index = node->data(0, Qt::UserRole).toInt();
     if (index >= 0 && index < static_cast<int>(pages.size()))
-        pcGeneral->setCurrentWidget(pages[index]);
+        pcGeneral->setCurrentIndex(index);
 }
 
 void TfrmSettings::showEvent(QShowEvent* event)

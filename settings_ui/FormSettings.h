@@ -58,6 +58,7 @@ private:
     // commit the copy and close.
     void btnApplyClick();
     void tvSelectorChange();
+    void FitTreeWidth();
     // No push button of the window may take Enter: edits' Enter presses
     // nothing.
     void DropDefaultButtons();

@@ -34,6 +34,8 @@ TfrmSettingsPatch::TfrmSettingsPatch(QWidget* owner) : QDialog(owner)
     lblInfo2->setObjectName("lblInfo2");
     for (QLabel* label : {lblInfo, lblInfo2}) {
         label->setTextFormat(Qt::PlainText);
+        // The window opens narrower than the first line with larger fonts.
+        label->setWordWrap(true);
         top->addWidget(label);
     }
     layout->addWidget(pnlTop);

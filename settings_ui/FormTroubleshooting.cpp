@@ -4,8 +4,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 #include "settings_ui/Troubleshooting.h"
@@ -33,7 +36,9 @@ TfrmTroubleshooting::TfrmTroubleshooting(QWidget* parent) : QDialog(parent)
     lvItems->horizontalHeader()->setMinimumSectionSize(16);
     lvItems->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     lvItems->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    lvItems->setColumnWidth(0, 20);
+    // The icon column holds the icon with the style's margins on both sides.
+    const int iconMargin = lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvItems) + 1;
+    lvItems->setColumnWidth(0, std::max(20, lvItems->iconSize().width() + 2 * iconMargin));
     // The selection stays visible while the details have the focus.
     QPalette palette = lvItems->palette();
     palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Highlight));

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "config/KeybKeys.h"
 
 namespace {
@@ -42,7 +44,6 @@ const char* THotkeyCfgPanel::ActionName(int type)
 THotkeyCfgPanel::THotkeyCfgPanel(QWidget* owner, HotKeyConf& binding) : QWidget(owner), cfg(&binding)
 {
     setObjectName("HotkeyCfgPanel");
-    setFixedSize(540, 32);
     chbGlobal = checkBox(this, "chbGlobal", 16);
     chbCtrl = checkBox(this, "chbCtrl", 48);
     chbShift = checkBox(this, "chbShift", 72);
@@ -53,6 +54,29 @@ THotkeyCfgPanel::THotkeyCfgPanel(QWidget* owner, HotKeyConf& binding) : QWidget(
     btnRemove = new QPushButton("X", this);
     btnRemove->setObjectName("btnRemove");
     btnRemove->setGeometry(498, 5, 24, 20);
+    fitControls();
+}
+
+void THotkeyCfgPanel::fitControls()
+{
+    // The designed places are kept where the fonts and the style allow:
+    // a control the style needs larger grows to its minimum size hint, and
+    // the ones to its right move along, keeping the designed gaps.
+    QWidget* const row[] = {chbGlobal, chbCtrl, chbShift, chbAlt, cbKey, cbAction, cbId, btnRemove};
+    int shift = 0;
+    int right = 0;
+    for (QWidget* w : row) {
+        const QSize min = w->minimumSizeHint();
+        QRect r = w->geometry().translated(shift, 0);
+        const int grow = std::max(0, min.width() - r.width());
+        r.setWidth(r.width() + grow);
+        r.setHeight(std::max(r.height(), min.height()));
+        w->setGeometry(r);
+        shift += grow;
+        right = r.right() + 1;
+    }
+    // The designed row is 540 wide, 18 px beyond the last control.
+    setFixedSize(std::max(540, right + 18), 32);
 }
 
 void THotkeyCfgPanel::detachHandlers()

@@ -40,6 +40,7 @@ public:
     QPushButton* btnRemove = nullptr;
 
 private:
+    void fitControls();
     void detachHandlers();
 
     HotKeyConf* cfg;

@@ -12,8 +12,12 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "buttons/ButtonType.h"
 #include "config/Colors.h"
@@ -61,7 +65,11 @@ TfrmButtonEdit::TfrmButtonEdit(QWidget* owner)
     memoHelp = named(new QPlainTextEdit, "memoHelp");
     memoHelp->setReadOnly(true);
     memoHelp->setFrameShape(QFrame::NoFrame);
-    memoHelp->setFixedHeight(48);
+    // Four lines of help: the designed 48 px hold them only in the designed
+    // font, and a scroll bar in less room has no slider left.
+    const int helpLines = 4 * memoHelp->fontMetrics().lineSpacing() +
+                          2 * static_cast<int>(std::ceil(memoHelp->document()->documentMargin()));
+    memoHelp->setFixedHeight(std::max(48, helpLines));
     QPalette helpPalette = memoHelp->palette();
     helpPalette.setColor(QPalette::Base, helpPalette.color(QPalette::Button));
     memoHelp->setPalette(helpPalette);

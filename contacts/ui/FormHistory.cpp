@@ -7,15 +7,45 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "contacts/ui/FilterText.h"
 #include "contacts/ui/HistoryIcons.h"
 #include "contacts/ui/ListParts.h"
+
+namespace {
+
+// The date column as wide as its widest text ("dd  hh:mm:ss" in the widest
+// digit) with the row's icon, in the list's font and style, and never
+// narrower than designed: at 96 px the time is cut with larger fonts.
+int DateColumnWidth(const QTableView* list)
+{
+    const QFontMetrics fm(list->font());
+    QChar widest = '0';
+    for (char c = '0'; c <= '9'; c++) {
+        if (fm.horizontalAdvance(QChar(c)) > fm.horizontalAdvance(widest))
+            widest = QChar(c);
+    }
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.font = list->font();
+    opt.fontMetrics = fm;
+    opt.text = QString("%1%1  %1%1:%1%1:%1%1").arg(widest);
+    opt.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    opt.decorationSize = list->iconSize();
+    opt.icon = HistoryIcons()[0];
+    const int content = list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list).width();
+    return std::max(96, content);
+}
+
+} // namespace
 
 // The rows of the history list, formatted only when the view asks for them.
 class HistoryModel : public QAbstractTableModel
@@ -111,7 +141,7 @@ void TfrmHistory::buildControls()
     model_ = new HistoryModel(*this);
     lvHistory->setModel(model_);
     lvHistory->setIconSize(QSize(16, 16));
-    lvHistory->setColumnWidth(0, 96);
+    lvHistory->setColumnWidth(0, DateColumnWidth(lvHistory));
     lvHistory->setColumnWidth(1, 132);
     layout->addWidget(lvHistory, 1);
     QWidget* strip = NewFilterStrip(this, edFilter);

@@ -86,8 +86,10 @@ AudioIOPage::AudioIOPage(QWidget* parent) : SettingsPage(parent)
     lblSoundInputDevice->setObjectName("lblSoundInputDevice");
     edSoundInputWave = Edit(cbSoundInputDev->parentWidget(), "edSoundInputWave");
     btnSelectWaveFile = Button(cbSoundInputDev->parentWidget(), "btnSelectWaveFile", "...");
-    grid->addWidget(edSoundInputWave, 2, 1);
-    grid->addWidget(btnSelectWaveFile, 2, 2);
+    // The wave-file box stands in the device list's place, beside "Device":
+    // only one of them is shown at a time.
+    grid->addWidget(edSoundInputWave, 1, 1);
+    grid->addWidget(btnSelectWaveFile, 1, 2);
 
     layout->addWidget(section(this, "Output", cbSoundOutputMod, "cbSoundOutputMod", cbSoundOutputDev,
                               "cbSoundOutputDev", lblSoundOutputDev, grid));

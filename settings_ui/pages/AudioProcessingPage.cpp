@@ -36,7 +36,7 @@ AudioProcessingPage::AudioProcessingPage(QWidget* parent) : SettingsPage(parent)
     w->addWidget(edWebRtcAecSkew, 1, 0);
     layout->addWidget(webrtc);
 
-    chbAudioPreprocessingTxEnabled = Check(this, "chbAudioPreprocessingTxEnabled",
+    chbAudioPreprocessingTxEnabled = WrappingCheck(this, "chbAudioPreprocessingTxEnabled",
         "Enable audio preprocessing for microphone path (transmitted audio) [UNSTABLE/EXPERIMENTAL]");
     chbAudioPreprocessingTxDenoiseEnabled = Check(this, "chbAudioPreprocessingTxDenoiseEnabled", "Enable denoise");
     chbAudioPreprocessingTxAgcEnabled = Check(this, "chbAudioPreprocessingTxAgcEnabled", "Enable AGC");

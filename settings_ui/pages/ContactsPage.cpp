@@ -57,8 +57,11 @@ ContactsPage::ContactsPage(QWidget* parent) : SettingsPage(parent)
     grid->addWidget(Label(this, "second(s)", edContactsCheckIfFileUpdated), row++, 2);
     grid->addWidget(popup, row++, 0, 1, 3);
     grid->addWidget(file, row++, 0, 1, 3);
-    grid->addWidget(Label(this, "HTTP query (opens browser with last incoming phone number passed as parameter on "
-                                "action execute)", edContactHttpQuery), row++, 0, 1, 3);
+    // The long caption wraps at the page's width rather than widen the page.
+    QLabel* httpQuery = Label(this, "HTTP query (opens browser with last incoming phone number passed as parameter on "
+                                    "action execute)", edContactHttpQuery);
+    httpQuery->setWordWrap(true);
+    grid->addWidget(httpQuery, row++, 0, 1, 3);
     grid->addWidget(edContactHttpQuery, row++, 0, 1, 3);
     grid->addWidget(Label(this, "HTTP query start", cbHttpQueryOpenMode), row, 0);
     grid->addWidget(cbHttpQueryOpenMode, row++, 1, 1, 2);

@@ -12,9 +12,9 @@ HistoryPage::HistoryPage(QWidget* parent) : SettingsPage(parent)
 {
     setObjectName("tsHistory");
     chbHistoryNoStoreToFile = Check(this, "chbHistoryNoStoreToFile", "Do not store history to file");
-    chbHistoryUsePaiForDisplayIfAvailable = Check(this, "chbHistoryUsePaiForDisplayIfAvailable",
+    chbHistoryUsePaiForDisplayIfAvailable = WrappingCheck(this, "chbHistoryUsePaiForDisplayIfAvailable",
         "Prefer P-Asserted-Identity information for display if available (see also: \"Display\" tab)");
-    chbHistoryUsePaiForDialIfAvailable = Check(this, "chbHistoryUsePaiForDialIfAvailable",
+    chbHistoryUsePaiForDialIfAvailable = WrappingCheck(this, "chbHistoryUsePaiForDialIfAvailable",
         "Prefer P-Asserted-Identity information for dialing if available (see also: \"Display\" tab)");
     chbHistoryShowHint = Check(this, "chbHistoryShowHint", "Show hint with additional information for history entries");
     chbHistoryShowCodecNameInHint = Check(this, "chbHistoryShowCodecNameInHint", "Show codec name in hint");

@@ -28,11 +28,11 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     edProtocolName->setText("tel");
     btnCreateIntegrationProtocol = Button(in, "btnCreateIntegrationProtocol",
                                           "Associate application with protocol (browser integration)");
-    chAddFilterWMCopyData = Check(in, "chAddFilterWMCopyData",
+    chAddFilterWMCopyData = WrappingCheck(in, "chAddFilterWMCopyData",
         "Allow WM_COPYDATA to be passed to when elevated (e.g. running as admin under debugger)");
-    chbDoNotUseSipPrefixForDirectIpCalls = Check(in, "chbDoNotUseSipPrefixForDirectIpCalls",
+    chbDoNotUseSipPrefixForDirectIpCalls = WrappingCheck(in, "chbDoNotUseSipPrefixForDirectIpCalls",
         "Do not use \"sip:\" prefix for direct IP calls (clean passed text even if starts with \"sip:\")");
-    chbDoNotPassParametersToPreviousInstance = Check(in, "chbDoNotPassParametersToPreviousInstance",
+    chbDoNotPassParametersToPreviousInstance = WrappingCheck(in, "chbDoNotPassParametersToPreviousInstance",
         "Do not pass parameters to previous instance (run new instance on each click / command line call)");
     auto* g = new QGridLayout(in);
     int row = 0;
@@ -44,7 +44,10 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     const std::string entryNote = "Creates the desktop entry " + Branding::fileName +
                                   "-<protocol name>.desktop in ~/.local/share/applications and makes "
                                   "it the default handler of the protocol (xdg-mime)";
-    g->addWidget(Label(in, entryNote.c_str()), row++, 0, 1, 2);
+    // Long notes wrap at the page's width rather than widen the page.
+    QLabel* entryLabel = Label(in, entryNote.c_str());
+    entryLabel->setWordWrap(true);
+    g->addWidget(entryLabel, row++, 0, 1, 2);
     g->addWidget(chAddFilterWMCopyData, row++, 0, 1, 2);
     g->addWidget(chbDoNotUseSipPrefixForDirectIpCalls, row++, 0, 1, 2);
     g->addWidget(chbDoNotPassParametersToPreviousInstance, row++, 0, 1, 2);

@@ -39,11 +39,13 @@ NetworkPage::NetworkPage(QWidget* parent) : SettingsPage(parent)
     l.Label("Binding is useful if you have multiple network interfaces and/or want to listen on non-random SIP port.");
     l.Label("To listen on specific port without specifying IP use e.g. (for port 5090): 0.0.0.0:5090");
     cbNetworkInterfaces = l.Combo("cbNetworkInterfaces", nullptr);
-    l.layout()->insertWidget(l.layout()->count() - 1,
-                             PageWidgets::Label(this,
-                                                "Network interface (optional) - binding to network interface "
-                                                "instead of binding to IP address",
-                                                cbNetworkInterfaces));
+    // The long caption wraps at the page's width rather than widen the page.
+    QLabel* ifCaption = PageWidgets::Label(this,
+                                           "Network interface (optional) - binding to network interface "
+                                           "instead of binding to IP address",
+                                           cbNetworkInterfaces);
+    ifCaption->setWordWrap(true);
+    l.layout()->insertWidget(l.layout()->count() - 1, ifCaption);
     edIfName = PageWidgets::Edit(this, "edIfName");
     lblNetworkInterfaceInfo = PageWidgets::Label(this, "Interface name (e.g. eth0) or empty string", edIfName);
     lblNetworkInterfaceInfo->setObjectName("lblNetworkInterfaceInfo");

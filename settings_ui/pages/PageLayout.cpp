@@ -27,7 +27,7 @@ PageLayout::PageLayout(QWidget* page) : page(page), column(new QVBoxLayout(page)
 
 QCheckBox* PageLayout::Check(const char* name, const char* caption, int indent)
 {
-    QCheckBox* box = PageWidgets::Check(page, name, caption);
+    QCheckBox* box = PageWidgets::WrappingCheck(page, name, caption);
     if (indent > 0) {
         auto* row = Row();
         row->addSpacing(indent * kIndentStep);

@@ -6,11 +6,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "settings_ui/pages/WrappingCheckBox.h"
+
 namespace PageWidgets {
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* text)
 {
     auto* c = new QCheckBox(QString::fromUtf8(text), parent);
+    c->setObjectName(name);
+    return c;
+}
+
+QCheckBox* WrappingCheck(QWidget* parent, const char* name, const char* text)
+{
+    QCheckBox* c = new WrappingCheckBox(QString::fromUtf8(text), parent);
     c->setObjectName(name);
     return c;
 }

@@ -13,6 +13,9 @@ class QWidget;
 namespace PageWidgets {
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* text);
+// For a check box on a row of its own: its caption wraps when the page is
+// narrower than the caption (beside other controls a caption keeps its line).
+QCheckBox* WrappingCheck(QWidget* parent, const char* name, const char* text);
 QLineEdit* Edit(QWidget* parent, const char* name);
 // A drop-down list of fixed entries, or an editable one (suggestions).
 QComboBox* List(QWidget* parent, const char* name, const QStringList& items, bool editable = false);

@@ -34,6 +34,9 @@ SpeedDialPage::SpeedDialPage(QWidget* parent) : SettingsPage(parent)
     vleSpeedDialColWidths->verticalHeader()->hide();
     vleSpeedDialColWidths->setFixedHeight(140);
     vleSpeedDialColWidths->setFixedWidth(200);
+    // Both columns within the grid's width: no sideways scrolling for two
+    // short numbers.
+    vleSpeedDialColWidths->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     for (int i = 0; i < kColumns; ++i) {
         auto* key = new QTableWidgetItem(QString::number(i + 1));
         key->setFlags(key->flags() & ~Qt::ItemIsEditable);

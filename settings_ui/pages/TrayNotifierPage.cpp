@@ -20,7 +20,7 @@ TrayNotifierPage::TrayNotifierPage(QWidget* parent) : SettingsPage(parent)
     chbTrayNotifierShowOnIncoming = Check(this, "chbTrayNotifierShowOnIncoming", "Show tray notifier on incoming call");
     chbSkipTrayNotifierIfMainWindowVisible =
         Check(this, "chbSkipTrayNotifierIfMainWindowVisible", "Skip if main window is visible");
-    chbTrayNotifierShowOnOutgoing = Check(this, "chbTrayNotifierShowOnOutgoing",
+    chbTrayNotifierShowOnOutgoing = WrappingCheck(this, "chbTrayNotifierShowOnOutgoing",
         "Show tray notifier on outgoing call if application is hidden to tray (e.g. when using hotkeys)");
     edTrayNotifierBackgroundImage = Edit(this, "edTrayNotifierBackgroundImage");
     btnTrayNotifierBackgroundImage = Button(this, "btnTrayNotifierBackgroundImage", "...");

@@ -295,7 +295,21 @@ TEST_F(HistoryWindowTest, EnterInTheFilterSelectsTheFirstRow)
 
 TEST_F(HistoryWindowTest, ColumnWidths)
 {
-    EXPECT_EQ(form->GetColumnWidths(), (std::vector<int>{96, 132}));
+    // The date column is 96 wide, or as wide as a date of any digits with
+    // its icon needs in the list's font; the name column 132.
+    for (int d = 0; d <= 9; d++) {
+        History::Entry e = Call("100", "Ann", d % 2 == 0, d);
+        const auto n = static_cast<int16_t>(d * 11);
+        e.timestamp = {2024, 3, n, n, n, n, 0};
+        Add(e);
+    }
+    form->SetActive(true);
+    const QAbstractItemView* list = form->lvHistory;
+    const int date = form->GetColumnWidths()[0];
+    EXPECT_GE(date, 96);
+    EXPECT_GE(date, list->sizeHintForColumn(0));
+    EXPECT_EQ(form->GetColumnWidths()[1], 132);
+    form->SetColumnWidths({96, 132});
     form->ScaleColumnWidths(150);
     EXPECT_EQ(form->GetColumnWidths(), (std::vector<int>{144, 198}));
     form->ScaleColumnWidths(125);

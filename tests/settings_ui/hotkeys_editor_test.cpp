@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
 #include <iterator>
 #include <list>
 
@@ -64,23 +65,32 @@ TEST_F(HotkeysEditor, PageLayoutAndTexts)
 
     THotkeyCfgPanel* r = row(0);
     EXPECT_EQ(r->parentWidget(), form.panel);
-    EXPECT_EQ(r->size(), QSize(540, 32));
+    EXPECT_GE(r->width(), 540);
+    EXPECT_EQ(r->height(), 32);
+    // The designed places and sizes, or further right and larger where the
+    // style and fonts need it; the order and the designed gaps stay.
     struct Place
     {
         QWidget* w;
-        int x, y, width;
+        int x, y, width, height;
     };
-    for (const Place& p : {Place{r->chbGlobal, 16, 8, -1}, Place{r->chbCtrl, 48, 8, -1}, Place{r->chbShift, 72, 8, -1},
-                           Place{r->chbAlt, 96, 8, -1}, Place{r->cbKey, 120, 5, 160}, Place{r->cbAction, 310, 5, 100},
-                           Place{r->cbId, 430, 5, 40}, Place{r->btnRemove, 498, 5, 24}}) {
+    const Place places[] = {{r->chbGlobal, 16, 8, 20, 17}, {r->chbCtrl, 48, 8, 20, 17}, {r->chbShift, 72, 8, 20, 17},
+                            {r->chbAlt, 96, 8, 20, 17},    {r->cbKey, 120, 5, 160, 21},  {r->cbAction, 310, 5, 100, 21},
+                            {r->cbId, 430, 5, 40, 21},     {r->btnRemove, 498, 5, 24, 20}};
+    for (size_t i = 0; i < std::size(places); i++) {
+        const Place& p = places[i];
         SCOPED_TRACE(p.w->objectName().toStdString());
-        EXPECT_EQ(p.w->pos(), QPoint(p.x, p.y));
-        if (p.width > 0) {
-            EXPECT_EQ(p.w->width(), p.width);
+        EXPECT_GE(p.w->x(), p.x);
+        EXPECT_EQ(p.w->y(), p.y);
+        EXPECT_EQ(p.w->width(), std::max(p.width, p.w->minimumSizeHint().width()));
+        EXPECT_EQ(p.w->height(), std::max(p.height, p.w->minimumSizeHint().height()));
+        if (i > 0) {
+            const Place& before = places[i - 1];
+            EXPECT_EQ(p.w->x() - before.w->geometry().right() - 1, p.x - (before.x + before.width));
         }
     }
+    EXPECT_LE(r->btnRemove->geometry().right() + 1 + 18, r->width());
     EXPECT_EQ(r->btnRemove->text(), "X");
-    EXPECT_EQ(r->btnRemove->size(), QSize(24, 20));
     // Rows flow top to bottom.
     EXPECT_LT(row(0)->y(), row(1)->y());
     EXPECT_LT(row(1)->y(), row(2)->y());

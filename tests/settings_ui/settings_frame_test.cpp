@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 
@@ -82,7 +85,8 @@ TEST_F(SettingsFrame, EachNodeShowsItsPage)
         EXPECT_TRUE(window.Page(c.page)->isVisible()) << c.page;
         // Exactly one page is seen at a time.
         int visible = 0;
-        for (QWidget* w : window.pcGeneral->findChildren<SettingsPage*>(Qt::FindDirectChildrenOnly))
+        // Each page sits in its scroll area, the page stack's children.
+        for (QWidget* w : window.pcGeneral->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly))
             visible += w->isVisible() ? 1 : 0;
         EXPECT_EQ(visible, 1) << c.node;
     }
@@ -99,12 +103,35 @@ TEST_F(SettingsFrame, FirstOpeningShowsTheAccountPageLaterOnesTheLastNode)
     EXPECT_EQ(window.tvSelector->currentItem()->text(0), "Ring");
 }
 
-TEST_F(SettingsFrame, WindowIsFixedInSizeAndTitledSettings)
+TEST_F(SettingsFrame, WindowOpensAtItsDesignedSizeAndTitledSettings)
 {
     open();
     EXPECT_EQ(window.windowTitle(), "Settings");
     EXPECT_EQ(window.size(), QSize(673, 450));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    // It may be made larger; a page never gets less room than it needs,
+    // it scrolls in its area.
+    EXPECT_NE(window.minimumSize(), window.maximumSize());
+    for (const char* name : {"tsAudioIO", "tsIntegration", "tsScripts"}) {
+        SettingsPage* page = window.Page(name);
+        ASSERT_NE(page, nullptr) << name;
+        QWidget* area = page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr;
+        ASSERT_NE(qobject_cast<QScrollArea*>(area), nullptr) << name;
+        EXPECT_TRUE(static_cast<QScrollArea*>(area)->widgetResizable()) << name;
+    }
+}
+
+TEST_F(SettingsFrame, TreeShowsEveryNodeWhole)
+{
+    open();
+    const QFontMetrics fm(window.tvSelector->font());
+    // The style's text margins on both sides, as the item delegate lays out.
+    const int margin = window.tvSelector->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                               window.tvSelector) + 1;
+    for (QTreeWidgetItemIterator it(window.tvSelector); *it; ++it) {
+        const QRect cell = window.tvSelector->visualItemRect(*it);
+        EXPECT_GE(cell.width(), fm.horizontalAdvance((*it)->text(0)) + 2 * margin) << (*it)->text(0).toStdString();
+        EXPECT_LE(cell.right(), window.tvSelector->viewport()->width()) << (*it)->text(0).toStdString();
+    }
 }
 
 TEST_F(SettingsFrame, NoPushButtonTakesEnter)

@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -85,7 +87,9 @@ TEST_F(TroubleshootingWindow, Layout)
     EXPECT_TRUE(w.isModal());
     EXPECT_EQ(QAbstractItemView::NoEditTriggers, w.lvItems->editTriggers());
     EXPECT_EQ(QAbstractItemView::SelectRows, w.lvItems->selectionBehavior());
-    EXPECT_EQ(20, w.lvItems->columnWidth(0));
+    // 20 px, or the icon with the style's margins when that needs more.
+    const int margin = w.lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.lvItems) + 1;
+    EXPECT_EQ(std::max(20, w.lvItems->iconSize().width() + 2 * margin), w.lvItems->columnWidth(0));
     EXPECT_EQ("", model()->headerData(0, Qt::Horizontal).toString());
     EXPECT_EQ("Description", model()->headerData(1, Qt::Horizontal).toString());
     EXPECT_EQ("Details", w.lblDetails->text());

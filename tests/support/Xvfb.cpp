@@ -18,7 +18,7 @@ bool ReadyLine(Process& p, const std::string& n)
 
 } // namespace
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(const std::string& screen)
 {
     const char* old = getenv("DISPLAY");
     hadDisplay_ = old != nullptr;
@@ -26,7 +26,7 @@ Xvfb::Xvfb()
     for (int i = 0; i < 50 && display_.empty(); i++) {
         const std::string n = std::to_string(200 + (getpid() * 7 + i * 13) % 700);
         server_ = std::make_unique<Process>();
-        if (!server_->Start({"Xvfb", ":" + n, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"}))
+        if (!server_->Start({"Xvfb", ":" + n, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen}))
             return;
         if (ReadyLine(*server_, n))
             display_ = ":" + n;

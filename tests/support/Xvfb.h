@@ -9,11 +9,11 @@
 // program holds, with DISPLAY pointing at it while the object lives. Test
 // programs run side by side: each tries its own numbers, and a number
 // another server holds makes Xvfb end at once. The server prints its
-// number once it accepts clients.
+// number once it accepts clients. `screen` is its WIDTHxHEIGHTxDEPTH.
 class Xvfb
 {
 public:
-    Xvfb();
+    explicit Xvfb(const std::string& screen = "320x240x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -1,0 +1,297 @@
+// Every window of the program as the X server draws it, with the fonts
+// installed: opened at its default size, each page and tab in turn, nothing
+// may be cut or squeezed (tests/app/DrawnLayout.h says what is looked at).
+// A PNG of every state goes to window-shots/ beside the test programs, for
+// a person to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/FormAbout.h"
+#include "app/FormLog.h"
+#include "app/FormMessage.h"
+#include "app/FormTrayNotifier.h"
+#include "app/Globals.h"
+#include "app/SimpleMessages.h"
+#include "buttons/ui/FormButtonEdit.h"
+#include "contacts/ui/CsvWizard.h"
+#include "contacts/ui/FormContactCsvImport.h"
+#include "contacts/ui/FormContactEditor.h"
+#include "contacts/ui/FormContactPopup.h"
+#include "contacts/ui/FormContactsCsvImport.h"
+#include "scripting/ui/FormLuaScript.h"
+#include "settings_ui/FormSettings.h"
+#include "settings_ui/FormSettingsPatch.h"
+#include "settings_ui/FormTroubleshooting.h"
+#include "settings_ui/Troubleshooting.h"
+#include "tests/app/DrawnLayout.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+// One state of a window: a name for its picture and what brings it about.
+struct State
+{
+    std::string name;
+    std::function<void()> select;
+};
+
+struct Opened
+{
+    QWidget* window = nullptr;
+    // Empty: the window as opened is its only state (its tabs aside).
+    std::vector<State> states;
+};
+
+class WindowsDrawn;
+
+struct WindowCase
+{
+    const char* name;
+    std::function<Opened(WindowsDrawn&)> open;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QString kShotFolder = QStringLiteral(VORN_TEST_BINARY_DIR "/window-shots");
+
+QString ShotName(const std::string& text)
+{
+    QString name = QString::fromStdString(text);
+    for (QChar& c : name) {
+        if (c.unicode() > 127 || (!c.isLetterOrNumber() && c != '-' && c != '_'))
+            c = '_';
+    }
+    return name;
+}
+
+// Layouts are redone from posted events: deliver them before looking.
+void Settle()
+{
+    for (int i = 0; i < 3; i++) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+class WindowsDrawn : public MainWindowTest, public ::testing::WithParamInterface<WindowCase>
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ASSERT_TRUE(WriteFileBytes(Paths::GetContactsFile(),
+                                   "{ \"Contacts\" : [ { \"description\" : \"Ann Example\", \"uri\" : \"100\", "
+                                   "\"company\" : \"Example Ltd\", \"note\" : \"Calls on Mondays\" }, "
+                                   "{ \"description\" : \"Bob Sample\", \"uri\" : \"sip:200@pbx.example\" } ] }"));
+        HotKeyConf key;
+        key.keyCode = "A key";
+        key.modifiers = HotKeyConf::MOD_CTRL | HotKeyConf::MOD_ALT;
+        key.action.type = HotKeyConf::Action::TYPE_ANSWER;
+        appSettings.hotkeyConf = {key, key};
+        create();
+        history.Clear();
+        for (int i = 0; i < 3; i++) {
+            History::Entry call;
+            call.timestamp = {2026, 12, 19, static_cast<int16_t>(15 + i), 4, 59, 0};
+            call.uri = "sip:" + std::to_string(300 + i) + "@pbx.example";
+            call.peerName = "Carol Caller";
+            call.incoming = i % 2 == 0;
+            call.time = i * 65;
+            history.AddEntry(call);
+        }
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget>& w : owned)
+            delete w.data();
+        SimpleMessages::CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        history.Clear();
+        MainWindowTest::TearDown();
+    }
+
+    // Pictures and faults of the window as it is now, then of every other
+    // tab of each tab widget in sight (each widget once).
+    void Visit(QWidget* window, const std::string& name, std::set<QTabWidget*>& visited)
+    {
+        Settle();
+        for (const std::string& fault : DrawnLayoutFaults(window))
+            faults.push_back("[" + name + "] " + fault);
+        EXPECT_TRUE(SaveWindowShot(window, kShotFolder, ShotName(name))) << name;
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible() || !visited.insert(tabs).second)
+                continue;
+            const int shown = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); i++) {
+                if (i == shown)
+                    continue;
+                tabs->setCurrentIndex(i);
+                Visit(window, name + "-" + tabs->tabText(i).remove('&').toStdString(), visited);
+            }
+            tabs->setCurrentIndex(shown);
+        }
+    }
+
+public:
+    QWidget* Own(QWidget* w)
+    {
+        owned.push_back(w);
+        return w;
+    }
+    Contacts::Entry entry;
+    std::vector<QPointer<QWidget>> owned;
+    std::vector<std::string> faults;
+};
+
+Opened Shown(QWidget* w, std::vector<State> states = {})
+{
+    w->show();
+    return {w, std::move(states)};
+}
+
+Opened MainWindow(bool speedDial)
+{
+    frmMain->show();
+    frmMain->ShowSpeedDialPanel(speedDial);
+    return {frmMain, {}};
+}
+
+// Each page of a wizard's page stack.
+std::vector<State> WizardPages(CsvWizard* wizard)
+{
+    std::vector<State> states;
+    for (int i = 0; i < wizard->pcWizard->count(); i++)
+        states.push_back({"page" + std::to_string(i), [wizard, i] { wizard->pcWizard->setCurrentIndex(i); }});
+    return states;
+}
+
+Opened ContactEditor(WindowsDrawn& t)
+{
+    t.entry.description = "Ann Example";
+    t.entry.company = "Example Ltd";
+    t.entry.uri = "100";
+    t.entry.note = "Calls on Mondays";
+    frmContactEditor->Open(t.entry, false, nullptr);
+    return {frmContactEditor, {}};
+}
+
+Opened NotePopup(WindowsDrawn& t)
+{
+    t.entry.description = "Ann Example";
+    t.entry.note = "Calls on Mondays";
+    frmContactPopup->SetData(&t.entry, false);
+    return Shown(frmContactPopup);
+}
+
+Opened ButtonEditor()
+{
+    frmButtonEdit->LoadControls();
+    std::vector<State> states;
+    for (int i = 0; i < frmButtonEdit->cbType->count(); i++)
+        states.push_back({frmButtonEdit->cbType->itemText(i).toStdString(),
+                          [i] {
+                              // As the user picks it: the list's choice shows the type's controls.
+                              frmButtonEdit->cbType->setCurrentIndex(i);
+                              frmButtonEdit->cbTypeChange();
+                          }});
+    return Shown(frmButtonEdit, std::move(states));
+}
+
+// The checks of the settings as they are, and two findings for sure.
+Opened Troubleshooting()
+{
+    Troubleshooting::Perform();
+    Troubleshooting::AddItem(10, "extra detail");
+    Troubleshooting::AddItem(42, "");
+    return Shown(frmTroubleshooting);
+}
+
+Opened TrayNotifier()
+{
+    frmTrayNotifier->SetData("Ann Example", "sip:100@pbx.example", true);
+    frmTrayNotifier->ShowNotifier();
+    return {frmTrayNotifier, {}};
+}
+
+// Every node of the tree, in tree order.
+Opened SettingsWindow()
+{
+    std::vector<State> states;
+    for (QTreeWidgetItemIterator it(frmSettings->tvSelector); *it; ++it) {
+        QTreeWidgetItem* node = *it;
+        states.push_back({node->text(0).toStdString(), [node] { frmSettings->tvSelector->setCurrentItem(node); }});
+        if (node->text(0) == "Audio I/O") {
+            // With a wave file as input the page shows the file box instead
+            // of the device list.
+            states.push_back({"Audio I/O-wave file", [node] {
+                                  frmSettings->tvSelector->setCurrentItem(node);
+                                  auto* input = frmSettings->findChild<QComboBox*>("cbSoundInputMod");
+                                  input->setCurrentIndex(input->findText("Wave file"));
+                              }});
+        }
+    }
+    return Shown(frmSettings, std::move(states));
+}
+
+const WindowCase kWindows[] = {
+    {"Main", [](WindowsDrawn&) { return MainWindow(false); }},
+    {"MainWithSpeedDial", [](WindowsDrawn&) { return MainWindow(true); }},
+    {"Log", [](WindowsDrawn&) { return Shown(frmLog); }},
+    {"About", [](WindowsDrawn&) { return Shown(frmAbout); }},
+    {"ContactEditor", ContactEditor},
+    {"NotePopup", NotePopup},
+    {"ContactsCsvImport", [](WindowsDrawn&) { return Shown(frmContactsCsvImport, WizardPages(frmContactsCsvImport)); }},
+    {"ContactCsvImport", [](WindowsDrawn&) { return Shown(frmContactCsvImport, WizardPages(frmContactCsvImport)); }},
+    {"ButtonEditor", [](WindowsDrawn&) { return ButtonEditor(); }},
+    {"Message", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmMessage())); }},
+    {"Script", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmLuaScript())); }},
+    {"SettingsPatch", [](WindowsDrawn&) { return Shown(frmSettingsPatch); }},
+    {"Troubleshooting", [](WindowsDrawn&) { return Troubleshooting(); }},
+    {"TrayNotifier", [](WindowsDrawn&) { return TrayNotifier(); }},
+    {"Settings", [](WindowsDrawn&) { return SettingsWindow(); }},
+};
+
+TEST_P(WindowsDrawn, NothingCutOrSqueezed)
+{
+    const WindowCase& c = GetParam();
+    Opened opened = c.open(*this);
+    ASSERT_NE(opened.window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened.window)) << c.name;
+    if (opened.states.empty())
+        opened.states.push_back({"", [] {}});
+    std::set<QTabWidget*> visited;
+    for (const State& s : opened.states) {
+        s.select();
+        Visit(opened.window, s.name.empty() ? c.name : std::string(c.name) + "-" + s.name, visited);
+        // A tab widget on one state's page is looked at on every state.
+        visited.clear();
+    }
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, pictures in " << kShotFolder.toStdString() << ":\n"
+                                << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsDrawn, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -14,6 +14,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/ExitWatchdog.h"
 #include "app/InstanceChannel.h"
 #include "app/FormMain.h"
 #include "app/Forms.h"
@@ -103,6 +104,7 @@ private:
 // runs, so nothing it uses is destroyed on the way out.
 void endBySignal()
 {
+    ExitWatchdog::SignalTakenUp();
     if (frmMain)
         frmMain->OnEndSession();
     CLog::Instance()->Close();
@@ -190,6 +192,7 @@ bool MakeProfileDirCurrent(const AnsiString& dir)
 
 int vorn_main(int argc, char** argv)
 {
+    ExitWatchdog::WatchSignals();
     SessionEnd::InstallSignalHandlers();
     int status = 0;
     {

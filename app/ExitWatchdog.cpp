@@ -3,6 +3,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +30,8 @@ struct State
     unsigned generation = 0;
     bool armed = false;
     bool signalTakenUp = false;
+    bool loopStarted = false;
+    std::chrono::steady_clock::time_point loopSince;
 };
 
 // Never destroyed: a waiting thread may still read it while the process
@@ -74,9 +77,18 @@ void watchSignal()
 {
     while (sem_wait(&signalled) != 0 && errno == EINTR) {
     }
+    const auto signalAt = std::chrono::steady_clock::now();
     State& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.wake.wait_for(lock, std::chrono::milliseconds(kSignalTakeUpMs), [&] { return s.signalTakenUp; })) {
+    // A signal during start-up is taken up once the event loop runs.
+    bool takenUp = s.wake.wait_until(lock, signalAt + std::chrono::milliseconds(kSignalStartUpMs),
+                                     [&] { return s.loopStarted || s.signalTakenUp; });
+    if (takenUp) {
+        const auto from = std::max(signalAt, s.loopSince);
+        takenUp = s.wake.wait_until(lock, from + std::chrono::milliseconds(kSignalTakeUpMs),
+                                    [&] { return s.signalTakenUp; });
+    }
+    if (!takenUp) {
         lock.unlock();
         endProcess("The program did not take up the end signal in time: ending the process\n", 0);
     }
@@ -142,6 +154,15 @@ void OnSignal()
     ScriptExec::StopAllFromSignal();
     if (watching.load())
         sem_post(&signalled);
+}
+
+void EventLoopStarting()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.loopStarted = true;
+    s.loopSince = std::chrono::steady_clock::now();
+    s.wake.notify_all();
 }
 
 void SignalTakenUp()

@@ -20,12 +20,16 @@ bool Armed();
 // thread (before the signal handlers may run). OnSignal, called by the
 // handler and async-signal-safe, stops every script run and starts the
 // wait: when the GUI thread has not taken the signal up (SignalTakenUp)
-// within kSignalTakeUpMs, or has not ended the process kSignalFinishMs
-// after that, the process ends with status 0.
+// within kSignalTakeUpMs of the signal, or of the start of the event loop
+// (EventLoopStarting) when the signal came during start-up, or has not
+// ended the process kSignalFinishMs after it took the signal up, the
+// process ends with status 0. Start-up itself gets kSignalStartUpMs.
 constexpr unsigned kSignalTakeUpMs = 5000;
+constexpr unsigned kSignalStartUpMs = 30000;
 constexpr unsigned kSignalFinishMs = 30000;
 void WatchSignals();
 void OnSignal();
+void EventLoopStarting();
 void SignalTakenUp();
 
 } // namespace ExitWatchdog

@@ -150,6 +150,7 @@ int run(int argc, char** argv)
     });
     if (Application::Terminated())
         return 0;
+    ExitWatchdog::EventLoopStarting();
     QApplication::exec();
     return 0;
 }

@@ -87,15 +87,17 @@ TEST_F(RunnerTest, StopFromSignalEndsALoopThatNeverPolls)
         "print('looping') while true do pcall(function() while true do end end) end",
         "print('looping') local co = coroutine.wrap(function() while true do end end) co() print('after')",
     };
+    std::atomic<bool> looping{false}, returned{false};
+    callbacks.onAddOutputText = [&](const AnsiString& text) {
+        output.push_back(text);
+        looping = true;
+    };
     for (const char* script : scripts) {
         output.clear();
         logged.clear();
         dialogs.boxes.clear();
-        std::atomic<bool> looping{false}, returned{false};
-        callbacks.onAddOutputText = [&](const AnsiString& text) {
-            output.push_back(text);
-            looping = true;
-        };
+        looping = false;
+        returned = false;
         // As the signal handler does, from another thread. A run that is
         // not stopped would hold this thread for good: the test then ends
         // its process as failed.

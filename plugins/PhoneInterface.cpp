@@ -354,8 +354,10 @@ void PhoneInterface::Retire(PhoneInterface* p)
     {
         std::lock_guard<std::mutex> lock(instancesLock);
         auto it = instances.find(asciiLower(p->dllName));
-        if (it != instances.end() && it->second == p)
-            instances.erase(it);
+        // Retired already: by CloseAll while a nested apply was unloading it.
+        if (it == instances.end() || it->second != p)
+            return;
+        instances.erase(it);
     }
     if (HostCall::depth > 0)
         retired.push_back(p);

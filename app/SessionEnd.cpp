@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "app/ExitWatchdog.h"
+
 namespace {
 
 int pipeFds[2] = {-1, -1};
@@ -21,6 +23,8 @@ void onSignal(int)
     const char byte = 1;
     // Non-blocking: a full pipe already says what this byte would.
     (void)!write(pipeFds[1], &byte, 1);
+    // For a GUI thread that is held and would never read the pipe.
+    ExitWatchdog::OnSignal();
     errno = saved;
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/ExitWatchdog.h"
 #include "app/InstanceChannel.h"
 #include "app/FormMain.h"
 #include "app/Forms.h"
@@ -104,6 +105,7 @@ private:
 // unregistered, and the event loop returns.
 void endBySignal()
 {
+    ExitWatchdog::SignalTakenUp();
     if (frmMain)
         frmMain->actExitExecute();
     else
@@ -149,6 +151,7 @@ int run(int argc, char** argv)
     });
     if (Application::Terminated())
         return 0;
+    ExitWatchdog::EventLoopStarting();
     QApplication::exec();
     return 0;
 }
@@ -193,6 +196,7 @@ bool MakeProfileDirCurrent(const AnsiString& dir)
 
 int vorn_main(int argc, char** argv)
 {
+    ExitWatchdog::WatchSignals();
     SessionEnd::InstallSignalHandlers();
     int status = 0;
     {

@@ -229,7 +229,10 @@ void* PhoneCallbacks::OnAddTrayMenuItem(void* cookie, void* parent, const char* 
     QMenu* menu = PhoneInterface::trayMenu;
     if (!menu)
         return nullptr;
-    auto* item = new QAction(QString::fromUtf8(text(caption).c_str()), menu);
+    // Shown as given: a menu text takes "&" as the mark of its access key.
+    QString shown = QString::fromUtf8(text(caption).c_str());
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    auto* item = new QAction(shown, menu);
     QObject::connect(item, &QAction::triggered, item, [item] { OnTrayMenuItemClick(item); });
     const QList<QAction*> actions = menu->actions();
     if (actions.isEmpty())
@@ -244,8 +247,11 @@ void* PhoneCallbacks::OnAddTrayMenuItem(void* cookie, void* parent, const char* 
 void PhoneCallbacks::OnTrayMenuItemClick(QAction* item)
 {
     auto it = PhoneInterface::trayItems.find(item);
-    if (it != PhoneInterface::trayItems.end() && it->second.callback)
-        it->second.callback(it->second.data);
+    if (it == PhoneInterface::trayItems.end() || !it->second.callback)
+        return;
+    const PhoneInterface::TrayMenuItemEntry entry = it->second;
+    PhoneInterface::HostCall call;
+    entry.callback(entry.data);
 }
 
 void PhoneInterface::RemoveTrayItems(PhoneInterface& plugin)

@@ -65,7 +65,9 @@ bool PhoneInterface::IsBareName(const AnsiString& name)
 void* PhoneInterface::OpenChecked(const AnsiString& path, const AnsiString& name, int& fdOut)
 {
     fdOut = -1;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking, so that opening a FIFO returns at once; it is refused
+    // below. The loader opens the library anew through the descriptor's link.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         LOG("Failed to load %s library (error %d)\n", name.c_str(), errno);
         LOG("%s\n", std::strerror(errno));
@@ -287,64 +289,119 @@ int PhoneInterface::SetProfileDir(const AnsiString& dir)
     return 0;
 }
 
+// A loaded plugin may report a key from inside any call made here; the
+// script its handler starts may apply another list at once (PluginEnable,
+// a settings apply). So the lists are walked as copies, the list applied
+// last is the target from the start (a nested apply compares with it and
+// the walks below follow what it left), and unloaded instances are kept
+// until the outermost call into a plugin has returned.
 void PhoneInterface::ApplyConfig(const std::list<PhoneConf>& conf)
 {
-    for (const PhoneConf& old : phoneConf) {
-        if (listHolds(conf, old.dllName))
+    const std::list<PhoneConf> previous = phoneConf;
+    const std::list<PhoneConf> next = conf;
+    phoneConf = next;
+    HostCall call;
+    for (const PhoneConf& old : previous) {
+        if (listHolds(next, old.dllName) || listHolds(phoneConf, old.dllName))
             continue;
         auto it = instances.find(asciiLower(old.dllName));
-        if (it == instances.end())
+        if (it == instances.end() || it->second->unloading)
             continue;
         PhoneInterface* p = it->second;
+        p->unloading = true;
         LOG("Unloading %s\n", p->dllName.c_str());
         p->Disconnect();
-        delete p;
+        Retire(p);
     }
-    for (const PhoneConf& entry : conf) {
-        if (listHolds(phoneConf, entry.dllName) || instances.count(asciiLower(entry.dllName)))
+    for (const PhoneConf& entry : next) {
+        if (listHolds(previous, entry.dllName) || !listHolds(phoneConf, entry.dllName) ||
+            instances.count(asciiLower(entry.dllName)))
             continue;
         auto* p = new PhoneInterface(entry.dllName);
         if (p->Load() != 0) {
             LOG("Error loading %s\n", entry.dllName.c_str());
-            delete p;
+            p->unloading = true;
+            Retire(p);
             continue;
         }
         LOG("Loaded %s\n", entry.dllName.c_str());
-        p->SetProfileDir(profileDir);
-        p->Connect();
+        if (!p->unloading)
+            p->SetProfileDir(profileDir);
+        if (!p->unloading)
+            p->Connect();
     }
-    if (&conf != &phoneConf)
-        phoneConf = conf;
 }
 
 void PhoneInterface::CloseAll()
 {
+    HostCall call;
     while (!instances.empty()) {
         PhoneInterface* p = instances.begin()->second;
-        p->Disconnect();
-        if (p->dllSavePhoneSettings)
-            p->dllSavePhoneSettings(&p->settings);
-        LOG("Unloading %s\n", p->dllName.c_str());
-        delete p;
+        if (!p->unloading) {
+            p->unloading = true;
+            p->Disconnect();
+            if (p->dllSavePhoneSettings)
+                p->dllSavePhoneSettings(&p->settings);
+            LOG("Unloading %s\n", p->dllName.c_str());
+        }
+        Retire(p);
     }
     phoneConf.clear();
 }
 
+void PhoneInterface::Retire(PhoneInterface* p)
+{
+    {
+        std::lock_guard<std::mutex> lock(instancesLock);
+        auto it = instances.find(asciiLower(p->dllName));
+        // Retired already: by CloseAll while a nested apply was unloading it.
+        if (it == instances.end() || it->second != p)
+            return;
+        instances.erase(it);
+    }
+    if (HostCall::depth > 0)
+        retired.push_back(p);
+    else
+        delete p;
+}
+
+PhoneInterface::HostCall::~HostCall()
+{
+    if (--depth > 0)
+        return;
+    // Destroying runs no plugin code: nothing can retire more meanwhile.
+    std::vector<PhoneInterface*> done;
+    done.swap(retired);
+    for (PhoneInterface* p : done)
+        delete p;
+}
+
+std::vector<PhoneInterface*> PhoneInterface::LivePlugins()
+{
+    std::vector<PhoneInterface*> out;
+    for (auto& [key, p] : instances)
+        if (!p->unloading)
+            out.push_back(p);
+    return out;
+}
+
 // Broadcasts visit the plugins in key order, on the GUI thread, which is
-// the only one that changes the map.
+// the only one that changes the map. A plugin unloaded by an earlier one's
+// nested run is passed over.
 namespace {
 template <class F>
-void forEachPlugin(const std::map<AnsiString, PhoneInterface*>& m, F f)
+void forEachPlugin(const std::vector<PhoneInterface*>& plugins, const F& f)
 {
-    for (auto& [key, p] : m)
+    for (PhoneInterface* p : plugins)
         f(*p);
 }
 } // namespace
 
 int PhoneInterface::UpdateRegistrationState(int state)
 {
-    forEachPlugin(instances, [&](PhoneInterface& p) {
-        if (p.dllSetRegistrationState)
+    HostCall call;
+    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
+        if (!p.unloading && p.dllSetRegistrationState)
             p.dllSetRegistrationState(state);
     });
     return 0;
@@ -352,17 +409,21 @@ int PhoneInterface::UpdateRegistrationState(int state)
 
 int PhoneInterface::UpdateCallState(int state, const char* display)
 {
-    forEachPlugin(instances, [&](PhoneInterface& p) {
-        if (p.dllSetCallState)
-            p.dllSetCallState(state, display ? display : "");
+    // The text may belong to what a nested run changes.
+    const AnsiString text = display ? display : "";
+    HostCall call;
+    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
+        if (!p.unloading && p.dllSetCallState)
+            p.dllSetCallState(state, text.c_str());
     });
     return 0;
 }
 
 int PhoneInterface::UpdateRing(int state)
 {
-    forEachPlugin(instances, [&](PhoneInterface& p) {
-        if (p.dllRing)
+    HostCall call;
+    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
+        if (!p.unloading && p.dllRing)
             p.dllRing(p.settings.ring == 0 ? 0 : state);
     });
     return 0;
@@ -375,8 +436,9 @@ int PhoneInterface::UpdatePagingTx(int /*active*/)
 
 void PhoneInterface::UpdateAudioError()
 {
-    forEachPlugin(instances, [&](PhoneInterface& p) {
-        if (p.dllSetAudioError)
+    HostCall call;
+    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
+        if (!p.unloading && p.dllSetAudioError)
             p.dllSetAudioError();
     });
 }
@@ -384,7 +446,12 @@ void PhoneInterface::UpdateAudioError()
 void PhoneInterface::UpdateProfileDir(const AnsiString& dir)
 {
     profileDir = dir;
-    forEachPlugin(instances, [&](PhoneInterface& p) { p.SetProfileDir(dir); });
+    const AnsiString given = dir;
+    HostCall call;
+    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
+        if (!p.unloading)
+            p.SetProfileDir(given);
+    });
 }
 
 int PhoneInterface::SendMessageBuffer(const AnsiString& name, const AnsiString& text)
@@ -394,9 +461,11 @@ int PhoneInterface::SendMessageBuffer(const AnsiString& name, const AnsiString& 
         LOG("SendMessageBuffer: DLL %s not found\n", name.c_str());
         return -1;
     }
-    if (!it->second->dllSendMessageText)
+    if (it->second->unloading || !it->second->dllSendMessageText)
         return -1;
-    return it->second->dllSendMessageText(text.c_str());
+    const AnsiString message = text;
+    HostCall call;
+    return it->second->dllSendMessageText(message.c_str());
 }
 
 std::vector<AnsiString> PhoneInterface::LoadedNames()

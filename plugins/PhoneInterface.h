@@ -108,8 +108,32 @@ private:
     static void PollRunScript();
     static void PollAppStatus();
     static void RemoveTrayItems(PhoneInterface& plugin);
+    // Takes an instance out of the map; destroys it at once, or, while a
+    // call into a plugin is on the stack, when the outermost one returns.
+    static void Retire(PhoneInterface* plugin);
+    // The instances in key order that are not being unloaded.
+    static std::vector<PhoneInterface*> LivePlugins();
+
+    // Marks a call into plugin code on the GUI thread. A plugin may report
+    // a key from inside such a call; its handler runs at once and may run a
+    // script that unloads plugins (PluginEnable, a settings apply). Their
+    // libraries stay loaded until the outermost call has returned, so no
+    // walk of the host and no plugin's own code loses what it stands on.
+    class HostCall
+    {
+    public:
+        HostCall() { depth++; }
+        ~HostCall();
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+
+    private:
+        static inline int depth = 0;
+        friend class PhoneInterface;
+    };
 
     AnsiString dllName;
+    bool unloading = false;  // Disconnect has begun; reached by no broadcast
     void* hInstance = nullptr;
     int fileFd = -1;  // the loaded file, open while it is loaded
     pfGetPhoneSettings dllGetPhoneSettings = nullptr;
@@ -159,6 +183,7 @@ private:
     };
 
     static inline std::map<AnsiString, PhoneInterface*> instances;
+    static inline std::vector<PhoneInterface*> retired;  // unloaded, destroyed after the outermost HostCall
     static inline std::mutex instancesLock;
     static inline std::vector<DllInfo> dlls;
     static inline AnsiString dllDir;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 
 #include "platform/AnsiString.h"
@@ -7,6 +8,7 @@
 #include "scripting/ScriptSource.h"
 
 struct lua_State;
+struct lua_Debug;
 
 // One synchronous run of a Lua script on the GUI thread: a fresh state with
 // the standard libraries, the script functions and the vorn_winapi module.
@@ -30,6 +32,11 @@ public:
 
     void Break() { *breakRequest_ = true; }
     static void BreakAll();
+    // Stops every run that is on the stack now, also one that never polls
+    // its break (a loop without CheckBreak): a hook counting the script's
+    // instructions raises an error in it. Runs started afterwards are not
+    // affected. Async-signal-safe: the signal that ends the program calls it.
+    static void StopAllFromSignal();
     // Waits up to ms / 10 rounds of 10 ms, processing no events, until no
     // registered run is running: 0 when none was left, else the rounds waited.
     static int WaitForAll(unsigned ms);
@@ -45,11 +52,19 @@ public:
 
 private:
     static std::map<lua_State*, ScriptExec*>& liveRuns();
+    static void stopHook(lua_State* L, lua_Debug* ar);
+
+    // Counts the calls of StopAllFromSignal; a run stops when it differs
+    // from the count it saw when it began.
+    static inline std::atomic<unsigned> stopGeneration{0};
+    static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler stores it");
 
     ScriptCallbacks callbacks_;
     bool* breakRequest_;
     bool* handled_;
     bool running_ = false;
+    unsigned startGeneration_ = 0;
+    bool stopped_ = false;  // the hook ended the run
     ScriptSource srcType_;
     int srcId_;
 };

@@ -195,3 +195,41 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
     EXPECT_EQ(Dial(), "");
     EXPECT_TRUE(TraceHas("SetCallState 0 "));
 }
+
+// A key that a plugin reports from inside a broadcast runs the making-call
+// script at once, and the script disables both plugins while the host is
+// still walking them: the plugin whose call is running stays loaded until
+// it has returned, and the one not yet reached is not called at all.
+TEST_F(PhonePluginMainWindow, ScriptOfAKeyReportedInABroadcastMayDisableThePlugins)
+{
+    const std::string dir = profile.file("phone");
+    std::filesystem::copy_file(dir + "/sample.so", dir + "/tail.so");
+    appSettings.phoneConf = {PhoneConf{"sample.so"}, PhoneConf{"tail.so"}};
+    PhoneInterface::ApplyConfig(appSettings.phoneConf);
+    ASSERT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"sample.so", "tail.so"}));
+    std::filesystem::create_directory(profile.file("scripts"));
+    {
+        std::ofstream(profile.file("scripts/off.lua")) << "PluginEnable('sample.so', 0)\nPluginEnable('tail.so', 0)\n";
+    }
+    appSettings.Scripts.OnMakeCall = "off.lua";
+    frmMain->cbCallURI->setEditText("123");
+    ASSERT_EQ(Send("onbroadcast key 13 1"), 0);
+
+    PhoneInterface::UpdateRing(1);
+
+    EXPECT_TRUE(TraceHas("Ring 1"));
+    EXPECT_TRUE(TraceHas("Broadcast runs key 13 1 -> 0"));
+    EXPECT_TRUE(PhoneInterface::LoadedNames().empty());
+    EXPECT_TRUE(appSettings.phoneConf.empty());
+    std::ifstream tail(profile.file("trace_tail.so.txt"));
+    std::string last;
+    for (std::string l; std::getline(tail, l);) {
+        EXPECT_NE(l, "Ring 1");
+        last = l;
+    }
+    EXPECT_EQ(last, "Disconnect");
+    std::vector<Command::type_e> types;
+    for (const Command& cmd : drain())
+        types.push_back(cmd.type);
+    EXPECT_EQ(types, (std::vector<Command::type_e>{Command::CALL}));
+}

@@ -4,6 +4,7 @@
 #include "tests/plugins/PluginFixture.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
 #include <QThread>
@@ -272,6 +273,23 @@ TEST_F(PhoneCallbacksTest, TrayItemsGoAboveExitInOrderAndLeaveWithTheirPlugin)
     EXPECT_TRUE(TraceHas("other.so", "Click two"));
     PhoneInterface::CloseAll();
     EXPECT_EQ(captions(), (std::vector<std::string>{"Exit"}));
+}
+
+// A plugin's "&" is part of its caption, not the mark of an access key.
+TEST_F(PhoneCallbacksTest, TrayItemShowsItsCaptionAsGiven)
+{
+    QMenu menu;
+    menu.addAction("Exit");
+    PhoneInterface::trayMenu = &menu;
+    Apply({"sample.so"});
+    for (const char* caption : {"R&D", "&Lines", "A&&B", "Tail&"}) {
+        EXPECT_EQ(Send(std::string("tray ") + caption), 1) << caption;
+        QAction* item = menu.actions()[menu.actions().size() - 2];
+        EXPECT_EQ(item->iconText().toStdString(), caption);
+        EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty()) << caption;
+    }
+    // The items go before the menu that holds them.
+    PhoneInterface::CloseAll();
 }
 
 TEST_F(PhoneCallbacksTest, LogAndConnectionStateFromAThread)

@@ -2,6 +2,7 @@
 // the enabled-list rules, unloading and the files it refuses.
 #include "tests/plugins/PluginFixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,9 +255,119 @@ INSTANTIATE_TEST_SUITE_P(
                         std::filesystem::rename(p, p + ".real");
                         std::filesystem::create_symlink(p + ".real", p);
                     },
-                    "Failed to load sample.so library (error 40)\n"}),
+                    "Failed to load sample.so library (error 40)\n"},
+        // Opening it would wait for a writer for good.
+        RefusedFile{"FIFO",
+                    [](const std::string& p) {
+                        std::filesystem::remove(p);
+                        ASSERT_EQ(mkfifo(p.c_str(), 0700), 0);
+                    },
+                    "Refused: not a regular file\n"}),
     [](const auto& info) {
         std::string n = info.param.what;
         std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(static_cast<unsigned char>(c)); }, '_');
         return n;
     });
+
+// A key reported from inside a call into a plugin runs its handler at once;
+// the script that handler starts may unload plugins (PluginEnable, a
+// settings apply) while the host is still walking them, or while the
+// plugin's own code is on the stack. Nothing unloaded is called again, and
+// no library goes away under a running call.
+struct NestedUnloadCase
+{
+    const char* name;
+    const char* arm;  // sent to a.so before the action; empty for none
+    void (*action)(const std::string& profileDir);
+    const char* reached;  // what a.so wrote down for the action
+};
+
+class PhoneHostNestedUnload : public PluginFixture, public ::testing::WithParamInterface<NestedUnloadCase>
+{
+};
+
+TEST_P(PhoneHostNestedUnload, UnloadsOnlyAfterTheWalkAndSkipsWhatItUnloaded)
+{
+    AddPlugin("sample", "a.so");
+    AddPlugin("sample", "b.so");
+    Scan();
+    std::list<PhoneConf> conf = {PhoneConf{"a.so"}, PhoneConf{"b.so"}};
+    PhoneInterface::ApplyConfig(conf);
+    ASSERT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"a.so", "b.so"}));
+    int keys = 0;
+    PhoneInterface::keyHandler = [&](int, int) {
+        keys++;
+        conf.clear();
+        PhoneInterface::ApplyConfig(conf);
+    };
+    if (*GetParam().arm) {
+        ASSERT_EQ(Send(GetParam().arm, "a.so"), 0);
+    }
+    const size_t bLinesBefore = Trace("b.so").size();
+
+    GetParam().action(profile.path());
+
+    EXPECT_EQ(keys, 1);
+    EXPECT_TRUE(PhoneInterface::LoadedNames().empty());
+    EXPECT_TRUE(TraceHas("a.so", GetParam().reached)) << GetParam().name;
+    EXPECT_TRUE(TraceHas("a.so", "Disconnect"));
+    // b.so was unloaded before the walk came to it.
+    const std::vector<std::string> b = Trace("b.so");
+    ASSERT_EQ(b.size(), bLinesBefore + 1) << GetParam().name;
+    EXPECT_EQ(b.back(), "Disconnect");
+    // The host takes the plugins up again afterwards.
+    conf = {PhoneConf{"a.so"}, PhoneConf{"b.so"}};
+    PhoneInterface::ApplyConfig(conf);
+    EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"a.so", "b.so"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, PhoneHostNestedUnload,
+    ::testing::Values(
+        NestedUnloadCase{"registration", "onbroadcast key 1 1",
+                         [](const std::string&) { PhoneInterface::UpdateRegistrationState(1); },
+                         "SetRegistrationState 1"},
+        NestedUnloadCase{"call_state", "onbroadcast key 1 1",
+                         [](const std::string&) { PhoneInterface::UpdateCallState(1, "555"); }, "SetCallState 1 555"},
+        NestedUnloadCase{"ring", "onbroadcast key 1 1", [](const std::string&) { PhoneInterface::UpdateRing(1); },
+                         "Ring 1"},
+        NestedUnloadCase{"audio_error", "onbroadcast key 1 1",
+                         [](const std::string&) { PhoneInterface::UpdateAudioError(); }, "SetAudioError"},
+        NestedUnloadCase{"profile_dir", "onbroadcast key 1 1",
+                         [](const std::string& dir) { PhoneInterface::UpdateProfileDir(dir); },
+                         "Broadcast runs key 1 1 -> 0"},
+        NestedUnloadCase{"message", "",
+                         [](const std::string&) { PhoneInterface::SendMessageBuffer("a.so", "key 1 1"); },
+                         "SendMessageText key 1 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list being applied is the settings' own list, which the nested run
+// changes while the apply walks it: the plugin whose Connect reported the
+// key is unloaded once its Connect has returned, the rest of the list loads.
+TEST_F(PhoneHost, AnApplyNestedInAConnectLeavesTheOuterApplyWhole)
+{
+    AddPlugin("keyconnect");
+    AddPlugin("sample");
+    Scan();
+    std::list<PhoneConf> conf = {PhoneConf{"keyconnect.so"}, PhoneConf{"sample.so"}};
+    int keys = 0;
+    PhoneInterface::keyHandler = [&](int key, int) {
+        keys++;
+        EXPECT_EQ(key, 5);
+        conf.pop_front();
+        PhoneInterface::ApplyConfig(conf);
+    };
+    PhoneInterface::ApplyConfig(conf);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"sample.so"}));
+    EXPECT_EQ(count(Trace("keyconnect.so"), "Disconnect"), 1u);
+    EXPECT_TRUE(TraceHas("sample.so", "Connect"));
+    // The applied list is the one the nested run left.
+    PhoneInterface::ApplyConfig(conf);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"sample.so"}));
+    conf.push_front(PhoneConf{"keyconnect.so"});
+    PhoneInterface::keyHandler = nullptr;
+    PhoneInterface::ApplyConfig(conf);
+    EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"keyconnect.so", "sample.so"}));
+}

@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/scripting/ScriptRunFixture.h"
+#include "tests/support/PollUntil.h"
 
 namespace {
 
@@ -68,6 +74,53 @@ TEST_F(RunnerTest, BreakAllEndsTheSleepOfNestedRuns)
     EXPECT_EQ(liveAtBreak, 2u);
     EXPECT_EQ(Printed(), "inner -1.0|outer -1.0");
     EXPECT_TRUE(breakFlag);
+}
+
+// The end signal reaches a run that never polls its break: the hook that
+// counts the script's instructions raises an error in it, at once again
+// after a pcall of the script caught it, and in a coroutine too. The run
+// ends without a box, as the program is ending.
+TEST_F(RunnerTest, StopFromSignalEndsALoopThatNeverPolls)
+{
+    const char* scripts[] = {
+        "print('looping') while true do end",
+        "print('looping') while true do pcall(function() while true do end end) end",
+        "print('looping') local co = coroutine.wrap(function() while true do end end) co() print('after')",
+    };
+    std::atomic<bool> looping{false}, returned{false};
+    callbacks.onAddOutputText = [&](const AnsiString& text) {
+        output.push_back(text);
+        looping = true;
+    };
+    for (const char* script : scripts) {
+        output.clear();
+        logged.clear();
+        dialogs.boxes.clear();
+        looping = false;
+        returned = false;
+        // As the signal handler does, from another thread. A run that is
+        // not stopped would hold this thread for good: the test then ends
+        // its process as failed.
+        std::thread signal([&] {
+            if (PollUntil([&] { return looping.load(); }))
+                ScriptExec::StopAllFromSignal();
+            if (!PollUntil([&] { return returned.load(); })) {
+                fprintf(stderr, "The run was not stopped: %s\n", script);
+                _exit(1);
+            }
+        });
+        Run(script);
+        returned = true;
+        signal.join();
+        EXPECT_EQ(Printed(), "looping") << script;
+        EXPECT_TRUE(dialogs.boxes.empty()) << script;
+        EXPECT_NE(logged.find("Lua script stopped: the program is ending\n"), std::string::npos) << script;
+    }
+    // A run started after the signal is not stopped by it.
+    output.clear();
+    Run("for i = 1, 100000 do end print('later')");
+    EXPECT_EQ(Printed(), "later");
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(RunnerTest, WaitForAllCountsRoundsOnlyWhileARunIsOpen)

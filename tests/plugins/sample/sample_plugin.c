@@ -73,6 +73,24 @@ static void trace(const char *fmt, ...)
 	pthread_mutex_unlock(&traceLock);
 }
 
+static char ownPath[4096];
+
+#if defined(HANG_IN_DESCRIPTION) || defined(HANG_IN_CONNECT)
+/* A device that never answers: the calling thread never comes back. A file
+ * "<our file>.hanging" tells the test that it is held now. */
+static void hang(void)
+{
+	char marker[sizeof(ownPath) + 16];
+	snprintf(marker, sizeof(marker), "%s.hanging", ownPath);
+	FILE *f = fopen(marker, "w");
+	if (f)
+		fclose(f);
+	volatile int spin = 1;
+	while (spin) {
+	}
+}
+#endif
+
 /* The host loads us through an open descriptor; its link names our file. */
 __attribute__((constructor)) static void findOwnName(void)
 {
@@ -86,6 +104,7 @@ __attribute__((constructor)) static void findOwnName(void)
 		target[n] = 0;
 		path = target;
 	}
+	snprintf(ownPath, sizeof(ownPath), "%s", path);
 	const char *slash = strrchr(path, '/');
 	snprintf(tag, sizeof(tag), "%s", slash ? slash + 1 : path);
 }
@@ -94,6 +113,9 @@ __attribute__((constructor)) static void findOwnName(void)
 EXPORT void GetPhoneInterfaceDescription(struct PhoneInterfaceDescription *d)
 {
 	trace("GetPhoneInterfaceDescription %d %d", d->majorVersion, d->minorVersion);
+#ifdef HANG_IN_DESCRIPTION
+	hang();
+#endif
 	d->majorVersion = IFACE_MAJOR;
 	d->minorVersion = IFACE_MINOR;
 }
@@ -174,6 +196,12 @@ static void onTrayClick(void *data)
 EXPORT int Connect(void)
 {
 	trace("Connect");
+#ifdef HANG_IN_CONNECT
+	hang();
+#endif
+#ifdef CONNECT_KEY
+	cbKey(cookie, CONNECT_KEY, 1);
+#endif
 	if (cbConnect)
 		cbConnect(cookie, 1, "Connected");
 #ifndef ONLY_REQUIRED
@@ -194,6 +222,19 @@ EXPORT int Disconnect(void)
 }
 
 #ifndef ONLY_REQUIRED
+/* A command the next broadcast call runs once, from inside that call. */
+static char onBroadcast[512];
+
+static void runOnBroadcast(void)
+{
+	char cmd[sizeof(onBroadcast)];
+	if (!onBroadcast[0])
+		return;
+	memcpy(cmd, onBroadcast, sizeof(cmd));
+	onBroadcast[0] = 0;
+	trace("Broadcast runs %s -> %d", cmd, runCommand(cmd));
+}
+
 EXPORT int GetPhoneSettings(struct PhoneSettings *s)
 {
 	trace("GetPhoneSettings %d", s->ring);
@@ -211,24 +252,28 @@ EXPORT int SavePhoneSettings(struct PhoneSettings *s)
 EXPORT int SetRegistrationState(int state)
 {
 	trace("SetRegistrationState %d", state);
+	runOnBroadcast();
 	return 0;
 }
 
 EXPORT int SetCallState(int state, const char *display)
 {
 	trace("SetCallState %d %s", state, display);
+	runOnBroadcast();
 	return 0;
 }
 
 EXPORT int Ring(int state)
 {
 	trace("Ring %d", state);
+	runOnBroadcast();
 	return 0;
 }
 
 EXPORT int SetAudioError(void)
 {
 	trace("SetAudioError");
+	runOnBroadcast();
 	return 0;
 }
 
@@ -244,6 +289,7 @@ EXPORT int SetProfileDir(const char *dir)
 	pending[0] = 0;
 	pthread_mutex_unlock(&traceLock);
 	trace("SetProfileDir %s", dir);
+	runOnBroadcast();
 	return 0;
 }
 
@@ -306,6 +352,8 @@ static int runCommand(const char *cmd)
 		return 0;
 	}
 #ifndef ONLY_REQUIRED
+	if (sscanf(cmd, "onbroadcast %511[^\n]", onBroadcast) == 1)
+		return 0;
 	if (strcmp(cmd, "cleardial") == 0) {
 		cbClearDial(cookie);
 		return 0;

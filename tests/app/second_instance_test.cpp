@@ -221,7 +221,8 @@ TEST_F(SecondInstance, SettingsFileThatIsNotARegularFileDoesNotHoldTheSecondStar
         {"FIFO", [&] { return mkfifo(config.c_str(), 0600) == 0; }},
     };
     size_t answers = 0;
-    for (const auto& c : cases) {
+    // Each case in a function of its own, so a failed one does not skip the next.
+    for (const auto& c : cases) [&] {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(unlink(config.c_str()), 0);
         ASSERT_TRUE(c.make());
@@ -238,7 +239,7 @@ TEST_F(SecondInstance, SettingsFileThatIsNotARegularFileDoesNotHoldTheSecondStar
         ASSERT_TRUE(ended) << p.Output();
         EXPECT_EQ(p.Wait(0), 0) << p.Output();
         EXPECT_TRUE(waitForLog("action = ANSWER\n", ++answers)) << log();
-    }
+    }();
 }
 
 TEST_F(SecondInstance, StaleSocketFileIsReplaced)

@@ -102,7 +102,8 @@ TEST(Startup, SettingsFileThatIsNotARegularFileIsRefusedAndTheProgramComesUp)
         {"link to /dev/zero", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
         {"FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
     };
-    for (const auto& c : cases) {
+    // Each case in a function of its own, so a failed one does not skip the next.
+    for (const auto& c : cases) [&] {
         SCOPED_TRACE(c.name);
         TempDir profile;
         const std::string config = profile.file("vorn.json");
@@ -130,7 +131,7 @@ TEST(Startup, SettingsFileThatIsNotARegularFileIsRefusedAndTheProgramComesUp)
         EXPECT_EQ(after.st_ino, before.st_ino);
         // The other stores start from their defaults beside it.
         EXPECT_NE(ReadFileBytes(profile.file("vorn_buttons.json")).find("\"btnConf\""), std::string::npos);
-    }
+    }();
 }
 
 TEST(Startup, GoodSettingsFileLeavesNoCopy)

@@ -327,7 +327,10 @@ TEST_F(SettingsFile, FileThatIsNotARegularFileOfBoundedSizeIsRefusedAtOnce)
 
         std::string why;
         const std::optional<ChildRead> read = ReadSettingsInChild(path, why);
-        ASSERT_TRUE(read.has_value()) << why;
+        if (!read) {
+            ADD_FAILURE() << why;
+            continue;
+        }
         EXPECT_EQ(read->result, 2);
         EXPECT_TRUE(read->defaults);
         EXPECT_FALSE(read->mayWrite);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ const Store kStores[] = {
      },
      "\"CallHistory\"", 0640},
 };
+
+void PrintTo(const Store& store, std::ostream* os)
+{
+    *os << store.name;
+}
 
 std::vector<std::string> Entries(const std::string& dir)
 {

@@ -1,9 +1,9 @@
 #include "config/SettingsFile.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "config/FileBackup.h"
+#include "config/WholeFile.h"
 
 SettingsFileRead ReadSettingsFile(Settings& settings, const std::string& fileName)
 {
@@ -28,7 +28,7 @@ SettingsFileRead ReadSettingsFile(Settings& settings, const std::string& fileNam
     if (err == 0) {
         read.report += ", it was kept as " + bak + "\n";
     } else {
-        read.report += ", and it could not be kept as " + bak + " (" + strerror(err) +
+        read.report += ", and it could not be kept as " + bak + " (" + WholeFileError(err) +
                        "): it is left as it is\n";
         read.mayWrite = false;
     }

@@ -49,7 +49,8 @@ JsonMemberFailures* JsonMemberFailures::Current()
     return current;
 }
 
-void JsonMemberFailures::Note(const Json::Value& container, const std::string& member, const char* reason)
+void JsonMemberFailures::Note(const Json::Value& container, const std::string& member,
+                              const char* reason)
 {
     const auto it = paths.find(&container);
     std::string path = it == paths.end() ? std::string() : it->second;

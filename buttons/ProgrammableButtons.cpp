@@ -101,7 +101,7 @@ int ProgrammableButtons::ReadFile(const AnsiString& path)
 {
     try {
         std::string text;
-        if (ReadWholeFile(path, text) != 0)
+        if (ReadWholeFile(path, text, kStoreFileMaxBytes) != 0)
             return 2;
         Json::Value root;
         Json::Reader reader;

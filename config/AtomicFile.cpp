@@ -108,17 +108,23 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_
     return err;
 }
 
-int ReplaceFileContents(const std::string& path, const std::string& bytes, mode_t newMode)
+int ReplaceFileContents(const std::string& path, const std::string& bytes, mode_t mode,
+                        ReplacedMode rule)
 {
     std::string target;
     int err = ResolveLinks(path, target);
     if (err != 0)
         return err;
     struct stat st;
-    mode_t mode = newMode;
-    if (stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    else if (errno != ENOENT)
+    if (lstat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (!S_ISREG(st.st_mode))
+            return EINVAL;
+        if (rule == ReplacedMode::KeepExisting)
+            mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
         return errno;
+    }
     return WriteFileAtomically(target, bytes, mode);
 }

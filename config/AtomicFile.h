@@ -16,10 +16,22 @@
 // planted under that name is never followed.
 int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode);
 
-// As WriteFileAtomically, for files the user may manage himself: an existing
-// file keeps its permission bits (a new one gets newMode), and when path is a
-// symbolic link the file it points to is replaced, so the link stays a link.
-int ReplaceFileContents(const std::string& path, const std::string& bytes, mode_t newMode);
+// Which permission bits ReplaceFileContents gives the file it writes.
+enum class ReplacedMode
+{
+    KeepExisting, // an existing file keeps its own; a new one gets the mode given
+    Given,        // always the mode given (a file that holds a password)
+};
+
+// As WriteFileAtomically, for the files the user may manage himself (the
+// settings, buttons, contacts and history files among them): when path is a
+// symbolic link, the file it ends at is replaced, with the temporary file
+// beside that file, so the link stays a link, as an editor leaves it. A path
+// that ends at something other than a regular file (a device, a FIFO, a
+// directory) is refused with EINVAL or EISDIR and left as it is: renaming
+// over it would replace the device or FIFO itself.
+int ReplaceFileContents(const std::string& path, const std::string& bytes, mode_t mode,
+                        ReplacedMode rule = ReplacedMode::KeepExisting);
 
 // The temporary file WriteFileAtomically uses for path.
 std::string AtomicTemporaryName(const std::string& path);

@@ -13,7 +13,7 @@ int KeepFileAside(const std::string& path, std::string* bakPath)
         *bakPath = bak;
 
     std::string bytes;
-    int err = ReadWholeFile(path, bytes);
+    int err = ReadWholeFile(path, bytes, kStoreFileMaxBytes);
     struct stat st;
     if (err == 0 && stat(path.c_str(), &st) != 0)
         err = errno;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "config/JsonMemberFailures.h"
+
 namespace {
 
 // The member, or nullptr when it is missing or the container has no members.
@@ -37,37 +39,37 @@ AnsiString asAString(const Json::Value& value)
 void getAString(const Json::Value& object, const char* key, AnsiString& value)
 {
     if (const Json::Value* member = FindMember(object, key))
-        value = asAString(*member);
+        JsonMemberFailures::Guard(object, key, [&] { value = asAString(*member); });
 }
 
 void getString(const Json::Value& object, const char* key, std::string& value)
 {
     if (const Json::Value* member = FindMember(object, key))
-        value = asAString(*member);
+        JsonMemberFailures::Guard(object, key, [&] { value = asAString(*member); });
 }
 
 void getInt(const Json::Value& object, const char* key, int& value)
 {
     if (const Json::Value* member = FindMember(object, key))
-        value = member->asInt();
+        JsonMemberFailures::Guard(object, key, [&] { value = member->asInt(); });
 }
 
 void getUInt(const Json::Value& object, const char* key, unsigned int& value)
 {
     if (const Json::Value* member = FindMember(object, key))
-        value = member->asUInt();
+        JsonMemberFailures::Guard(object, key, [&] { value = member->asUInt(); });
 }
 
 void getBool(const Json::Value& object, const char* key, bool& value)
 {
     if (const Json::Value* member = FindMember(object, key))
-        value = member->asBool();
+        JsonMemberFailures::Guard(object, key, [&] { value = member->asBool(); });
 }
 
 void getDouble(const Json::Value& object, const char* key, double& value)
 {
     if (const Json::Value* member = FindMember(object, key))
-        value = member->asDouble();
+        JsonMemberFailures::Guard(object, key, [&] { value = member->asDouble(); });
 }
 
 bool asLenientBool(const Json::Value& value)

@@ -15,7 +15,9 @@
 // member holding null sets it to the conversion of null ("", 0, false, 0.0); a
 // member whose type the conversion cannot take throws, leaving the variable
 // unchanged. A container that is neither an object nor null (a hand-edited file
-// with a group of another type) is treated as having no members.
+// with a group of another type) is treated as having no members. While a
+// JsonMemberFailures is alive on the thread, a member that cannot be taken is
+// noted there instead of thrown.
 
 // Null: ""; string: its bytes; bool: "true" or "false"; any number, array or
 // object throws std::runtime_error("Type is not convertible to string").

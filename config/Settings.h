@@ -304,22 +304,27 @@ public:
     Settings() = default;
 
     // Reads the settings file and merges it into this object. 0: merged;
-    // 2: not a JSON document (also a missing, unreadable or empty file),
-    // nothing changed; 1: a value could not be taken, what was merged
-    // before it stays merged. A UTF-8 byte-order mark in front of the
-    // file is skipped. failure, when given, receives why the result is not
-    // 0 (one line, no line end).
+    // 2: not a JSON document (also a missing or empty file, and one that is
+    // not a regular file or larger than kStoreFileMaxBytes), nothing
+    // changed; 1: one or more members could not be taken (each keeps its
+    // field's value; the rest of the document is merged), or the document
+    // is not an object. A UTF-8 byte-order mark in front of the file is
+    // skipped. failure, when given, receives why the result is not 0 (one
+    // line naming the members by their path, no line end).
     int Read(const AnsiString& fileName, std::string* failure = nullptr);
 
     // Merges a JSON text (a patch naming only the keys it changes); results
     // and failure as Read.
     int UpdateFromText(const AnsiString& text, std::string* failure = nullptr);
 
-    // The merge itself; 0, or throws on a value that its field cannot take.
+    // The merge itself; 0, or throws on a value that its field cannot take
+    // (with a JsonMemberFailures in scope, such a member is noted there and
+    // the merge goes on).
     int ReadFromJson(const Json::Value& root);
 
     // Sets info to the running program's version and writes the file
-    // (created with mode 0600, replaced atomically). 0 on success; 1 when
+    // (mode 0600, replaced atomically; a symbolic link is written through to
+    // its target, which must be a regular file or not exist yet). 0 on success; 1 when
     // the file could not be written (logged; the old file stays intact).
     int Write(const AnsiString& fileName);
 

@@ -1,9 +1,9 @@
 #include "config/SettingsFile.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "config/FileBackup.h"
+#include "config/WholeFile.h"
 
 SettingsFileRead ReadSettingsFile(Settings& settings, const std::string& fileName)
 {
@@ -18,11 +18,17 @@ SettingsFileRead ReadSettingsFile(Settings& settings, const std::string& fileNam
     if (err == ENOENT)
         return read;  // nothing there yet: the defaults make the first file
 
-    read.report = "Settings file " + fileName + " not read (" + failure + ")";
+    // A value that could not be taken costs only its own setting: the rest
+    // of the file was read.
+    if (read.result == 1)
+        read.report = "Settings file " + fileName + " read in part (" + failure +
+                      "; those keep their defaults)";
+    else
+        read.report = "Settings file " + fileName + " not read (" + failure + ")";
     if (err == 0) {
         read.report += ", it was kept as " + bak + "\n";
     } else {
-        read.report += ", and it could not be kept as " + bak + " (" + strerror(err) +
+        read.report += ", and it could not be kept as " + bak + " (" + WholeFileError(err) +
                        "): it is left as it is\n";
         read.mayWrite = false;
     }

@@ -7,7 +7,8 @@
 // Reading the settings file at start-up so that a file which does not read
 // whole (cut by a crash, edited by hand, written by another program) is
 // never lost to the defaults written back over it: its bytes are first kept
-// as "<name>.bak".
+// as "<name>.bak". A member that cannot be taken keeps its default and is
+// named in the report; the rest of the file is read.
 struct SettingsFileRead
 {
     // As Settings::Read.

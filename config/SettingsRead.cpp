@@ -4,23 +4,23 @@
 #include <json/value.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "config/JsonAdditions.h"
+#include "config/JsonMemberFailures.h"
 #include "config/KeybKeys.h"
 #include "config/UaConfJson.h"
+#include "config/WholeFile.h"
 #include "platform/Screen.h"
 
 // Reading is a merge over the current values: a missing key, and a value
 // that fails its field's check, keep the field as it is. A value of a type
-// the field's conversion cannot take throws; the groups are merged in a
-// fixed order so that such a failure keeps exactly the groups before it.
+// the field's conversion cannot take throws, unless a JsonMemberFailures is
+// in scope: then it keeps its field and is noted, and the merge goes on with
+// the next member (Settings::UpdateFromText reads that way).
 
 namespace {
 
@@ -122,14 +122,18 @@ void ReadSpeedDialWidth(Settings::_frmMain& f, const Json::Value& frmMain)
     // By the stored type: jsoncpp's isInt() would also accept 80.0.
     if (jv->type() == Json::intValue || jv->type() == Json::uintValue) {
         // One number for every column (files of older versions).
-        const unsigned width = jv->asUInt();
-        if (width >= 40 && width <= 400)
-            f.SpeedDialWidth.fill(static_cast<int>(width));
+        JsonMemberFailures::Guard(frmMain, "SpeedDialWidth", [&] {
+            const unsigned width = jv->asUInt();
+            if (width >= 40 && width <= 400)
+                f.SpeedDialWidth.fill(static_cast<int>(width));
+        });
     } else if (jv->isArray()) {
         for (Json::ArrayIndex i = 0; i < jv->size() && i < f.SpeedDialWidth.size(); i++) {
-            const int width = (*jv)[i].asInt();
-            if (width >= 40 && width <= 400)
-                f.SpeedDialWidth[i] = width;
+            JsonMemberFailures::Guard(*jv, i, [&] {
+                const int width = (*jv)[i].asInt();
+                if (width >= 40 && width <= 400)
+                    f.SpeedDialWidth[i] = width;
+            });
         }
     }
 }
@@ -268,9 +272,11 @@ void ReadRing(Settings::_Ring& r, const Json::Value& jv)
     const Json::Value* bellcore = Member(jv, "Bellcore");
     if (bellcore && bellcore->isArray()) {
         for (Json::ArrayIndex i = 0; i < bellcore->size() && i < r.Bellcore.size(); i++) {
-            const AnsiString file = asAString((*bellcore)[i]);
-            if (!file.empty())
-                r.Bellcore[i] = file;
+            JsonMemberFailures::Guard(*bellcore, i, [&] {
+                const AnsiString file = asAString((*bellcore)[i]);
+                if (!file.empty())
+                    r.Bellcore[i] = file;
+            });
         }
     }
 }
@@ -297,10 +303,12 @@ void ReadHistory(Settings::_History& h, const Json::Value& jv)
     const Json::Value* widths = Member(jv, "ListColumnWidths");
     if (widths && widths->isArray()) {
         // Converted before replacing, so a bad element keeps the old list.
-        std::vector<int> list;
-        for (const Json::Value& width : *widths)
-            list.push_back(width.asInt());
-        h.ListColumnWidths = std::move(list);
+        JsonMemberFailures::Guard(jv, "ListColumnWidths", [&] {
+            std::vector<int> list;
+            for (const Json::Value& width : *widths)
+                list.push_back(width.asInt());
+            h.ListColumnWidths = std::move(list);
+        });
     }
 }
 
@@ -448,7 +456,15 @@ int Settings::UpdateFromText(const AnsiString& text, std::string* failure)
             SetFailure(failure, "not a JSON document: " + reader.getFormattedErrorMessages());
             return 2;
         }
-        return ReadFromJson(root);
+        // One member that cannot be taken costs that member only: the rest
+        // of the document is still merged.
+        JsonMemberFailures failures(root);
+        ReadFromJson(root);
+        if (!failures.Failures().empty()) {
+            SetFailure(failure, "a value could not be taken: " + failures.Summary());
+            return 1;
+        }
+        return 0;
     } catch (const std::exception& e) {
         SetFailure(failure, std::string("a value could not be taken: ") + e.what());
         return 1;
@@ -462,14 +478,14 @@ int Settings::Read(const AnsiString& fileName, std::string* failure)
         SetFailure(failure, "no file name");
         return 2;
     }
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
-        SetFailure(failure, std::string("cannot open: ") + strerror(errno));
+    // As the other stores' files: a regular file of bounded size only, so a
+    // link to a device or a FIFO in its place can neither hang the start nor
+    // fill the memory.
+    const int err = ReadWholeFile(fileName, text, kStoreFileMaxBytes);
+    if (err != 0) {
+        SetFailure(failure, std::string("cannot read: ") + WholeFileError(err));
         return 2;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
     if (text.compare(0, sizeof(kUtf8Bom) - 1, kUtf8Bom) == 0)
         text.erase(0, sizeof(kUtf8Bom) - 1);
     return UpdateFromText(text, failure);

@@ -256,10 +256,12 @@ int Settings::Write(const AnsiString& fileName)
         return 1;
     }
 
-    // The file holds the SIP password: owner-only. Written to a temporary
-    // file and renamed, so a crash or a full disk never leaves a cut file
-    // that the next start would read as no settings at all.
-    const int err = WriteFileAtomically(fileName, text, 0600);
+    // The file holds the SIP password: owner-only, whatever mode it had.
+    // Written to a temporary file and renamed, so a crash or a full disk
+    // never leaves a cut file that the next start would read as no settings
+    // at all; a link is written through to its target, as the other stores'
+    // files are.
+    const int err = ReplaceFileContents(fileName, text, 0600, ReplacedMode::Given);
     if (err) {
         LOG("Failed to write settings file %s: %s\n", fileName.c_str(), strerror(err));
         return 1;

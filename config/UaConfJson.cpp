@@ -135,8 +135,9 @@ void ReadOpus(UaConf::Opus& opus, const Json::Value& uaConf)
     getUInt(jv, "packetLoss", opus.packetLoss);
 }
 
-// The RTP options are taken together or not at all: one bad member keeps the
-// whole previous group.
+// The RTP options are taken together or not at all: values that fail their
+// checks keep the whole previous group. (A member that cannot be taken at all,
+// read with a JsonMemberFailures in scope, keeps only its own value.)
 void ReadAvt(UaConf::Avt& avt, const Json::Value& uaConf)
 {
     const Json::Value& jv = Group(uaConf, "avt");

@@ -8,7 +8,8 @@
 // and the root's "Accounts" array. Reading is a merge: a missing key keeps the
 // field's current value, a value out of its range is ignored, and a value of a
 // type its field cannot take throws the JSON library's conversion exception
-// (the caller catches it; what was merged before the failing key stays).
+// (the caller catches it; what was merged before the failing key stays), or,
+// with a JsonMemberFailures in scope, keeps its field and is noted there.
 
 // Fills "uaConf" (without accounts and contacts, which are never stored) and
 // "Accounts" (every account; a hidden text is left out, its hide_ flag kept).

@@ -69,7 +69,7 @@ int Contacts::Read()
     GetFileLastWriteTime(fileName, fileTime);
 
     std::string text;
-    const int readError = ReadWholeFile(fileName, text);
+    const int readError = ReadWholeFile(fileName, text, kStoreFileMaxBytes);
     int result = 2;
     if (readError == 0) {
         Json::Value root;

@@ -5,10 +5,12 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "config/JsonAdditions.h"
 #include "config/JsonWriter.h"
+#include "config/Log.h"
 #include "contacts/JsonText.h"
 #include "config/WholeFile.h"
 
@@ -42,11 +44,27 @@ constexpr TextField kTextFields[] = {
     {"codecName", &History::Entry::codecName},
 };
 
+// How many skipped calls are named in the log, one line each; a file with
+// more gets one line with their number.
+constexpr size_t kSkipsLogged = 10;
+
 // A member that must hold members itself: null or missing count as empty.
 void RequireObject(const Json::Value& value)
 {
     if (!value.isNull() && !value.isObject())
         throw std::runtime_error("not an object");
+}
+
+// Runs the read of one member of a call, naming the member in what it
+// throws: the log says which key made the call unreadable.
+template <typename Read>
+void Member(const char* key, Read&& read)
+{
+    try {
+        read();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(key) + ": " + e.what());
+    }
 }
 
 // One call from its object; throws for a value of another type (the flag
@@ -57,17 +75,20 @@ History::Entry TakeEntry(const Json::Value& element)
     RequireObject(element);
     History::Entry entry;
     for (const TextField& field : kTextFields)
-        getAString(element, field.key, entry.*field.member);
+        Member(field.key, [&] { getAString(element, field.key, entry.*field.member); });
     getLenientBool(element, "incoming", entry.incoming);
-    getInt(element, "time", entry.time);
+    Member("time", [&] { getInt(element, "time", entry.time); });
     const Json::Value& stamp = element.isObject() ? element["timestamp"] : Json::Value::nullSingleton();
-    RequireObject(stamp);
+    Member("timestamp", [&] { RequireObject(stamp); });
     for (const TimePart& part : kTimeParts) {
-        int value = 0;
-        getInt(stamp, part.key, value);
-        if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-            throw std::out_of_range("time stamp part out of range");
-        entry.timestamp.*part.member = static_cast<int16_t>(value);
+        const std::string key = std::string("timestamp.") + part.key;
+        Member(key.c_str(), [&] {
+            int value = 0;
+            getInt(stamp, part.key, value);
+            if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+                throw std::out_of_range("out of range");
+            entry.timestamp.*part.member = static_cast<int16_t>(value);
+        });
     }
     return entry;
 }
@@ -79,7 +100,7 @@ int History::Read(Lookup newLookup)
     lookup = std::move(newLookup);
 
     std::string text;
-    const int readError = ReadWholeFile(fileName, text);
+    const int readError = ReadWholeFile(fileName, text, kStoreFileMaxBytes);
     Json::Value root;
     bool parsed = false;
     if (readError == 0)
@@ -89,30 +110,41 @@ int History::Read(Lookup newLookup)
         return 2;
     }
 
-    // Built aside, so a file that fails half-way leaves the list as it was.
-    std::deque<Entry> read;
-    try {
-        RequireObject(root);
-        const Json::Value& array = root.isObject() ? std::as_const(root)["CallHistory"] : Json::Value::nullSingleton();
-        if (!array.isNull() && !array.isArray())
-            throw std::runtime_error("not an array");
-        const Json::ArrayIndex count = array.isArray() ? array.size() : 0;
-        for (Json::ArrayIndex i = 0; i < count && read.size() < kMaxEntries; ++i) {
-            Entry entry = TakeEntry(array[i]);
-            if (lookup) {
-                entry.contactName = lookup(entry.uri);
-                entry.paiContactName = lookup(entry.paiUri);
-            }
-            read.push_back(std::move(entry));
-        }
-    } catch (const std::exception&) {
+    // A document of another shape holds no calls to take: the list stays.
+    const Json::Value& array = root.isObject() ? std::as_const(root)["CallHistory"] : Json::Value::nullSingleton();
+    if (!root.isObject() || (!array.isNull() && !array.isArray())) {
+        LOG("History file %s not read: %s\n", fileName.c_str(),
+            root.isObject() ? "\"CallHistory\" is not an array" : "not a JSON object");
         file.NoteRead(fileName, readError, false);
         return 1;
     }
-    file.NoteRead(fileName, readError, true);
+
+    // A call that does not read is skipped and the others are kept; the file
+    // is then kept aside before it is next written over.
+    std::deque<Entry> read;
+    size_t skipped = 0;
+    const Json::ArrayIndex count = array.isArray() ? array.size() : 0;
+    for (Json::ArrayIndex i = 0; i < count && read.size() < kMaxEntries; ++i) {
+        Entry entry;
+        try {
+            entry = TakeEntry(array[i]);
+        } catch (const std::exception& e) {
+            if (++skipped <= kSkipsLogged)
+                LOG("History file %s: CallHistory[%u] skipped (%s)\n", fileName.c_str(), i, e.what());
+            continue;
+        }
+        if (lookup) {
+            entry.contactName = lookup(entry.uri);
+            entry.paiContactName = lookup(entry.paiUri);
+        }
+        read.push_back(std::move(entry));
+    }
+    if (skipped > kSkipsLogged)
+        LOG("History file %s: %zu more calls skipped\n", fileName.c_str(), skipped - kSkipsLogged);
+    file.NoteRead(fileName, readError, skipped == 0);
     entries.swap(read);
     notify(nullptr);
-    return 0;
+    return skipped == 0 ? 0 : 1;
 }
 
 void History::AddEntry(Entry& entry)

@@ -58,9 +58,13 @@ public:
 
     // Keeps lookup for the contact names and replaces the list with the
     // file's first kMaxEntries calls, in file order, names looked up. 0: read
-    // (observers notified); 2: the file is missing, empty or not JSON; 1: a
-    // value of another type or a document of another shape. On 1 and 2 the
-    // list stays as it was and nobody is notified.
+    // (observers notified); 1: read, but calls that did not read (a value of
+    // another type, a time-stamp part beyond 16 bits) were skipped, each
+    // logged, the others taken and observers notified; also 1 for a
+    // document of another shape, which changes nothing; 2: the file is
+    // missing, empty, not a regular file, too large or not JSON, nothing
+    // changed. Unless every call read, the file is kept as "<name>.bak"
+    // before the next write over it.
     int Read(Lookup lookup);
     // Removes one earlier record of the same call (same URIs, direction and
     // time stamp to the millisecond), looks up the contact names (empty

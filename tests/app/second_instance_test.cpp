@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -199,6 +201,45 @@ TEST_F(SecondInstance, SenderEndsWhenTheFirstDoesNotAnswer)
     EXPECT_EQ(code, 0);
     // The command line still waited in the socket and is taken late.
     EXPECT_TRUE(waitForLog("action = HANGUP\n")) << log();
+}
+
+// The second start reads the settings before it hands its command line
+// over: a link to an endless device or a FIFO put in the settings file's
+// place after the first came up is refused at once there too, and the
+// command line still reaches the first. A second start that read it would
+// hang or grow without end; it is stopped before it takes the memory.
+TEST_F(SecondInstance, SettingsFileThatIsNotARegularFileDoesNotHoldTheSecondStart)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    const std::string config = profile.file("vorn.json");
+    const struct
+    {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"link to /dev/zero", [&] { return symlink("/dev/zero", config.c_str()) == 0; }},
+        {"FIFO", [&] { return mkfifo(config.c_str(), 0600) == 0; }},
+    };
+    size_t answers = 0;
+    // Each case in a function of its own, so a failed one does not skip the next.
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(unlink(config.c_str()), 0);
+        ASSERT_TRUE(c.make());
+        Process p;
+        ASSERT_TRUE(p.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=ANSWER"}, env())) << p.Error();
+        bool grew = false;
+        const bool ended = PollUntil([&] {
+            grew = ResidentBytes(p.Pid()) > (2LL << 30);
+            return grew || !p.Running();
+        });
+        if (grew || !ended)
+            p.Stop(0);
+        ASSERT_FALSE(grew) << "the settings file was read without limit";
+        ASSERT_TRUE(ended) << p.Output();
+        EXPECT_EQ(p.Wait(0), 0) << p.Output();
+        EXPECT_TRUE(waitForLog("action = ANSWER\n", ++answers)) << log();
+    }();
 }
 
 TEST_F(SecondInstance, StaleSocketFileIsReplaced)

@@ -7,7 +7,9 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,18 @@
 #include "contacts/History.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
+
+// Far above what the program takes, also under the sanitizers; a program
+// that reads an endless file passes it within seconds.
+constexpr long long kMemoryLimit = 2LL << 30;
 
 // The program's runtime folder, private to this test process: programs
 // that tests run at the same time are no second start of each other.
@@ -64,15 +72,66 @@ TEST(Startup, SettingsFileThatDoesNotReadIsKeptBeforeItIsWrittenOver)
 
     Process vorn;
     ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
-    ASSERT_TRUE(vorn.WaitForOutput("not read (a value could not be taken", 30000)) << vorn.Output();
+    // The log names the member that keeps its default.
+    ASSERT_TRUE(vorn.WaitForOutput("a value could not be taken: uaConf.aec (", 30000)) << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), bytes);
     EXPECT_NE(vorn.Output().find(config + ".bak"), std::string::npos) << vorn.Output();
+    ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), bytes);
-    // The new file is a readable settings file again.
+    // The new file is a readable settings file again, and the account after
+    // the bad value was read and written back.
     EXPECT_NE(ReadFileBytes(config).find("\"uaConf\""), std::string::npos);
     Settings back;
     EXPECT_EQ(back.Read(config), 0);
+    EXPECT_EQ(back.uaConf.accounts.front().user, "1001");
+    EXPECT_EQ(back.uaConf.accounts.front().pwd, "secret");
+}
+
+// A link to an endless device or a FIFO in place of the settings file: the
+// program refuses it at once, says so, comes up with its defaults and writes
+// nothing through it. A program that read it would hang or grow without end;
+// it is stopped before it takes the machine's memory.
+TEST(Startup, SettingsFileThatIsNotARegularFileIsRefusedAndTheProgramComesUp)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(const std::string& path)> make;
+    } cases[] = {
+        {"link to /dev/zero", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
+        {"FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+    };
+    // Each case in a function of its own, so a failed one does not skip the next.
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(c.name);
+        TempDir profile;
+        const std::string config = profile.file("vorn.json");
+        ASSERT_TRUE(c.make(config));
+        struct stat before;
+        ASSERT_EQ(lstat(config.c_str(), &before), 0);
+
+        Process vorn;
+        ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
+        bool grew = false;
+        const bool up = PollUntil([&] {
+            grew = ResidentBytes(vorn.Pid()) > kMemoryLimit;
+            return grew || (vorn.Output().find(config + " not read (cannot read: not a regular file)") !=
+                                std::string::npos &&
+                            vorn.WaitForSignalHandler(SIGTERM, 0));
+        });
+        if (grew || !up)
+            vorn.Stop(0);
+        ASSERT_FALSE(grew) << "the settings file was read without limit";
+        ASSERT_TRUE(up) << vorn.Output();
+        EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
+        struct stat after;
+        ASSERT_EQ(lstat(config.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        // The other stores start from their defaults beside it.
+        EXPECT_NE(ReadFileBytes(profile.file("vorn_buttons.json")).find("\"btnConf\""), std::string::npos);
+    }();
 }
 
 TEST(Startup, GoodSettingsFileLeavesNoCopy)

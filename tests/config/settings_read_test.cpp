@@ -171,12 +171,13 @@ TEST_F(SettingsRead, RangesAndTypes)
          [](const S& s) { return s.gui.scalingPct == 100 && s.Scripts.Timer == 5; }},
         // A root that is not an object is not a settings document.
         {R"([{"gui":{"scalingPct":200}}])", 1, [](const S& s) { return s.gui.scalingPct == 100; }},
-        // A failed key keeps what came before it, in the merge order.
+        // A failed key keeps its value; every other key, before and after it
+        // in the merge order, is merged.
         {R"({"Scripts":{"Timer":5},"Logging":{"LogToFile":true,"LogRotate":-1,"MaxUiLogLines":7},"gui":{"scalingPct":200},"Calls":{"ExtraHeaderLines":"X"}})",
          1,
          [](const S& s) {
-             return s.gui.scalingPct == 200 && s.Logging.LogToFile && s.Logging.MaxUiLogLines == 5000 &&
-                    s.Logging.LogRotate == 1 && s.Calls.ExtraHeaderLines.empty() && s.Scripts.Timer == 1000;
+             return s.gui.scalingPct == 200 && s.Logging.LogToFile && s.Logging.MaxUiLogLines == 7 &&
+                    s.Logging.LogRotate == 1 && s.Calls.ExtraHeaderLines == "X" && s.Scripts.Timer == 5;
          }},
     };
     for (const RangeRow& row : rows) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "config/Log.h"
 #include "contacts/History.h"
 #include "tests/support/CountingObserver.h"
 #include "tests/support/TempDir.h"
@@ -113,7 +115,8 @@ struct ReadCase
     const char* name;
     const char* content; // nullptr: no file
     int result;
-    size_t entries;      // on result 0
+    bool replaced;       // the list is replaced and observers told
+    size_t entries;      // when replaced
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os)
@@ -125,7 +128,8 @@ class HistoryRead : public HistoryFile, public ::testing::WithParamInterface<Rea
 {
 };
 
-// Only a successful read replaces the list and notifies.
+// A read that finds calls replaces the list and notifies, also when some of
+// them did not read; one that finds none leaves the list alone.
 TEST_P(HistoryRead, ResultListAndNotification)
 {
     const ReadCase& c = GetParam();
@@ -137,7 +141,7 @@ TEST_P(HistoryRead, ResultListAndNotification)
     observer.reset();
 
     EXPECT_EQ(history.Read(Names()), c.result);
-    if (c.result == 0) {
+    if (c.replaced) {
         EXPECT_EQ(history.entries.size(), c.entries);
         ASSERT_EQ(observer.count(), 1u);
         EXPECT_EQ(observer.subjects[0], &history);
@@ -150,28 +154,80 @@ TEST_P(HistoryRead, ResultListAndNotification)
 }
 
 const ReadCase kReadCases[] = {
-    {"MissingFile", nullptr, 2, 0},
-    {"EmptyFile", "", 2, 0},
-    {"NotJson", "{\"CallHistory\" : [", 2, 0},
-    {"TooDeep", kDeep.c_str(), 2, 0},
-    {"NoCallHistoryMember", "{}", 0, 0},
-    {"CallHistoryNull", "{\"CallHistory\" : null}", 0, 0},
-    {"EmptyArray", "{\"CallHistory\" : []}", 0, 0},
-    {"Comments", "/* calls */ {\"CallHistory\" : [{\"uri\" : \"1\"}, {}]} // end", 0, 2},
-    {"NullElement", "{\"CallHistory\" : [null]}", 0, 1},
-    {"NumberForText", "{\"CallHistory\" : [{\"uri\" : \"1\"}, {\"uri\" : 5}]}", 1, 0},
-    {"TextForNumber", "{\"CallHistory\" : [{\"time\" : \"62\"}]}", 1, 0},
-    {"NumberForTimestamp", "{\"CallHistory\" : [{\"timestamp\" : 5}]}", 1, 0},
-    {"TextInTimestamp", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : \"2024\"}}]}", 1, 0},
-    {"TimestampPartBeyond16Bits", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : 70000}}]}", 1, 0},
-    {"ElementNotObject", "{\"CallHistory\" : [{\"uri\" : \"1\"}, 7]}", 1, 0},
-    {"CallHistoryObject", "{\"CallHistory\" : {\"uri\" : \"1\"}}", 1, 0},
-    {"RootArray", "[]", 1, 0},
-    {"RootNumber", "5", 1, 0},
+    {"MissingFile", nullptr, 2, false, 0},
+    {"EmptyFile", "", 2, false, 0},
+    {"NotJson", "{\"CallHistory\" : [", 2, false, 0},
+    {"TooDeep", kDeep.c_str(), 2, false, 0},
+    {"NoCallHistoryMember", "{}", 0, true, 0},
+    {"CallHistoryNull", "{\"CallHistory\" : null}", 0, true, 0},
+    {"EmptyArray", "{\"CallHistory\" : []}", 0, true, 0},
+    {"Comments", "/* calls */ {\"CallHistory\" : [{\"uri\" : \"1\"}, {}]} // end", 0, true, 2},
+    {"NullElement", "{\"CallHistory\" : [null]}", 0, true, 1},
+    // A call that does not read is skipped; the others are kept.
+    {"NumberForText", "{\"CallHistory\" : [{\"uri\" : \"1\"}, {\"uri\" : 5}]}", 1, true, 1},
+    {"TextForNumber", "{\"CallHistory\" : [{\"time\" : \"62\"}]}", 1, true, 0},
+    {"NumberForTimestamp", "{\"CallHistory\" : [{\"timestamp\" : 5}]}", 1, true, 0},
+    {"TextInTimestamp", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : \"2024\"}}]}", 1, true, 0},
+    {"TimestampPartBeyond16Bits", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : 70000}}]}", 1, true, 0},
+    {"ElementNotObject", "{\"CallHistory\" : [{\"uri\" : \"1\"}, 7]}", 1, true, 1},
+    // A document of another shape holds no calls at all.
+    {"CallHistoryObject", "{\"CallHistory\" : {\"uri\" : \"1\"}}", 1, false, 0},
+    {"RootArray", "[]", 1, false, 0},
+    {"RootNumber", "5", 1, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HistoryRead, ::testing::ValuesIn(kReadCases),
                          [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// One call whose member does not read, between two good ones: that call is
+// skipped with a log line naming the member, the two others are kept, and
+// the file as it was is kept aside before the next write replaces it.
+TEST_F(HistoryFile, CallThatDoesNotReadIsSkippedAndLoggedTheOthersKept)
+{
+    const struct
+    {
+        const char* name;
+        const char* member; // in the middle call, beside "uri" : "200"
+        const char* key;
+    } cases[] = {
+        {"text where a number belongs", "\"time\" : \"62\"", "time"},
+        {"object where text belongs", "\"paiUri\" : {}", "paiUri"},
+        {"number where text belongs", "\"codecName\" : 8", "codecName"},
+        {"array where the time stamp's object belongs", "\"timestamp\" : [2024, 3]", "timestamp"},
+        {"time part out of range", "\"timestamp\" : {\"year\" : 2024, \"hour\" : 40000}", "timestamp.hour"},
+        {"time part of the wrong type", "\"timestamp\" : {\"min\" : \"5\"}", "timestamp.min"},
+    };
+    std::string logged;
+    CLog::Instance()->callbackLog = [&logged](const char* text) { logged += text; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        const std::string bytes = std::string("{\"CallHistory\" : [{\"uri\" : \"100\", \"time\" : 5}, ") +
+                                  "{\"uri\" : \"200\", " + c.member + "}, " +
+                                  "{\"uri\" : \"300\", \"incoming\" : true}]}";
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        std::remove((path + ".bak").c_str());
+        History read;
+        read.SetFilename(path);
+        EXPECT_EQ(read.Read(nullptr), 1);
+        ASSERT_EQ(read.entries.size(), 2u);
+        EXPECT_EQ(read.entries[0].uri, "100");
+        EXPECT_EQ(read.entries[0].time, 5);
+        EXPECT_EQ(read.entries[1].uri, "300");
+        EXPECT_TRUE(read.entries[1].incoming);
+        EXPECT_NE(logged.find(path), std::string::npos) << logged;
+        EXPECT_NE(logged.find(std::string("CallHistory[1] skipped (") + c.key + ":"), std::string::npos)
+            << logged;
+
+        EXPECT_EQ(read.Write(), 0);
+        EXPECT_EQ(ReadFileBytes(path + ".bak"), bytes);
+        History back;
+        back.SetFilename(path);
+        EXPECT_EQ(back.Read(nullptr), 0);
+        EXPECT_EQ(back.entries.size(), 2u);
+    }
+    CLog::Instance()->callbackLog = nullptr;
+}
 
 TEST_F(HistoryFile, MissingKeysGiveDefaults)
 {

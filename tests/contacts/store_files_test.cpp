@@ -220,7 +220,10 @@ TEST_P(StoreFiles, NothingWrittenWhenTheCopyFails)
     store->Add("new");
     EXPECT_NE(store->Write(), 0);
     EXPECT_EQ(ReadFileBytes(path), GetParam().partRead);
-    EXPECT_EQ(logged.rfind(path + ": ", 0), 0u) << logged;
+    // The write's failure has a line of its own (the read may have logged
+    // what it skipped before it).
+    EXPECT_TRUE(logged.rfind(path + ": ", 0) == 0 || logged.find("\n" + path + ": ") != std::string::npos)
+        << logged;
 }
 
 TEST_P(StoreFiles, NewFilePrivateExistingKeepsMode)

@@ -10,6 +10,7 @@
 #include "engine/ua/conf.h"
 #include "engine/ua/mnat.h"
 #include "engine/ua/net.h"
+#include "engine/ua/req_target.h"
 #include "engine/ua/rtp_stream.h"
 #include "engine/ua/sdp_util.h"
 #include "engine/ua/sipmsg_extras.h"
@@ -501,6 +502,10 @@ int call_connect(struct call *call, const char *uri, const char *hdrs)
 		err = str_dup(&call->peer_uri, uri);
 	if (hdrs)
 		err |= str_dup(&call->hdrs, hdrs);
+	if (err)
+		return err;
+
+	err = req_target_check("INVITE", call->peer_uri);
 	if (err)
 		return err;
 

@@ -301,6 +301,60 @@ TEST_F(CallOutTest, ProvisionalKindsAndRepeatedOk)
 	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
 }
 
+// A dial text that would break the INVITE's request line or To header is
+// refused with a log line; a display name with an address in angle
+// brackets is taken apart into a well-formed request. SIPp sees that one
+// INVITE only.
+TEST_F(CallOutTest, TargetWithABlankQuoteOrBracketIsRefused)
+{
+	Sipp sipp("uas_answer.xml");
+	ASSERT_TRUE(sipp.Start()) << sipp.Error();
+	const std::string hp = sipp.HostPort();
+
+	const struct {
+		std::string target;
+		std::string shown;
+	} bad[] = {
+		{"sip:100 200@" + hp, "sip:100 200@" + hp},
+		{"sip:100\"x@" + hp, "sip:100\"x@" + hp},
+		{"sip:100@" + hp + ">x", "sip:100@" + hp + ">x"},
+		{"sip:100@" + hp + " SIP/2.0", "sip:100@" + hp + " SIP/2.0"},
+		{"100 200", "sip:100 200@127.0.0.1"},
+	};
+	for (const auto &c : bad) {
+		SCOPED_TRACE(c.target);
+		EnginePrintCapture cap;
+		EXPECT_EQ(EINVAL, ua_connect(ua_, &call_, nullptr,
+					     c.target.c_str(), nullptr,
+					     nullptr));
+		EXPECT_FALSE(call_);
+		EXPECT_EQ(1u, cap.count("INVITE to '" + c.shown + "' not sent"))
+			<< cap.all();
+	}
+	EXPECT_EQ(0u, core_.Count(UA_EVENT_CALL_OUTGOING));
+
+	const std::string named = "\"Bob Smith\" <sip:bob@" + hp + ">";
+	ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, named.c_str(), nullptr,
+				nullptr));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000))
+		<< sipp.Report();
+	ua_hangup(ua_, call_, 0, nullptr);
+	call_ = nullptr;
+	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
+
+	const std::string msgs = sipp.Messages();
+	size_t invites = 0;
+	for (size_t p = msgs.find("INVITE sip:"); p != std::string::npos;
+	     p = msgs.find("INVITE sip:", p + 1))
+		invites++;
+	EXPECT_EQ(1u, invites) << msgs;
+	EXPECT_NE(std::string::npos,
+		  msgs.find("INVITE sip:bob@" + hp + " SIP/2.0\r\n"))
+		<< msgs;
+	EXPECT_NE(std::string::npos, msgs.find("To: <sip:bob@" + hp + ">"))
+		<< msgs;
+}
+
 TEST_F(CallOutTest, DialTextBecomesUriOfTheAccount)
 {
 	// The account's host, port and transport parameter go into the dial

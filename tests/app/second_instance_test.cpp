@@ -419,6 +419,71 @@ TEST_P(SecondInstanceFolder, SocketMovesToTheCacheFolderAndTheCommandLineStillGo
 INSTANTIATE_TEST_SUITE_P(BadFolders, SecondInstanceFolder, ::testing::ValuesIn(kBadFolders),
                          [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
+// Without a runtime folder the usual place is /tmp/vorn-<uid>, which any
+// user may make first. The programs run in a mount namespace of their own
+// in which that folder is one open to others or another user's; both
+// meet in the cache folder instead.
+TEST_F(SecondInstance, TmpFolderNotOursAloneMovesTheSocketToTheCacheFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace and a folder of another user";
+    const std::string usual = "/tmp/vorn-" + std::to_string(getuid());
+    // Only the place to mount on: the programs never see this one.
+    if (mkdir(usual.c_str(), 0700) != 0) {
+        ASSERT_EQ(errno, EEXIST) << strerror(errno);
+    }
+    // The fixture's runtime folder again, however the test ends.
+    struct RestoreEnv
+    {
+        std::string runtime;
+        ~RestoreEnv()
+        {
+            unsetenv("XDG_CACHE_HOME");
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+    } restore{runtime.path()};
+    for (const bool otherUser : {false, true}) {
+        SCOPED_TRACE(otherUser ? "another user's" : "open to others");
+        TempDir cache;
+        TempDir planted;
+        ASSERT_EQ(chmod(planted.path().c_str(), otherUser ? 0700 : 0755), 0);
+        if (otherUser) {
+            ASSERT_EQ(chown(planted.path().c_str(), 65534, 65534), 0);
+        }
+        // The test finds the socket where the programs will put it (its
+        // own usual place is no folder at all).
+        TempDir noFolder;
+        ASSERT_TRUE(WriteFileBytes(noFolder.file("vorn"), ""));
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", noFolder.path().c_str(), 1);
+        socketPath = InstanceChannel::SocketPath("Vorn");
+        ASSERT_EQ(socketPath.rfind(cache.path() + "/vorn/", 0), 0u) << socketPath;
+        const std::vector<std::string> unset = {"XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=" + cache.path()};
+
+        Process one;
+        ASSERT_TRUE(one.Start({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                               "mount --bind \"$0\" \"$1\" && exec \"$2\" \"$3\"", planted.path(), usual,
+                               kProgram, "/profiledir=" + profile.path()},
+                              unset))
+            << one.Error();
+        ASSERT_TRUE(PollUntil([&] { return InstanceChannel::Connection("Vorn").Connected() || !one.Running(); }))
+            << one.Output() << log();
+        if (!one.Running())
+            GTEST_SKIP() << "no mount namespace here: " << one.Output();
+        ASSERT_TRUE(waitForLog("Application started")) << log();
+        Process two;
+        ASSERT_TRUE(two.Start({"nsenter", "--target", std::to_string(one.Pid()), "--mount", "--", kProgram,
+                               "/profiledir=" + profile.path(), "/vorn=HANGUP"},
+                              unset))
+            << two.Error();
+        EXPECT_EQ(two.Wait(30000), 0) << two.Output();
+        EXPECT_TRUE(waitForLog("action = HANGUP\n", otherUser ? 2 : 1)) << log();
+        EXPECT_EQ(countOf(log(), "Application started"), otherUser ? 2u : 1u) << log();
+        EXPECT_TRUE(std::filesystem::is_empty(planted.path()));
+        EXPECT_EQ(one.Stop(15000), 0) << one.Output();
+    }
+}
+
 // The first instance on loopback with SIPp answering its calls.
 class SecondInstanceCalls : public SecondInstance
 {

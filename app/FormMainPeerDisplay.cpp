@@ -105,7 +105,8 @@ AnsiString statusField(AnsiString text)
 
 void WriteStatusFile(const AnsiString& party, const AnsiString& description, const AnsiString& state)
 {
-    const std::string text = statusField(party) + ";" + statusField(description) + ";" + statusField(state);
+    const std::string text =
+        statusField(party) + ";" + statusField(description) + ";" + statusField(state);
     const std::string path = StatusFileName();
     const std::string temp = "." + path + ".tmp";
     // O_EXCL and O_NOFOLLOW: a link planted under the temporary name is

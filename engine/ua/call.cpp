@@ -487,6 +487,7 @@ int call_alloc(struct call **callp, const struct config *cfg,
 int call_connect(struct call *call, const char *uri, const char *hdrs)
 {
 	struct sip_addr addr;
+	char *escaped = nullptr;
 	struct pl pl;
 	int err;
 
@@ -505,9 +506,18 @@ int call_connect(struct call *call, const char *uri, const char *hdrs)
 	if (err)
 		return err;
 
-	err = req_target_check("INVITE", call->peer_uri);
+	/* What would break the request line and the To header goes out
+	 * escaped: the peer then answers the call as it sees fit. */
+	err = req_target_escape(&escaped, call->peer_uri);
 	if (err)
 		return err;
+	if (escaped) {
+		eng_warning("dial URI escaped to '%s': a blank, quote, angle "
+			    "bracket or control character has no place in "
+			    "it\n", escaped);
+		mem_deref(call->peer_uri);
+		call->peer_uri = escaped;
+	}
 
 	/* The INVITE goes to the outbound proxy when there is one, else to
 	 * the host of the request URI. */

@@ -11,3 +11,7 @@
  * request (method) and the target, when it is empty or holds one of the
  * characters above. */
 int req_target_check(const char *method, const char *uri);
+
+/* The characters above percent-escaped ("%20" for a blank), as a new
+ * string in *escp; *escp NULL when uri holds none of them. */
+int req_target_escape(char **escp, const char *uri);

@@ -258,6 +258,25 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
 }
 
+// A dialled target that would break the INVITE's request line and To
+// header goes out with its blank escaped, and the call runs as any other.
+TEST_F(CallHandlingE2e, TargetWithABlankGoesOutEscapedAndTheCallRuns)
+{
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+    appSettings.uaConf.accounts[0].reg_server = uas.HostPort();
+    start();
+    callAndWaitConnected("sip:100 200@" + uas.HostPort());
+    hangUpAndWaitClosed();
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+    const std::string sent = "sip:100%20200@" + uas.HostPort();
+    EXPECT_EQ(count("dial URI escaped to '" + sent + "'"), 1) << logged;
+    EXPECT_EQ(countOf(uas.Messages(), "INVITE " + sent + " SIP/2.0\r\n"), 1u) << uas.Messages();
+    EXPECT_GE(countOf(uas.Messages(), "To: <" + sent + ">"), 1u) << uas.Messages();
+    EXPECT_EQ(countOf(uas.Messages(), "sip:100 200"), 0u) << uas.Messages();
+    EXPECT_EQ(countOf(uas.Messages(), "INVITE sip:"), 1u) << uas.Messages();
+}
+
 // While a connected call rewrites the status file every 200 ms, a reader
 // on another thread finds it either missing or whole; a link planted there
 // beforehand is replaced, its target left alone.

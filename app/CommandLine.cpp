@@ -183,14 +183,24 @@ std::vector<char> CommandLine::BuildShowRequest()
 
 bool CommandLine::Process(CommandLine& commandLine, int argc, char** argv)
 {
-    const AnsiString caption = MainWindowCaption();
-    InstanceChannel::Connection running(caption);
-    const bool found = running.Connected();
+    // Nothing to hand over and no window to show: no need to look for one.
+    if (argc <= 1 && !appSettings.frmMain.SingleInstance)
+        return false;
+    // Arguments kept here whatever runs already.
+    if (argc > 1 && appSettings.Integration.DoNotPassParametersToPreviousInstance) {
+        const std::vector<char> payload = BuildSlots(argc, argv);
+        commandLine.Parse(payload.data(), static_cast<int>(payload.size() / kSlotSize));
+        return false;
+    }
+    // Finding the running instance, handing over and its answer share the
+    // one time limit.
+    InstanceChannel::Connection running(MainWindowCaption(), InstanceChannel::kSendTimeoutMs);
+    const bool found = running.Connected() || running.Hung();
     std::vector<char> payload;
     if (argc > 1) {
         payload = BuildSlots(argc, argv);
     } else {
-        if (!appSettings.frmMain.SingleInstance || !found)
+        if (!found)
             return false;
         payload = BuildShowRequest();
     }
@@ -199,7 +209,8 @@ bool CommandLine::Process(CommandLine& commandLine, int argc, char** argv)
         commandLine.Parse(payload.data(), count);
         return false;
     }
-    // Whatever the running instance does with it, this process ends.
-    running.Send(payload, InstanceChannel::kSendTimeoutMs);
+    // Whatever the running instance does with it (a hung one takes nothing
+    // in), this process ends.
+    running.Send(payload);
     return true;
 }

@@ -66,6 +66,9 @@ void TfrmLog::buildControls()
     redMain = new QPlainTextEdit(this);
     redMain->setObjectName("redMain");
     redMain->setReadOnly(true);
+    // A log only grows at its end and loses its first lines: an undo history
+    // would keep every line ever shown (and every trim) alive.
+    redMain->setUndoRedoEnabled(false);
     // Keeps the selection and caret working for the keyboard and mouse.
     redMain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     redMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -90,9 +91,22 @@ const char* StatusFileName()
     return "myfile.txt";
 }
 
+namespace {
+
+// Readers split the file at ";": a ";" of a caller's display name, a user
+// part or a reason phrase must not make a field of its own.
+AnsiString statusField(AnsiString text)
+{
+    std::replace(text.begin(), text.end(), ';', ',');
+    return text;
+}
+
+} // namespace
+
 void WriteStatusFile(const AnsiString& party, const AnsiString& description, const AnsiString& state)
 {
-    const std::string text = party + ";" + description + ";" + state;
+    const std::string text =
+        statusField(party) + ";" + statusField(description) + ";" + statusField(state);
     const std::string path = StatusFileName();
     const std::string temp = "." + path + ".tmp";
     // O_EXCL and O_NOFOLLOW: a link planted under the temporary name is

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,26 +28,69 @@ constexpr size_t kMaxBytes = kMaxSlots * CommandLine::kSlotSize;
 // Senders served at once; more are closed unread.
 constexpr size_t kMaxClients = 16;
 
-// A folder of this user only: made 0700 when missing, refused when it is
-// a link, another user's, or open to others.
+// A folder of this user alone: ours, 0700 and no link. Made so when it is
+// missing; one that exists in any other form is left as it is and not
+// used, since another user could reach or replace what is put in it.
 bool privateFolder(const AnsiString& dir)
 {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    if (mkdir(dir.c_str(), 0700) == 0) {
+        // The umask may have taken bits away from our own new folder.
+        if (chmod(dir.c_str(), 0700) != 0)
+            return false;
+    } else if (errno != EEXIST) {
         return false;
+    }
     struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
-        return false;
-    return true;
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 0777) == 0700;
 }
 
+AnsiString absoluteEnv(const char* name)
+{
+    const char* value = getenv(name);
+    return value && value[0] == '/' ? AnsiString(value) : AnsiString();
+}
+
+// The usual place: the user's runtime folder, else one in /tmp named
+// after the user, which anyone could have made first.
 AnsiString runtimeFolder()
 {
-    const char* xdg = getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/')
-        return AnsiString(xdg) + "/" + Branding::fileName;
+    const AnsiString xdg = absoluteEnv("XDG_RUNTIME_DIR");
+    if (!xdg.empty())
+        return xdg + "/" + Branding::fileName;
     return "/tmp/" + Branding::fileName + "-" + std::to_string(getuid());
+}
+
+// The place when the usual one is not ours: under the user's own cache
+// folder ($XDG_CACHE_HOME, else ~/.cache, made 0700 when missing).
+AnsiString cacheFolder()
+{
+    AnsiString base = absoluteEnv("XDG_CACHE_HOME");
+    if (base.empty()) {
+        AnsiString home = absoluteEnv("HOME");
+        if (home.empty())
+            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+                home = pw->pw_dir;
+        if (home.empty())
+            return AnsiString();
+        base = home + "/.cache";
+    }
+    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
+        return AnsiString();
+    return base + "/" + Branding::fileName;
+}
+
+// The folder for the socket; empty when neither place is ours. Both
+// instances choose alike, so they meet in the same one.
+AnsiString socketFolder()
+{
+    const AnsiString usual = runtimeFolder();
+    if (privateFolder(usual))
+        return usual;
+    const AnsiString cache = cacheFolder();
+    if (!cache.empty() && privateFolder(cache))
+        return cache;
+    return AnsiString();
 }
 
 bool fillAddress(const AnsiString& path, sockaddr_un& addr)
@@ -73,8 +117,10 @@ int remainingMs(std::chrono::steady_clock::time_point deadline)
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// A connected stream socket to path, or -1 (errno set).
-int connectTo(const AnsiString& path)
+// A connected stream socket to path, or -1 (errno set). A listener that
+// does not take connections (its queue full) is waited for until the
+// deadline at most; ETIMEDOUT then.
+int connectTo(const AnsiString& path, std::chrono::steady_clock::time_point deadline)
 {
     sockaddr_un addr;
     if (!fillAddress(path, addr)) {
@@ -84,21 +130,50 @@ int connectTo(const AnsiString& path)
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
-        const int err = errno;
+    int err = 0;
+    for (;;) {
+        const int left = remainingMs(deadline);
+        if (left <= 0) {
+            err = ETIMEDOUT;
+            break;
+        }
+        // A stream connect waits for room in the listener's queue as long
+        // as the send time-out allows (none would be for ever).
+        timeval wait{left / 1000, (left % 1000) * 1000};
+        if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait)) != 0) {
+            err = errno;
+            break;
+        }
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0)
+            break;
+        err = errno;
+        if (err == EAGAIN || err == EINTR) {
+            err = 0;
+            continue;
+        }
+        break;
+    }
+    if (err != 0) {
         close(fd);
         errno = err;
         return -1;
     }
+    const timeval none{0, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof(none));
     return fd;
+}
+
+std::chrono::steady_clock::time_point deadlineIn(int ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }
 
 } // namespace
 
 AnsiString SocketPath(const AnsiString& caption)
 {
-    const AnsiString dir = runtimeFolder();
-    if (!privateFolder(dir))
+    const AnsiString dir = socketFolder();
+    if (dir.empty())
         return AnsiString();
     // Hashed, so that any caption gives a name that fits a socket address.
     const QByteArray key = QByteArray("TfrmMain") + '\0' + QByteArray::fromStdString(caption);
@@ -108,13 +183,19 @@ AnsiString SocketPath(const AnsiString& caption)
     return fillAddress(path, addr) ? path : AnsiString();
 }
 
-Connection::Connection(const AnsiString& caption)
+Connection::Connection(const AnsiString& caption, int timeoutMs) : deadline_(deadlineIn(timeoutMs))
 {
     const AnsiString path = SocketPath(caption);
     if (path.empty())
         return;
-    fd_ = connectTo(path);
-    if (fd_ >= 0 && !peerIsThisUser(fd_)) {
+    fd_ = connectTo(path, deadline_);
+    if (fd_ < 0) {
+        // Someone listens there but takes no one in: a running instance
+        // that hangs.
+        hung_ = errno == ETIMEDOUT;
+        return;
+    }
+    if (!peerIsThisUser(fd_)) {
         close(fd_);
         fd_ = -1;
     }
@@ -126,16 +207,15 @@ Connection::~Connection()
         close(fd_);
 }
 
-bool Connection::Send(const std::vector<char>& payload, int timeoutMs)
+bool Connection::Send(const std::vector<char>& payload)
 {
     if (fd_ < 0)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     size_t sent = 0;
     while (sent < payload.size()) {
         pollfd p{fd_, POLLOUT, 0};
-        if (poll(&p, 1, remainingMs(deadline)) <= 0)
+        if (poll(&p, 1, remainingMs(deadline_)) <= 0)
             return false;
         const ssize_t n = send(fd_, payload.data() + sent, payload.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -146,7 +226,7 @@ bool Connection::Send(const std::vector<char>& payload, int timeoutMs)
     shutdown(fd_, SHUT_WR);
     for (;;) {
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, remainingMs(deadline)) <= 0)
+        if (poll(&p, 1, remainingMs(deadline_)) <= 0)
             return false;
         char answer = 0;
         const ssize_t n = recv(fd_, &answer, 1, 0);
@@ -188,9 +268,11 @@ bool Server::Listen(const AnsiString& caption)
     }
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) {
-        const int other = connectTo(path);
-        if (other >= 0) {
-            close(other);
+        const int other = connectTo(path, deadlineIn(kSendTimeoutMs));
+        // One that does not take us in is alive all the same.
+        if (other >= 0 || errno == ETIMEDOUT) {
+            if (other >= 0)
+                close(other);
             LOG("Another instance already listens on %s\n", path.c_str());
             return false;
         }

@@ -18,7 +18,8 @@ void ShowContactPopup(Contacts::Entry* entry);
 
 // The status file "myfile.txt" in the current directory (the profile).
 const char* StatusFileName();
-// "party;description;state", no line end, nothing escaped. Written to a
+// "party;description;state", no line end; a ";" inside one of the texts is
+// written as ",", so that the file always holds three fields. Written to a
 // temporary file and renamed over the old one, so a reader never sees a
 // half-written file and a link planted there is replaced, not written
 // through. A file that cannot be written is skipped silently.

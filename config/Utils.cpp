@@ -6,15 +6,15 @@
 AnsiString ExtractNumberFromUri(const AnsiString& uri)
 {
     const size_t sip = uri.find("sip:");
-    const size_t at = uri.find('@');
-    if (at == AnsiString::npos)
-        return AnsiString();
     size_t start = 0;
     if (sip == 0)
         start = 4;
     else if (sip != AnsiString::npos)
         start = sip;
-    if (start >= at)
+    // The "@" that ends the user part follows its start: in "a@b sip:x@y"
+    // the URI is the one from "sip:" on.
+    const size_t at = uri.find('@', start);
+    if (at == AnsiString::npos || at == start)
         return AnsiString();
     return uri.substr(start, at - start);
 }

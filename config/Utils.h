@@ -3,7 +3,8 @@
 #include "platform/AnsiString.h"
 
 // The user part of a SIP URI: the text between a leading "sip:" (or the
-// start) and the first "@"; empty without "@" or when nothing lies before it.
+// start) and the first "@" after that; empty without such an "@" or when
+// nothing lies before it.
 // A "sip:" found after the first character starts the part and stays in it:
 // "<sip:123@host>" gives "sip:123".
 AnsiString ExtractNumberFromUri(const AnsiString& uri);

@@ -10,6 +10,7 @@
 #include "engine/ua/conf.h"
 #include "engine/ua/mnat.h"
 #include "engine/ua/net.h"
+#include "engine/ua/req_target.h"
 #include "engine/ua/rtp_stream.h"
 #include "engine/ua/sdp_util.h"
 #include "engine/ua/sipmsg_extras.h"
@@ -486,6 +487,7 @@ int call_alloc(struct call **callp, const struct config *cfg,
 int call_connect(struct call *call, const char *uri, const char *hdrs)
 {
 	struct sip_addr addr;
+	char *escaped = nullptr;
 	struct pl pl;
 	int err;
 
@@ -503,6 +505,19 @@ int call_connect(struct call *call, const char *uri, const char *hdrs)
 		err |= str_dup(&call->hdrs, hdrs);
 	if (err)
 		return err;
+
+	/* What would break the request line and the To header goes out
+	 * escaped: the peer then answers the call as it sees fit. */
+	err = req_target_escape(&escaped, call->peer_uri);
+	if (err)
+		return err;
+	if (escaped) {
+		eng_warning("dial URI escaped to '%s': a blank, quote, angle "
+			    "bracket or control character has no place in "
+			    "it\n", escaped);
+		mem_deref(call->peer_uri);
+		call->peer_uri = escaped;
+	}
 
 	/* The INVITE goes to the outbound proxy when there is one, else to
 	 * the host of the request URI. */

@@ -56,6 +56,8 @@ int call_alloc(struct call **callp, const struct config *cfg,
 	       const char *local_uri, struct account *acc, struct ua *ua,
 	       int af, const struct sip_msg *msg, struct call *xcall,
 	       call_event_h *eh, void *arg);
+/* A peer URI taken from uri that could not stand in the request line goes
+ * out escaped (req_target_escape), with a log line. */
 int call_connect(struct call *call, const char *uri, const char *hdrs);
 /* ENOTSUP: the offer has no audio codec in common with ours (nothing
  * was answered yet; the caller refuses it with 488). */

@@ -8,6 +8,7 @@ extern "C" {
 
 #include "engine/print.h"
 #include "engine/ua/account.h"
+#include "engine/ua/req_target.h"
 #include "engine/ua/ua.h"
 
 namespace {
@@ -138,6 +139,10 @@ int sip_req_send(struct ua *ua, const char *method, const char *uri,
 
 	if (!ua || !method || !uri || !resph || !fmt)
 		return EINVAL;
+
+	err = req_target_check(method, uri);
+	if (err)
+		return err;
 
 	sr = static_cast<struct sip_req *>(mem_zalloc(sizeof(*sr), destructor));
 	if (!sr)

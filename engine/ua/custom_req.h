@@ -23,7 +23,9 @@ typedef void(sip_req_resp_h)(int err, const struct sip_msg *msg, void *arg);
  * formatted from fmt is appended unchanged: it carries any further header
  * fields, the Content-Length field, the empty line and the body. Returns 0
  * (the handler will run once) or an error (nothing sent, the handler is
- * not called); EINVAL without user agent, method, uri, handler or format.
+ * not called); EINVAL without user agent, method, uri, handler or format,
+ * and (with a log line) for a uri that could not stand in the request line
+ * (req_target_check).
  */
 int sip_req_send(struct ua *ua, const char *method, const char *uri,
 		 sip_req_resp_h *resph, void *arg, const char *fmt, ...);

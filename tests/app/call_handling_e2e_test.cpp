@@ -235,6 +235,48 @@ TEST_F(CallHandlingE2e, ConnectedCallIsRecordedUnderItsName)
     EXPECT_EQ(readFile(dir + "/" + name).substr(0, 4), "RIFF");
 }
 
+// A caller whose display name holds ";" cannot add fields to the status
+// file: readers that split at ";" still see party, description and state.
+TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields)
+{
+    start();
+    SippOptions o;
+    o.scenario = scenario("uac_call_named_busy.xml");
+    o.remote = target();
+    o.extra = {"-s", "alice", "-key", "name", "Evil;forged-desc;CONFIRMED"};
+    Sipp uac(o);
+    ASSERT_TRUE(uac.Start()) << uac.Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text() == "Incoming call"; }, kWait))
+        << logged;
+    const std::string party = "sip:666@127.0.0.1:" + std::to_string(uac.Port());
+    EXPECT_EQ(frmMain->lbl2ndParty->text().toStdString(), party);
+    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text().toStdString(), "Evil;forged-desc;CONFIRMED");
+    EXPECT_EQ(readFile("myfile.txt"), party + ";Evil,forged-desc,CONFIRMED;Incoming call");
+    const size_t before = history.entries.size();
+    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    EXPECT_EQ(0, uac.Wait()) << uac.Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
+}
+
+// A dialled target that would break the INVITE's request line and To
+// header goes out with its blank escaped, and the call runs as any other.
+TEST_F(CallHandlingE2e, TargetWithABlankGoesOutEscapedAndTheCallRuns)
+{
+    Sipp uas("uas_answer.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Report();
+    appSettings.uaConf.accounts[0].reg_server = uas.HostPort();
+    start();
+    callAndWaitConnected("sip:100 200@" + uas.HostPort());
+    hangUpAndWaitClosed();
+    EXPECT_EQ(0, uas.Wait()) << uas.Report();
+    const std::string sent = "sip:100%20200@" + uas.HostPort();
+    EXPECT_EQ(count("dial URI escaped to '" + sent + "'"), 1) << logged;
+    EXPECT_EQ(countOf(uas.Messages(), "INVITE " + sent + " SIP/2.0\r\n"), 1u) << uas.Messages();
+    EXPECT_GE(countOf(uas.Messages(), "To: <" + sent + ">"), 1u) << uas.Messages();
+    EXPECT_EQ(countOf(uas.Messages(), "sip:100 200"), 0u) << uas.Messages();
+    EXPECT_EQ(countOf(uas.Messages(), "INVITE sip:"), 1u) << uas.Messages();
+}
+
 // While a connected call rewrites the status file every 200 ms, a reader
 // on another thread finds it either missing or whole; a link planted there
 // beforehand is replaced, its target left alone.

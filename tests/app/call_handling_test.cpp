@@ -356,7 +356,7 @@ TEST_F(CallHandlingTest, StatusFileReplacesALinkInsteadOfWritingThroughIt)
     struct stat st;
     ASSERT_EQ(lstat("myfile.txt", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(readFile("myfile.txt"), "100;A;B;Ringback");
+    EXPECT_EQ(readFile("myfile.txt"), "100;A,B;Ringback");
     EXPECT_FALSE(std::filesystem::exists(".myfile.txt.tmp"));
 }
 

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <atomic>
@@ -162,6 +163,29 @@ TEST_F(FormLogTest, LimitCountsTextLinesAcrossTicks)
     form->OnLog("no line end");
     tick();
     EXPECT_EQ(shown(), "c\nd\nno line end");
+}
+
+// A long run of SIP traces: the text keeps only the last lines, and
+// nothing (no undo history) holds on to those it dropped.
+TEST_F(FormLogTest, LongTrafficKeepsOnlyTheLineLimitAndNoHistory)
+{
+    form->maxUiLogLines = 200;
+    const std::string trace = "INVITE sip:100@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5060\r\n"
+                              "To: <sip:100@127.0.0.1>\r\nContent-Length: 0\r\n\r\n";
+    QTextDocument* document = redMain()->document();
+    for (int round = 0; round < 60; round++) {
+        if (round == 30)
+            child<QPushButton>("btnClear")->click();
+        for (int i = 0; i < 100; i++)
+            form->OnLog(trace.c_str());
+        tick();
+        // The limit plus the empty line after the last break.
+        ASSERT_LE(document->blockCount(), 201) << "round " << round;
+        ASSERT_FALSE(document->isUndoAvailable()) << "round " << round;
+        ASSERT_EQ(document->availableUndoSteps(), 0) << "round " << round;
+    }
+    EXPECT_EQ(redMain()->toPlainText().count('\n'), 200);
+    EXPECT_TRUE(shown().ends_with("Content-Length: 0\n\n")) << shown();
 }
 
 TEST_F(FormLogTest, CrLfIsOneLineBreak)

@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +61,12 @@ protected:
             first.Stop(15000);
     }
 
-    std::vector<std::string> env() const { return {"XDG_RUNTIME_DIR=" + runtime.path()}; }
+    std::vector<std::string> env() const
+    {
+        std::vector<std::string> all = {"XDG_RUNTIME_DIR=" + runtime.path()};
+        all.insert(all.end(), extraEnv.begin(), extraEnv.end());
+        return all;
+    }
 
     void startFirst()
     {
@@ -144,6 +151,7 @@ protected:
     TempDir profile;
     TempDir runtime;
     std::string socketPath;
+    std::vector<std::string> extraEnv;
     Process first;
 };
 
@@ -242,6 +250,50 @@ TEST_F(SecondInstance, SettingsFileThatIsNotARegularFileDoesNotHoldTheSecondStar
     }();
 }
 
+// Resumes a stopped process whichever way the test ends.
+struct Resume
+{
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+};
+
+// A first that hangs with its listen queue full takes no connection in:
+// the second start gives up within its time limit and ends, as when the
+// first does not answer. Its command line is lost, and it started no
+// instance of its own.
+TEST_F(SecondInstance, SenderGivesUpOnAnInstanceThatTakesNoOneIn)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+    std::vector<int> queued;
+    {
+        Resume resume{first.Pid()};
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        strncpy(addr.sun_path, socketPath.c_str(), sizeof(addr.sun_path) - 1);
+        bool full = false;
+        for (int i = 0; i < 256 && !full; i++) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ASSERT_GE(fd, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+                queued.push_back(fd);
+                continue;
+            }
+            full = errno == EAGAIN;
+            close(fd);
+            ASSERT_TRUE(full) << strerror(errno);
+        }
+        ASSERT_TRUE(full) << queued.size() << " connections queued";
+        EXPECT_EQ(second({"/vorn=HANGUP"}), 0);
+    }
+    for (const int fd : queued)
+        close(fd);
+    ASSERT_NO_FATAL_FAILURE(answerMarker(1));
+    EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 0u) << log();
+    EXPECT_EQ(countOf(log(), "Application started"), 1u) << log();
+    EXPECT_TRUE(first.Running());
+}
+
 TEST_F(SecondInstance, StaleSocketFileIsReplaced)
 {
     {
@@ -293,6 +345,8 @@ TEST_F(SecondInstance, AnotherUserIsClosedUnread)
     const std::string bytes = slotBytes({"", "/vorn=HANGUP"});
     const int result = RunUnprivileged([&] { return sendRaw(bytes) ? 1 : 0; });
     EXPECT_EQ(result, 0);
+    // Closed again: a second start uses the folder only while it is ours alone.
+    ASSERT_EQ(chmod((runtime.path() + "/vorn").c_str(), 0700), 0);
     ASSERT_NO_FATAL_FAILURE(answerMarker(1));
     EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 0u) << log();
 }
@@ -318,6 +372,156 @@ TEST_F(SecondInstance, SilentSenderIsDroppedUnreadAndBlocksNothing)
     close(fd);
     ASSERT_NO_FATAL_FAILURE(answerMarker(2));
     EXPECT_EQ(countOf(log(), "action = HANGUP\n"), 0u) << log();
+}
+
+// The runtime folder's own folder as someone else left it.
+struct FolderCase
+{
+    const char* name;
+    bool needsRoot;
+    // Makes the folder (or what stands in its place) at path.
+    std::function<bool(const std::string& path, const std::string& elsewhere)> make;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FolderCase kBadFolders[] = {
+    {"OpenToOthers", false,
+     [](const std::string& path, const std::string&) {
+         return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0;
+     }},
+    {"LinkToAFolderOfOurs", false,
+     [](const std::string& path, const std::string& elsewhere) {
+         return chmod(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), path.c_str()) == 0;
+     }},
+    {"AnotherUsers", true,
+     [](const std::string& path, const std::string&) {
+         return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), 65534, 65534) == 0;
+     }},
+    {"AFile", false, [](const std::string& path, const std::string&) { return WriteFileBytes(path, "x"); }},
+};
+
+// A runtime folder whose "vorn" is not ours alone: both starts meet in the
+// user's cache folder instead, so the command line is still handed over
+// and no second instance runs on the profile; what was found is left alone.
+class SecondInstanceFolder : public SecondInstance, public ::testing::WithParamInterface<FolderCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().needsRoot && geteuid() != 0)
+            GTEST_SKIP() << "needs root to make a folder of another user";
+        SecondInstance::SetUp();
+        const std::string folder = runtime.file("vorn");
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(GetParam().make(folder, elsewhere.path())) << strerror(errno);
+        ASSERT_EQ(lstat(folder.c_str(), &before), 0);
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        extraEnv = {"XDG_CACHE_HOME=" + cache.path()};
+        socketPath = InstanceChannel::SocketPath("Vorn");
+    }
+    void TearDown() override
+    {
+        SecondInstance::TearDown();
+        unsetenv("XDG_CACHE_HOME");
+    }
+
+    TempDir cache;
+    TempDir elsewhere;
+    struct stat before {};
+};
+
+TEST_P(SecondInstanceFolder, SocketMovesToTheCacheFolderAndTheCommandLineStillGoesOver)
+{
+    ASSERT_EQ(socketPath.rfind(cache.path() + "/vorn/", 0), 0u) << socketPath;
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    EXPECT_EQ(second({"/vorn=HANGUP"}), 0);
+    ASSERT_TRUE(waitForLog("action = HANGUP\n")) << log();
+    EXPECT_EQ(countOf(log(), "Application started"), 1u) << log();
+    EXPECT_TRUE(first.Running());
+
+    struct stat st;
+    ASSERT_EQ(stat((cache.path() + "/vorn").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    struct stat after;
+    const std::string folder = runtime.file("vorn");
+    ASSERT_EQ(lstat(folder.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    // Nothing was put there (nor where the link leads).
+    EXPECT_TRUE(!S_ISDIR(after.st_mode) || std::filesystem::is_empty(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadFolders, SecondInstanceFolder, ::testing::ValuesIn(kBadFolders),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+// Without a runtime folder the usual place is /tmp/vorn-<uid>, which any
+// user may make first. The programs run in a mount namespace of their own
+// in which that folder is one open to others or another user's; both
+// meet in the cache folder instead.
+TEST_F(SecondInstance, TmpFolderNotOursAloneMovesTheSocketToTheCacheFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace and a folder of another user";
+    const std::string usual = "/tmp/vorn-" + std::to_string(getuid());
+    // Only the place to mount on: the programs never see this one.
+    if (mkdir(usual.c_str(), 0700) != 0) {
+        ASSERT_EQ(errno, EEXIST) << strerror(errno);
+    }
+    // The fixture's runtime folder again, however the test ends.
+    struct RestoreEnv
+    {
+        std::string runtime;
+        ~RestoreEnv()
+        {
+            unsetenv("XDG_CACHE_HOME");
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+    } restore{runtime.path()};
+    for (const bool otherUser : {false, true}) {
+        SCOPED_TRACE(otherUser ? "another user's" : "open to others");
+        TempDir cache;
+        TempDir planted;
+        ASSERT_EQ(chmod(planted.path().c_str(), otherUser ? 0700 : 0755), 0);
+        if (otherUser) {
+            ASSERT_EQ(chown(planted.path().c_str(), 65534, 65534), 0);
+        }
+        // The test finds the socket where the programs will put it (its
+        // own usual place is no folder at all).
+        TempDir noFolder;
+        ASSERT_TRUE(WriteFileBytes(noFolder.file("vorn"), ""));
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", noFolder.path().c_str(), 1);
+        socketPath = InstanceChannel::SocketPath("Vorn");
+        ASSERT_EQ(socketPath.rfind(cache.path() + "/vorn/", 0), 0u) << socketPath;
+        const std::vector<std::string> unset = {"XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=" + cache.path()};
+
+        Process one;
+        ASSERT_TRUE(one.Start({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                               "mount --bind \"$0\" \"$1\" && exec \"$2\" \"$3\"", planted.path(), usual,
+                               kProgram, "/profiledir=" + profile.path()},
+                              unset))
+            << one.Error();
+        ASSERT_TRUE(PollUntil([&] { return InstanceChannel::Connection("Vorn").Connected() || !one.Running(); }))
+            << one.Output() << log();
+        if (!one.Running())
+            GTEST_SKIP() << "no mount namespace here: " << one.Output();
+        ASSERT_TRUE(waitForLog("Application started")) << log();
+        Process two;
+        ASSERT_TRUE(two.Start({"nsenter", "--target", std::to_string(one.Pid()), "--mount", "--", kProgram,
+                               "/profiledir=" + profile.path(), "/vorn=HANGUP"},
+                              unset))
+            << two.Error();
+        EXPECT_EQ(two.Wait(30000), 0) << two.Output();
+        EXPECT_TRUE(waitForLog("action = HANGUP\n", otherUser ? 2 : 1)) << log();
+        EXPECT_EQ(countOf(log(), "Application started"), otherUser ? 2u : 1u) << log();
+        EXPECT_TRUE(std::filesystem::is_empty(planted.path()));
+        EXPECT_EQ(one.Stop(15000), 0) << one.Output();
+    }
 }
 
 // The first instance on loopback with SIPp answering its calls.

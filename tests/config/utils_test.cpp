@@ -151,6 +151,8 @@ TEST(Utils, ExtractNumberFromUri)
         {"\"Bob\" <sip:bob@example.com>", "sip:bob"},
         {"@host", ""},
         {"a@b sip:x", ""},
+        {"a@b sip:x@y", "sip:x"}, // the "@" after the "sip:" ends it
+        {"x sip:@y", "sip:"},
         {"sip:a@b@c", "a"},
         {"SIP:123@host", "SIP:123"}, // the prefix is found with case
     };

@@ -301,6 +301,70 @@ TEST_F(CallOutTest, ProvisionalKindsAndRepeatedOk)
 	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
 }
 
+// A dial text that would break the INVITE's request line or To header
+// goes out with those characters escaped (and a log line saying so); a
+// display name with an address in angle brackets is taken apart into a
+// well-formed request. SIPp sees each INVITE well-formed.
+TEST_F(CallOutTest, TargetWithABlankQuoteOrBracketGoesOutEscaped)
+{
+	SippOptions o;
+	o.scenario = "uas_answer.xml";
+	o.calls = 6;
+	Sipp sipp(o);
+	ASSERT_TRUE(sipp.Start()) << sipp.Error();
+	const std::string hp = sipp.HostPort();
+	// Bare numbers go to the account's host: SIPp's.
+	mem_deref(ua_);
+	ua_ = nullptr;
+	const std::string aor = "<sip:alice@" + hp + ">;regint=0";
+	ASSERT_EQ(0, ua_alloc(&ua_, aor.c_str(), nullptr, "alice"));
+
+	const struct {
+		std::string target;
+		std::string sent;
+	} cases[] = {
+		{"sip:100 200@" + hp, "sip:100%20200@" + hp},
+		{"sip:100\"x@" + hp, "sip:100%22x@" + hp},
+		{"sip:1>00@" + hp, "sip:1%3E00@" + hp},
+		{"sip:1\r\nX-Injected: 1\r\n@" + hp,
+		 "sip:1%0D%0AX-Injected:%201%0D%0A@" + hp},
+		{"100 200", "sip:100%20200@" + hp},
+		{"\"Bob Smith\" <sip:bob@" + hp + ">", "sip:bob@" + hp},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.target);
+		EnginePrintCapture cap;
+		const size_t before = core_.Count(UA_EVENT_CALL_ESTABLISHED);
+		ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, c.target.c_str(),
+					nullptr, nullptr));
+		ASSERT_TRUE(ReLoopRunUntil(
+			[&] {
+				return core_.Count(UA_EVENT_CALL_ESTABLISHED) >
+				       before;
+			},
+			10000))
+			<< sipp.Report();
+		const bool escaped = c.sent.find('%') != std::string::npos;
+		EXPECT_EQ(escaped ? 1u : 0u,
+			  cap.count("dial URI escaped to '" + c.sent + "'"))
+			<< cap.all();
+		ua_hangup(ua_, call_, 0, nullptr);
+		call_ = nullptr;
+	}
+	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
+
+	const std::string msgs = sipp.Messages();
+	EXPECT_EQ(std::string::npos, msgs.find("X-Injected: 1")) << msgs;
+	for (const auto &c : cases) {
+		EXPECT_NE(std::string::npos,
+			  msgs.find("INVITE " + c.sent + " SIP/2.0\r\n"))
+			<< c.sent << msgs;
+		EXPECT_NE(std::string::npos,
+			  msgs.find("To: <" + c.sent + ">"))
+			<< c.sent << msgs;
+	}
+}
+
 TEST_F(CallOutTest, DialTextBecomesUriOfTheAccount)
 {
 	// The account's host, port and transport parameter go into the dial

@@ -186,6 +186,48 @@ TEST_F(CustomReq, ChallengeFromAForeignServerIsNotAnswered)
     EXPECT_EQ(1u, cap.count("not the account's registrar or proxy"));
 }
 
+// A target that would break the request line or the To header is refused
+// with a log line; the peer sees only the well-formed request after them.
+TEST_F(CustomReq, TargetWithABlankQuoteOrBracketIsRefused)
+{
+    Sipp uas("uas_request_ok.xml");
+    ASSERT_TRUE(uas.Start()) << uas.Error();
+    MakeUa(uas.HostPort());
+    const std::string hp = uas.HostPort();
+    const std::string bad[] = {
+        "sip:bob x@" + hp,
+        "sip:bob\"x@" + hp,
+        "sip:bob@" + hp + ">x",
+        "<sip:bob@" + hp + ">",
+        "sip:bob@" + hp + " SIP/2.0\r\nX-Injected: 1",
+    };
+    for (const std::string& target : bad) {
+        SCOPED_TRACE(target);
+        EnginePrintCapture cap;
+        EXPECT_EQ(EINVAL, sip_req_send(ua_, "INFO", target.c_str(), on_reply, &reports_, "%s",
+                                       "X-Vorn: custom\r\nContent-Length: 0\r\n\r\n"));
+        std::string shown = target;
+        for (char& c : shown)
+            if (c == '\r' || c == '\n')
+                c = '?';
+        EXPECT_EQ(1u, cap.count("INFO to '" + shown + "' not sent")) << cap.all();
+    }
+    // What this peer expects of the request.
+    const char* text = "X-Vorn: custom\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\n"
+                       "hello body";
+    const std::string good = "sip:bob@" + hp;
+    ASSERT_EQ(0, sip_req_send(ua_, "INFO", good.c_str(), on_reply, &reports_, "%s", text));
+    ASSERT_TRUE(WaitReports(1)) << uas.Report();
+    EXPECT_EQ(0, uas.Wait(10000)) << uas.Report();
+    ReLoopRun(200);
+    ASSERT_EQ(1u, reports_.size());
+    EXPECT_EQ(200, reports_[0].scode);
+    const std::string msgs = uas.Messages();
+    EXPECT_EQ(1u, count(msgs, "INFO sip:")) << msgs;
+    EXPECT_EQ(1u, count(msgs, "INFO " + good + " SIP/2.0\r\n")) << msgs;
+    EXPECT_EQ(std::string::npos, msgs.find("X-Injected")) << msgs;
+}
+
 TEST_F(CustomReq, MissingArgumentsSendNothing)
 {
     MakeUa("127.0.0.1:" + std::to_string(FreeSipPort()));

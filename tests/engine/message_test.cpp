@@ -167,7 +167,17 @@ TEST_F(Message, SendRefusesMissingArgumentsAndBadPeers)
     EXPECT_EQ(EINVAL, message_send(ua_, nullptr, "x", 1));
     EXPECT_EQ(EINVAL, message_send(ua_, "1", nullptr, 1));
     EXPECT_NE(0, message_send(ua_, "sip:", "x", 1));
+    // Peers that would break the request line or the To header.
+    EnginePrintCapture cap;
+    ua_set_sip_trace(true);
+    for (const char* peer : {"12 34", "sip:bob@127.0.0.1:5070>x", "sip:bob\"x@127.0.0.1:5070"}) {
+        EXPECT_EQ(EINVAL, message_send(ua_, peer, "x", 1)) << peer;
+        EXPECT_EQ(1u, cap.count("' not sent")) << peer << cap.all();
+        cap.clear();
+    }
     ReLoopRun(100);
+    ua_set_sip_trace(false);
+    EXPECT_EQ(0u, cap.count("MESSAGE sip:")) << cap.all();
     EXPECT_TRUE(sent.empty());
 }
 

@@ -41,11 +41,13 @@ TfrmLog::TfrmLog(QWidget* parent) : QWidget(parent, Qt::Window), link(std::make_
     setAttribute(Qt::WA_QuitOnClose, false);
     buildControls();
 
+    // Started by the first line queued after a drain, so the window moves
+    // lines in at most twice a second and never wakes while nothing comes.
     tmrUpdate = new QTimer(this);
     tmrUpdate->setObjectName("tmrUpdate");
     tmrUpdate->setInterval(500);
+    tmrUpdate->setSingleShot(true);
     connect(tmrUpdate, &QTimer::timeout, this, &TfrmLog::tmrUpdateTimer);
-    tmrUpdate->start();
 }
 
 TfrmLog::~TfrmLog()
@@ -153,9 +155,19 @@ void TfrmLog::OnLog(const char* text)
 void TfrmLog::AddEntry(TColor color, const AnsiString& text)
 {
     ScopedLock<Mutex> lock(mutex);
+    const bool wasEmpty = logQueue.empty();
     logQueue.push_back(LogEntry{color, text});
     if (logQueue.size() > maxUiLogLines.load())
         logQueue.pop_front();
+    // Any thread may get here; the timer is started on the GUI thread. A
+    // call queued for a window that is gone by then is dropped by Qt.
+    if (wasEmpty && !logQueue.empty())
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (!tmrUpdate->isActive())
+                    tmrUpdate->start();
+            },
+            Qt::QueuedConnection);
 }
 
 // ---- GUI thread ----

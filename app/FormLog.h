@@ -21,9 +21,10 @@ class QTimer;
 
 // The log window. Lines reach it from any thread through OnLog (the log's
 // callback) and wait in a bounded queue; the GUI thread moves them into the
-// text control twice a second. Closing only hides it: the queue keeps filling
-// and the timer keeps running, so the window holds the latest lines whenever
-// it is opened.
+// text control at most twice a second, half a second after the first line
+// that found the queue empty. Closing only hides it: the queue keeps filling
+// and is still moved in, so the window holds the latest lines whenever it is
+// opened.
 class TfrmLog : public QWidget
 {
 public:
@@ -51,7 +52,8 @@ public:
     // Any thread: queue one entry, dropping the oldest past maxUiLogLines.
     void AddEntry(TColor color, const AnsiString& text);
 
-    // Moves the queued lines into redMain (every 500 ms on the GUI thread).
+    // Moves the queued lines into redMain (on the GUI thread, 500 ms after
+    // the first line queued since the last move).
     void tmrUpdateTimer();
     // Switches and console font from the settings.
     void UpdateUi();

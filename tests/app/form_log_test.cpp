@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -121,6 +122,28 @@ TEST_F(FormLogTest, ControlsCarryTheirNamesAndTexts)
     QTimer* timer = child<QTimer>("tmrUpdate");
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 500);
+}
+
+// The window wakes for lines only: no period runs while nothing is logged;
+// the first line (from any thread) starts the half-second wait, the lines
+// after it join that move, and the timer runs again only for the next line.
+TEST_F(FormLogTest, TimerRunsOnlyWhileLinesWait)
+{
+    QTimer* timer = child<QTimer>("tmrUpdate");
+    ASSERT_NE(timer, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timer->isActive());
+
+    std::thread([this] { queueLines(1, 3); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timer->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 5000));
+    EXPECT_EQ(shown(), linesText(1, 3));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timer->isActive());
+
+    queueLines(4, 4);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(timer->isActive());
 }
 
@@ -247,8 +270,9 @@ TEST_F(FormLogTest, ClosedWindowKeepsCollectingLines)
     form->show();
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(child<QTimer>("tmrUpdate")->isActive());
     queueLines(1, 2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child<QTimer>("tmrUpdate")->isActive());
     tick();
     form->show();
     EXPECT_EQ(shown(), linesText(1, 2));

@@ -3,11 +3,13 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 #include "engine/print.h"
 #include "engine/ua/account.h"
 #include "engine/ua/call_priv.h"
 #include "engine/ua/pl_num.h"
+#include "engine/ua/req_target.h"
 #include "engine/ua/ua.h"
 
 int sipfrag_status_decode(const struct mbuf *mb, uint32_t *scode,
@@ -94,6 +96,7 @@ void sipnot_close_handler(int err, const struct sip_msg *msg, void *arg)
 int call_transfer(struct call *call, const char *target)
 {
 	char *refer_to = nullptr;
+	struct sip_addr addr;
 	struct uri uri;
 	struct pl pl;
 	int err;
@@ -116,6 +119,26 @@ int call_transfer(struct call *call, const char *target)
 	if (err)
 		return err;
 
+	/* A blank, quote, bracket or line break would end the Refer-To
+	 * header where the target does not, or add lines of its own: the
+	 * target goes out escaped, as a dialled one does. A name-addr
+	 * ("Bob" <sip:bob@host>) stands as it is. */
+	if (0 != sip_addr_decode(&addr, &pl) || !pl_isset(&addr.dname) ||
+	    strpbrk(target, "\r\n")) {
+		char *escaped = nullptr;
+
+		err = req_target_escape(&escaped, refer_to);
+		if (err)
+			goto out;
+		if (escaped) {
+			eng_warning("transfer target escaped to '%s': a blank, "
+				    "quote, angle bracket or control character "
+				    "has no place in it\n", escaped);
+			mem_deref(refer_to);
+			refer_to = escaped;
+		}
+	}
+
 	eng_info("transferring call to %s\n", refer_to);
 
 	call->sub = static_cast<struct sipsub *>(mem_deref(call->sub));
@@ -127,6 +150,7 @@ int call_transfer(struct call *call, const char *target)
 	if (err)
 		eng_warning("sipevent_drefer: %m\n", err);
 
+ out:
 	mem_deref(refer_to);
 	return err;
 }

@@ -89,6 +89,33 @@ TEST_F(CallDialogTest, HoldResumeInfoAndTransferSeenByThePeer)
 	EXPECT_EQ(1u, core_.Count(UA_EVENT_CALL_ESTABLISHED));
 }
 
+// A transfer target with a line break or a blank would end the Refer-To
+// header early or add header lines of the caller's making: it goes out
+// escaped, one header line, and the transfer still runs.
+TEST_F(CallDialogTest, TransferTargetThatWouldBreakTheHeaderGoesOutEscaped)
+{
+	ASSERT_EQ(0, ua_alloc(&ua_, "<sip:alice@127.0.0.1>;regint=0", nullptr,
+			      "alice"));
+	Sipp sipp("uas_refer_only.xml");
+	ASSERT_TRUE(sipp.Start()) << sipp.Error();
+	const std::string target = "sip:bob@" + sipp.HostPort();
+	ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, target.c_str(), nullptr,
+				nullptr));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000))
+		<< sipp.Report();
+
+	ASSERT_EQ(0, call_transfer(call_,
+				   "sip:900@127.0.0.1;x=a b\r\nX-Evil: 1"));
+	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_CLOSED, 10000))
+		<< sipp.Report();
+	EXPECT_EQ(0, sipp.Wait(10000)) << sipp.Report();
+	const std::string m = sipp.Messages();
+	EXPECT_EQ(std::string::npos, m.find("\nX-Evil")) << m;
+	EXPECT_NE(std::string::npos,
+		  m.find("Refer-To: sip:900@127.0.0.1;x=a%20b%0D%0AX-Evil:%201\r\n"))
+		<< m;
+}
+
 TEST_F(CallDialogTest, ReferInTheDialogStartsTheNewCallAndReportsIt)
 {
 	ASSERT_EQ(0, ua_alloc(&ua_, "<sip:alice@127.0.0.1>;regint=0", nullptr,

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Lets a merge go on past a member that does not read, so that one value of
@@ -50,6 +51,10 @@ public:
     std::string Summary() const;
 
 private:
+    // The step is the member's part of its path (".key" or "[i]"), made
+    // only when the read fails.
+    template <typename Read, typename Step>
+    static void GuardStep(const Json::Value& container, Step&& step, Read&& read);
     static JsonMemberFailures* Current();
     void Note(const Json::Value& container, const std::string& member, const char* reason);
 
@@ -58,8 +63,8 @@ private:
     JsonMemberFailures* outer;
 };
 
-template <typename Read>
-void JsonMemberFailures::Guard(const Json::Value& container, const char* key, Read&& read)
+template <typename Read, typename Step>
+void JsonMemberFailures::GuardStep(const Json::Value& container, Step&& step, Read&& read)
 {
     JsonMemberFailures* scope = Current();
     if (scope == nullptr) {
@@ -71,23 +76,18 @@ void JsonMemberFailures::Guard(const Json::Value& container, const char* key, Re
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        scope->Note(container, std::string(".") + key, e.what());
+        scope->Note(container, step(), e.what());
     }
+}
+
+template <typename Read>
+void JsonMemberFailures::Guard(const Json::Value& container, const char* key, Read&& read)
+{
+    GuardStep(container, [key] { return std::string(".") + key; }, std::forward<Read>(read));
 }
 
 template <typename Read>
 void JsonMemberFailures::Guard(const Json::Value& container, Json::ArrayIndex index, Read&& read)
 {
-    JsonMemberFailures* scope = Current();
-    if (scope == nullptr) {
-        read();
-        return;
-    }
-    try {
-        read();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        scope->Note(container, "[" + std::to_string(index) + "]", e.what());
-    }
+    GuardStep(container, [index] { return "[" + std::to_string(index) + "]"; }, std::forward<Read>(read));
 }

@@ -159,46 +159,37 @@ void never(void*)
 }
 
 // True while the thread is blocked in one of the polling calls a loop
-// uses, with *forever set when that wait has no time-out.
-bool blockedInWait(pid_t tid, bool* forever)
+// uses, with *forever set when that wait has no time-out; *ms (when given)
+// gets the time-out in ms of an epoll or poll wait (-1: none), -2 for the
+// other calls.
+bool blockedInWait(pid_t tid, bool* forever, long long* ms = nullptr)
 {
     unsigned long long a[6] = {};
+    long long timeout = -2;
+    bool blocked = true;
     switch (BlockedSyscall(tid, a)) {
     case SYS_epoll_wait:
     case SYS_epoll_pwait:
-        *forever = static_cast<int>(a[3]) < 0;
-        return true;
+        timeout = static_cast<int>(a[3]);
+        *forever = timeout < 0;
+        break;
     case SYS_poll:
-        *forever = static_cast<int>(a[2]) < 0;
-        return true;
+        timeout = static_cast<int>(a[2]);
+        *forever = timeout < 0;
+        break;
     case SYS_ppoll:
         *forever = a[2] == 0;
-        return true;
+        break;
     case SYS_select:
     case SYS_pselect6:
         *forever = a[4] == 0;
-        return true;
+        break;
     default:
-        return false;
+        blocked = false;
     }
-}
-
-// The time-out in ms of the polling call the thread is blocked in: -1
-// for none; false while it is not blocked in one.
-bool waitTimeoutMs(pid_t tid, long long* ms)
-{
-    unsigned long long a[6] = {};
-    switch (BlockedSyscall(tid, a)) {
-    case SYS_epoll_wait:
-    case SYS_epoll_pwait:
-        *ms = static_cast<int>(a[3]);
-        return true;
-    case SYS_poll:
-        *ms = static_cast<int>(a[2]);
-        return true;
-    default:
-        return false;
-    }
+    if (ms)
+        *ms = timeout;
+    return blocked;
 }
 
 // A distant timer is the only reason to wake: after its first pass the loop
@@ -216,7 +207,8 @@ TEST_F(MainLoop, DistantTimerIsWaitedForWithoutPolling)
 
     std::thread driver([&] {
         long long t = -2;
-        if (!waitFor([&] { return hookCalls.load() >= 1 && waitTimeoutMs(loopThread, &t); }))
+        bool forever = false;
+        if (!waitFor([&] { return hookCalls.load() >= 1 && blockedInWait(loopThread, &forever, &t); }))
             return eng_cancel();
         timeoutMs = t;
         eng_main_wake();

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -11,8 +12,8 @@
 
 #include "engine/queues/CallbackQueue.h"
 
-CallbackPoll::CallbackPoll(QTimer* timer, Handler handler, Periodic periodic, QObject* owner)
-    : QObject(owner), timer_(timer), handler_(std::move(handler)), periodic_(std::move(periodic))
+CallbackPoll::CallbackPoll(QTimer* timer, Handler handler, QObject* owner)
+    : QObject(owner), timer_(timer), handler_(std::move(handler))
 {
     connect(timer_, &QTimer::timeout, this, &CallbackPoll::Tick);
     fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -45,25 +46,19 @@ void CallbackPoll::onWake()
 {
     uint64_t count = 0;
     (void)!read(fd_, &count, sizeof(count));
-    Wake();
-}
-
-void CallbackPoll::Wake()
-{
-    if (!timer_->isActive())
-        timer_->start();
+    Tick();
 }
 
 void CallbackPoll::Tick()
 {
-    const bool keepTicking = periodic_ ? periodic_() : false;
+    // Without an eventfd the timer keeps polling, as it always did.
+    if (fd_ >= 0)
+        timer_->stop();
+    // A handler may end the window and this poll with it.
+    const QPointer<CallbackPoll> alive(this);
     Callback cb;
-    if (CallbackQueue::Instance()->GetCallback(cb) != 0) {
-        // Without an eventfd the timer keeps polling, as it always did.
-        if (fd_ >= 0 && !keepTicking)
-            timer_->stop();
-        return;
+    while (alive && CallbackQueue::Instance()->GetCallback(cb) == 0) {
+        if (handler_)
+            handler_(cb);
     }
-    if (handler_)
-        handler_(cb);
 }

@@ -83,9 +83,9 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
     connect(actShowLog, &QAction::triggered, this, &TfrmMain::actShowLogExecute);
     connect(actShowAbout, &QAction::triggered, this, &TfrmMain::actShowAboutExecute);
     connect(actShowSettings, &QAction::triggered, this, &TfrmMain::actShowSettingsExecute);
-    callbackPoll_ = std::make_unique<CallbackPoll>(
-        tmrCallbackPoll, [this](const Callback& cb) { DispatchCallback(cb); },
-        [this] { return CallbackPollDuties(); });
+    callbackPoll_ =
+        std::make_unique<CallbackPoll>(tmrCallbackPoll, [this](const Callback& cb) { DispatchCallback(cb); });
+    connectCallbackTimers();
     connectCallHandling();
     // Queued plugin scripts run on the GUI thread with this window's callbacks.
     PhoneInterface::SetCallbackRunScript(

@@ -16,6 +16,7 @@
 #include "scripting/ScriptCallbacks.h"
 
 class CallbackPoll;
+class ContactsFileCheck;
 class Settings;
 class QAbstractButton;
 class QAction;
@@ -158,10 +159,18 @@ public:
 
     // Call handling (callback dispatch, call control, peer display,
     // ringing, dial pad, tray); each group lives in its own unit.
-    // The periodic duties of one poll tick; true while they need ticks.
-    bool CallbackPollDuties();
-    // One callback of the engine (the poll hands them over one by one).
+    // One callback of the engine (the poll hands them over in order).
     void DispatchCallback(const Callback& cb);
+    // The running time of the connected call in the state label and the
+    // status file: the tick of tmrCallTime, which runs while connected.
+    void UpdateRunningCallTime();
+    // Reads the contacts file again when its time stamp changed.
+    void CheckContactsFile();
+    // Starts the contacts file check afresh as the settings say.
+    void StartContactsFileCheck();
+    // The plugins queued something: polls them now and then on
+    // tmrPluginPoll until nothing is pending.
+    void WakePluginPoll();
 
     // Phone plugins: the handlers the plugin host calls (GUI thread but
     // for the store forwarders), installed by WirePhonePlugins.
@@ -280,6 +289,8 @@ public:
     QTimer* tmrScript = nullptr;
     QTimer* tmrScript2 = nullptr;
     QTimer* tmrClearCallState = nullptr;
+    QTimer* tmrCallTime = nullptr;
+    QTimer* tmrPluginPoll = nullptr;
 
     // False when the settings file did not read whole and could not be
     // kept aside: finalising then leaves it as it is.
@@ -336,6 +347,7 @@ private:
     bool trayNotificationShown = false;
     std::unique_ptr<Bitmaps> bitmaps_;
     std::unique_ptr<CallbackPoll> callbackPoll_;
+    ContactsFileCheck* contactsFileCheck_ = nullptr;
     int lastButtonClick_ = -1;
     bool finalized_ = false;
     // Finalize ran and finishFinalize has not yet.
@@ -354,9 +366,7 @@ private:
     void handleCallState(const Callback& cb);
     void handleEngineEvent(const Callback& cb);
     void dialKey(char key, int sourceId);
-    unsigned tickCounter_ = 0;
-    unsigned contactsCheckCounter_ = 0;
-    unsigned pluginPollCounter_ = 0;
+    void connectCallbackTimers();
     bool ranCommandLineOnRegistration_ = false;
     bool ranCommandLineOnStart_ = false;
 };

@@ -150,6 +150,9 @@ void TfrmMain::ApplySettings(const Settings& previous)
         RegisterGlobalHotKeys();
     if (previous.Contacts.File != now.Contacts.File)
         LoadContacts();
+    if (previous.Contacts.CheckIfFileUpdated != now.Contacts.CheckIfFileUpdated ||
+        previous.Contacts.CheckIfFileUpdatedPeriod != now.Contacts.CheckIfFileUpdatedPeriod)
+        StartContactsFileCheck();
     if (frmContacts) {
         frmContacts->SetFilterUsingNote(now.Contacts.FilterUsingNote);
         frmContacts->SetStoreNoteInSeparateFile(now.Contacts.StoreNoteInSeparateFile);

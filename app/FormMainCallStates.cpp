@@ -11,7 +11,6 @@
 
 #include "app/AutoAnswerDelay.h"
 #include "app/CallState.h"
-#include "app/CallbackPoll.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
@@ -75,6 +74,7 @@ void TfrmMain::handleCallState(const Callback& cb)
 
     switch (cb.state) {
     case Callback::CALL_STATE_CLOSED: {
+        tmrCallTime->stop();
         if (currentCall.ringStarted) {
             ControlQueue::Instance()->StopRing();
             currentCall.ringStarted = 0;
@@ -241,9 +241,8 @@ void TfrmMain::handleCallState(const Callback& cb)
         if (currentCall.incoming && appSettings.HttpQuery.OpenMode == Settings::_HttpQuery::OPEN_MODE_ACCEPTED)
             HttpQueryForCall();
         writeStatus();
-        // The running time needs the poll's ticks while the call lasts.
-        if (callbackPoll_)
-            callbackPoll_->Wake();
+        // The running time is shown once a second while the call lasts.
+        tmrCallTime->start();
         break;
     case Callback::CALL_STATE_TRANSFER:
         currentCall.uri = cb.caller;

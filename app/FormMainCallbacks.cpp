@@ -1,5 +1,7 @@
-// The callback poll's tick: its periodic duties, then one engine record,
-// handed on by kind. Call states have their own unit.
+// The engine's records handed on by kind, and the window's periodic
+// duties, each on a timer that runs only while it has work: the running
+// call time, the contacts file check and the plugin poll. Call states
+// have their own unit.
 #include "app/FormMain.h"
 
 #include <QLabel>
@@ -7,11 +9,9 @@
 #include <QSlider>
 #include <QTimer>
 
-#include <cstdint>
-
 #include "app/AppStatus.h"
 #include "app/CallState.h"
-#include "app/CallbackPoll.h"
+#include "app/ContactsFileCheck.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
@@ -37,39 +37,76 @@ int secondsSince(DateTime start)
 
 } // namespace
 
-bool TfrmMain::CallbackPollDuties()
+namespace {
+
+// The plugins' queued scripts and status texts are taken one of each per
+// poll, at this pace while any is pending.
+constexpr int kPluginPollMs = 60;
+
+} // namespace
+
+void TfrmMain::connectCallbackTimers()
 {
-    tickCounter_++;
-    if (tickCounter_ % 20 == 0 && currentCall.connected) {
-        const AnsiString text = RunningCallStateText(secondsSince(currentCall.timeConnected));
-        lblCallState->setText(QString::fromStdString(text));
-        WriteStatusFile(lbl2ndParty->text().toStdString(), lbl2ndPartyDesc->text().toStdString(), text);
-    }
-    const Settings::_Contacts& c = appSettings.Contacts;
-    if (c.CheckIfFileUpdated) {
-        contactsCheckCounter_++;
-        const int interval = tmrCallbackPoll->interval() > 0 ? tmrCallbackPoll->interval() : 10;
-        // 64 bits: a period of days must not wrap into a short one.
-        uint64_t threshold = static_cast<uint64_t>(c.CheckIfFileUpdatedPeriod) * 1000u / static_cast<unsigned>(interval);
-        if (threshold < 100)
-            threshold = 100;
-        if (contactsCheckCounter_ > threshold) {
-            contactsCheckCounter_ = 0;
-            FILETIME now;
-            if (GetFileLastWriteTime(GetContactsFileName(), now) != 0)
-                now = FILETIME();
-            if (!(now == contacts.GetFileTime())) {
-                LOG("Contacts file time stamp changed - reloading...\n");
-                contacts.Read();
-            }
-        }
-    }
-    pluginPollCounter_++;
-    if (pluginPollCounter_ > 5) {
-        pluginPollCounter_ = 0;
+    // Precise: the label shows whole seconds, so a tick must not come early.
+    tmrCallTime = new QTimer(this);
+    tmrCallTime->setObjectName("tmrCallTime");
+    tmrCallTime->setTimerType(Qt::PreciseTimer);
+    tmrCallTime->setInterval(1000);
+    connect(tmrCallTime, &QTimer::timeout, this, &TfrmMain::UpdateRunningCallTime);
+
+    tmrPluginPoll = new QTimer(this);
+    tmrPluginPoll->setObjectName("tmrPluginPoll");
+    tmrPluginPoll->setInterval(kPluginPollMs);
+    connect(tmrPluginPoll, &QTimer::timeout, this, [this] {
         PhoneInterface::Poll();
+        if (!PhoneInterface::HasPending())
+            tmrPluginPoll->stop();
+    });
+
+    contactsFileCheck_ = new ContactsFileCheck([this] { CheckContactsFile(); }, this);
+    StartContactsFileCheck();
+    if (PhoneInterface::HasPending())
+        WakePluginPoll();
+}
+
+void TfrmMain::UpdateRunningCallTime()
+{
+    if (!currentCall.connected) {
+        tmrCallTime->stop();
+        return;
     }
-    return currentCall.connected || c.CheckIfFileUpdated || PhoneInterface::HasPending();
+    const AnsiString text = RunningCallStateText(secondsSince(currentCall.timeConnected));
+    lblCallState->setText(QString::fromStdString(text));
+    WriteStatusFile(lbl2ndParty->text().toStdString(), lbl2ndPartyDesc->text().toStdString(), text);
+}
+
+void TfrmMain::StartContactsFileCheck()
+{
+    const Settings::_Contacts& c = appSettings.Contacts;
+    if (contactsFileCheck_)
+        contactsFileCheck_->Start(c.CheckIfFileUpdated, c.CheckIfFileUpdatedPeriod);
+}
+
+void TfrmMain::CheckContactsFile()
+{
+    FILETIME now;
+    if (GetFileLastWriteTime(GetContactsFileName(), now) != 0)
+        now = FILETIME();
+    if (!(now == contacts.GetFileTime())) {
+        LOG("Contacts file time stamp changed - reloading...\n");
+        contacts.Read();
+    }
+}
+
+void TfrmMain::WakePluginPoll()
+{
+    if (!tmrPluginPoll || tmrPluginPoll->isActive())
+        return;
+    // Started first: a script that pumps events meanwhile finds it running.
+    tmrPluginPoll->start();
+    PhoneInterface::Poll();
+    if (!PhoneInterface::HasPending())
+        tmrPluginPoll->stop();
 }
 
 void TfrmMain::DispatchCallback(const Callback& cb)

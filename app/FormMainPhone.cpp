@@ -11,7 +11,6 @@
 
 #include "app/AppStatus.h"
 #include "app/CallState.h"
-#include "app/CallbackPoll.h"
 #include "config/Log.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
@@ -53,11 +52,10 @@ void TfrmMain::WirePhonePlugins()
     PhoneInterface::appStatusHandler = [](const AnsiString& id, int priority, const AnsiString& text) {
         AppStatus::Set(id, priority, text);
     };
-    // A plugin thread queued a script or a status text: start the idle
+    // A plugin thread queued a script or a status text: start the plugin
     // poll from the GUI thread.
     PhoneInterface::wakeHandler = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { if (callbackPoll_) callbackPoll_->Wake(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { WakePluginPoll(); }, Qt::QueuedConnection);
     };
     PhoneInterface::SetTrayPopupMenu(popupTray);
 }

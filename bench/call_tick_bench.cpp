@@ -1,7 +1,6 @@
-// The GUI side of one callback-poll tick while a call is connected: the
-// tick that refreshes the running time in the state label and rewrites
-// the integration status file (every 20th tick), and an ordinary tick
-// without a record. Real main window on Qt's offscreen platform, the
+// The GUI side of the once-a-second tick while a call is connected: it
+// refreshes the running time in the state label and rewrites the
+// integration status file. Real main window on Qt's offscreen platform, the
 // status file written into a temporary profile. Median and p99 of the
 // single ticks are reported as counters (in microseconds).
 
@@ -77,11 +76,8 @@ void BM_ConnectedTickWithStatusFile(benchmark::State& state)
     window();
     std::vector<double> us;
     for (auto _ : state) {
-        // Up to the tick that writes: 19 ordinary ones first.
-        for (int i = 0; i < 19; i++)
-            frmMain->CallbackPollDuties();
         const auto start = std::chrono::steady_clock::now();
-        frmMain->CallbackPollDuties();
+        frmMain->UpdateRunningCallTime();
         const auto end = std::chrono::steady_clock::now();
         const double d = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(d);
@@ -90,13 +86,5 @@ void BM_ConnectedTickWithStatusFile(benchmark::State& state)
     report(state, us);
 }
 BENCHMARK(BM_ConnectedTickWithStatusFile)->UseManualTime()->Iterations(5000);
-
-void BM_OrdinaryTick(benchmark::State& state)
-{
-    window();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(frmMain->CallbackPollDuties());
-}
-BENCHMARK(BM_OrdinaryTick);
 
 } // namespace

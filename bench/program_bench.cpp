@@ -11,6 +11,10 @@
 //                    process, wake-ups per second of all its threads
 //                    (context switches), and from SIGTERM to the process's
 //                    end.
+//   InCallGuiWakeups a call placed from the command line to SIPp, answered
+//                    with PCMU and silent: over 5 s of the connected call,
+//                    wake-ups per second of the GUI thread and of all the
+//                    process's threads (context switches).
 //
 // Results depend heavily on machine load.
 
@@ -127,9 +131,20 @@ private:
     std::thread thread_;
 };
 
-bool writeSettings(const std::string& dir, unsigned short registrarPort)
+void setAudioModule(UaConf::AudioCfg& cfg, const char* mod)
+{
+    strncpy(cfg.mod, mod, sizeof(cfg.mod) - 1);
+}
+
+bool writeSettings(const std::string& dir, unsigned short registrarPort, bool nullAudio = false)
 {
     Settings s;
+    if (nullAudio) {
+        // No sound card needed: the call's audio runs on the null devices.
+        for (UaConf::AudioCfg* cfg : {&s.uaConf.audioCfgSrc, &s.uaConf.audioCfgPlay, &s.uaConf.audioCfgAlert,
+                                      &s.uaConf.audioCfgRing})
+            setAudioModule(*cfg, "nullaudio");
+    }
     UaConf::Account& acc = s.uaConf.accounts.front();
     acc.user = "bench";
     acc.reg_server = "127.0.0.1:" + std::to_string(registrarPort);
@@ -143,7 +158,9 @@ bool writeSettings(const std::string& dir, unsigned short registrarPort)
 class Program
 {
 public:
-    explicit Program(const std::string& profile)
+    // `extra`: one more command-line argument (e.g. a call target); the
+    // program runs in the profile directory, where its status file goes.
+    explicit Program(const std::string& profile, const std::string& extra = "")
     {
         start_ = Clock::now();
         pid_ = fork();
@@ -153,8 +170,13 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (chdir(profile.c_str()) != 0)
+                _exit(127);
             const std::string arg = "/profiledir=" + profile;
-            execl(VORN_EXECUTABLE, VORN_EXECUTABLE, arg.c_str(), static_cast<char*>(nullptr));
+            if (extra.empty())
+                execl(VORN_EXECUTABLE, VORN_EXECUTABLE, arg.c_str(), static_cast<char*>(nullptr));
+            else
+                execl(VORN_EXECUTABLE, VORN_EXECUTABLE, arg.c_str(), extra.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -278,6 +300,17 @@ long statusValue(const std::string& file, const char* field)
     return 0;
 }
 
+long taskSwitches(const std::string& status)
+{
+    return statusValue(status, "voluntary_ctxt_switches:") + statusValue(status, "nonvoluntary_ctxt_switches:");
+}
+
+// Context switches of the process's main thread (the GUI thread) so far.
+long guiThreadSwitches(pid_t pid)
+{
+    return taskSwitches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+}
+
 // Context switches of every thread of the process so far.
 long contextSwitches(pid_t pid)
 {
@@ -328,5 +361,86 @@ void IdleRegistered(benchmark::State& state)
     state.counters["exit_ms"] = vorn.Terminate();
 }
 BENCHMARK(IdleRegistered)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// SIPp answering one call with PCMU on a loopback port; it sends no RTP.
+class SippAnswer
+{
+public:
+    explicit SippAnswer(unsigned short port)
+    {
+        const std::string scenario = std::string(VORN_SOURCE_DIR) + "/tests/engine/scenarios/uas_answer.xml";
+        const std::string p = std::to_string(port);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("sipp", "sipp", "-sf", scenario.c_str(), "-i", "127.0.0.1", "-p", p.c_str(), "-t", "u1", "-m",
+                   "1", "-nostdin", "-timeout", "120s", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~SippAnswer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+unsigned short freeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    unsigned short port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+void InCallGuiWakeups(benchmark::State& state)
+{
+    Profile profile;
+    Registrar registrar;
+    if (!writeSettings(profile.dir, registrar.Port(), true)) {
+        state.SkipWithError("settings not written");
+        return;
+    }
+    const unsigned short sippPort = freeUdpPort();
+    SippAnswer sipp(sippPort);
+    // Called on the first registration.
+    Program vorn(profile.dir, "/vorn=sip:100@127.0.0.1:" + std::to_string(sippPort));
+    if (!waitForText(profile.dir + "/myfile.txt", "Connected", 20000)) {
+        state.SkipWithError("no connected call within 20 s");
+        return;
+    }
+    double gui = 0;
+    double all = 0;
+    for (auto _ : state) {
+        // Whatever the call's start set going has settled.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long guiBefore = guiThreadSwitches(vorn.Pid());
+        const long allBefore = contextSwitches(vorn.Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        gui = (guiThreadSwitches(vorn.Pid()) - guiBefore) / 5.0;
+        all = (contextSwitches(vorn.Pid()) - allBefore) / 5.0;
+        state.SetIterationTime(7);
+    }
+    state.counters["gui_wakeups_per_s"] = gui;
+    state.counters["all_wakeups_per_s"] = all;
+    vorn.Terminate();
+}
+BENCHMARK(InCallGuiWakeups)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

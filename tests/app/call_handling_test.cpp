@@ -297,7 +297,7 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     EXPECT_EQ(std::filesystem::path(sent[0].target).parent_path(), profile.path() + "/recordings");
     EXPECT_EQ(count("Record file: "), 1);
 
-    // The running time shows while the poll ticks on.
+    // The running time shows once a second while the call lasts.
     ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text().startsWith("Connected, 00:0"); }, 5000));
     EXPECT_EQ(readFile("myfile.txt").substr(0, 19), "abc;;Connected, 00:");
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);

@@ -1,5 +1,5 @@
 // The engine reports other than call states, handed to the real main window
-// one by one as its poll does; and the poll's contacts-file check.
+// one by one as its poll does.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -231,54 +231,6 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         if (c.logLine) {
             EXPECT_EQ(count(c.logLine), 1) << logged;
         }
-    }
-}
-
-// The contacts file is looked at once the poll has ticked more than the
-// period's worth of 10 ms ticks (at least 100); the period in ms is taken
-// in 64 bits, so a period of days never becomes a short one.
-TEST_F(CallbackKindsTest, ContactsFileCheckFollowsThePeriodWithoutWrapping)
-{
-    frmMain->tmrCallbackPoll->stop();
-    const std::string file = GetContactsFileName();
-    std::ofstream(file) << "{}";
-    auto touch = [&, t = std::filesystem::file_time_type::clock::now()]() mutable {
-        t += std::chrono::seconds(10);
-        std::filesystem::last_write_time(file, t);
-    };
-    const char* reload = "Contacts file time stamp changed - reloading...\n";
-    appSettings.Contacts.CheckIfFileUpdated = true;
-    appSettings.Contacts.CheckIfFileUpdatedPeriod = 1;
-    touch();
-    // Line the tick counter up with a reload.
-    for (int i = 0; i < 1000 && count(reload) == 0; i++)
-        frmMain->CallbackPollDuties();
-    ASSERT_EQ(count(reload), 1);
-
-    struct Case
-    {
-        unsigned period;
-        int quietTicks;  // ticks that may not reload
-        bool reloadsNext;
-    } const cases[] = {
-        {1, 100, true},
-        {2, 200, true},
-        {0, 100, true},  // the minimum
-        // 4294968 s in ms wraps to 704 in 32 bits: a reload after 100 ticks.
-        {4294968, 5000, false},
-    };
-    int reloads = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.period);
-        appSettings.Contacts.CheckIfFileUpdatedPeriod = c.period;
-        touch();
-        for (int i = 0; i < c.quietTicks; i++)
-            frmMain->CallbackPollDuties();
-        EXPECT_EQ(count(reload), reloads);
-        frmMain->CallbackPollDuties();
-        if (c.reloadsNext)
-            reloads++;
-        EXPECT_EQ(count(reload), reloads);
     }
 }
 

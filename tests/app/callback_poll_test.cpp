@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -43,14 +46,69 @@ TEST_F(CallbackPollTest, IdleQueueStopsTheTimerAndAPushFromAnyThreadStartsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 5000));
 }
 
-TEST_F(CallbackPollTest, OneRecordPerTick)
+// A burst is handed on whole by the wake it caused, oldest first: the
+// records do not wait for ticks of their own.
+TEST_F(CallbackPollTest, OneWakeHandsOnEveryWaitingRecordInOrder)
 {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 5000));
+    const int n = 50;
+    std::thread engine([] {
+        for (int i = 0; i < n; i++) {
+            if (i % 2)
+                CallbackQueue::Instance()->OnAudioError();
+            else
+                CallbackQueue::Instance()->ChangeAppState(Callback::APP_INITIALIZED);
+        }
+    });
+    engine.join();
+    QSignalSpy ticks(&timer, &QTimer::timeout);
+    QDeadlineTimer deadline(5000);
+    while (got.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The first pass of the event loop that handed anything on handed all.
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        EXPECT_EQ(got[static_cast<size_t>(i)], i % 2 ? Callback::AUDIO_ERROR : Callback::APP_STATE) << i;
+    EXPECT_EQ(ticks.count(), 0);
+    EXPECT_FALSE(timer.isActive());
+
+    // A direct look hands on all that waits, too.
+    got.clear();
     for (int i = 0; i < 3; i++)
         CallbackQueue::Instance()->OnAudioError();
     poll->Tick();
-    EXPECT_EQ(got.size(), 1u);
-    poll->Tick();
-    EXPECT_EQ(got.size(), 2u);
+    EXPECT_EQ(got.size(), 3u);
+}
+
+// A handler that runs a nested event loop (a script that pumps events)
+// lets the records after its own be handed on meanwhile: each once, in
+// the order they were pushed.
+TEST_F(CallbackPollTest, RecordsHandedOnInANestedEventLoopComeInOrderOnce)
+{
+    std::vector<int> order;
+    bool nested = false;
+    bool nestedCame = false;
+    poll.reset();
+    poll = std::make_unique<CallbackPoll>(&timer, [&](const Callback& cb) {
+        order.push_back(cb.recorderId);
+        if (cb.recorderId == 1 && !nested) {
+            nested = true;
+            std::thread engine([] {
+                for (int id = 3; id <= 5; id++)
+                    CallbackQueue::Instance()->ChangeRecorderState(id, 0);
+            });
+            engine.join();
+            // Waits inside the handler until the nested records came.
+            nestedCame = QTest::qWaitFor([&] { return order.size() >= 5; }, 5000);
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 5000));
+    for (int id = 0; id <= 2; id++)
+        CallbackQueue::Instance()->ChangeRecorderState(id, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 6; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(nestedCame);
 }
 
 TEST_F(CallbackPollTest, GoneWindowIsNotWoken)

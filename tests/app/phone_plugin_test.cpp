@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 
+#include "app/AppStatus.h"
 #include "app/CallState.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
@@ -232,4 +234,21 @@ TEST_F(PhonePluginMainWindow, ScriptOfAKeyReportedInABroadcastMayDisableThePlugi
     for (const Command& cmd : drain())
         types.push_back(cmd.type);
     EXPECT_EQ(types, (std::vector<Command::type_e>{Command::CALL}));
+}
+
+// Status texts a plugin queued reach the window through the plugin poll,
+// in order; the poll stops once nothing is pending.
+TEST_F(PhonePluginMainWindow, QueuedStatusTextsArriveAndThePluginPollStops)
+{
+    QTimer* pluginPoll = frmMain->findChild<QTimer*>("tmrPluginPoll");
+    ASSERT_NE(pluginPoll, nullptr);
+    EXPECT_FALSE(pluginPoll->isActive());
+    AppStatus::Clear();
+    for (const char* s : {"status a 1 one", "status b 2 two", "status c 3 three"})
+        EXPECT_EQ(Send(s), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !PhoneInterface::HasPending(); }, 5000));
+    EXPECT_EQ(AppStatus::Hint(), "one\r\ntwo\r\nthree");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pluginPoll->isActive(); }, 5000));
+    EXPECT_FALSE(frmMain->tmrCallbackPoll->isActive());
+    AppStatus::Clear();
 }

@@ -1,12 +1,13 @@
 // What it measures: how evenly the paced audio sources hand out frames and
 // what their threads cost. For aufile (2 ms wake-ups on the monotonic
 // clock, catch-up of up to four frames), aufile_mm (periodic timer) and
-// nullaudio (4 ms polling) it records the intervals between read-handler
-// calls over a few seconds of 20 ms packets and reports the median and
-// 99th-percentile deviation from 20 ms, and the process CPU time per second
-// of wall time while the source runs. For winwave2 it reports the CPU of
-// its polling threads (capture 2 ms, playback 5 ms) while the device holds
-// every buffer, i.e. while the module is idle.
+// nullaudio (a clock that sleeps to each frame's deadline) it records the
+// intervals between read-handler calls over a few seconds of 20 ms packets
+// and reports the median and 99th-percentile deviation from 20 ms, and the
+// process CPU time per second of wall time while the source runs. For
+// winwave2 it reports the CPU of its polling threads (capture 2 ms,
+// playback 5 ms) while the device holds every buffer, i.e. while the module
+// is idle.
 //
 // NullAudioCall: the silent devices of one 20 ms call, a nullaudio source
 // and player allocated with the same handler argument as the audio stream

@@ -1,12 +1,20 @@
 // What it measures: how evenly the paced audio sources hand out frames and
 // what their threads cost. For aufile (2 ms wake-ups on the monotonic
 // clock, catch-up of up to four frames), aufile_mm (periodic timer) and
-// nullaudio (4 ms polling) it records the intervals between read-handler
-// calls over a few seconds of 20 ms packets and reports the median and
-// 99th-percentile deviation from 20 ms, and the process CPU time per second
-// of wall time while the source runs. For winwave2 it reports the CPU of
-// its polling threads (capture 2 ms, playback 5 ms) while the device holds
-// every buffer, i.e. while the module is idle.
+// nullaudio (a clock that sleeps to each frame's deadline) it records the
+// intervals between read-handler calls over a few seconds of 20 ms packets
+// and reports the median and 99th-percentile deviation from 20 ms, and the
+// process CPU time per second of wall time while the source runs. For
+// winwave2 it reports the CPU of its polling threads (capture 2 ms,
+// playback 5 ms) while the device holds every buffer, i.e. while the module
+// is idle.
+//
+// NullAudioCall: the silent devices of one 20 ms call, a nullaudio source
+// and player allocated with the same handler argument as the audio stream
+// does; it reports the module's threads, their wake-ups per second (context
+// switches of those threads, /proc/self/task/<tid>/status) and their CPU time
+// per second of wall time (/proc/self/task/<tid>/schedstat), and the frames
+// each side got per second. Source alone and player alone for comparison.
 //
 // Run by hand: build/bench/bench_audio_pacing
 
@@ -17,12 +25,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include "engine/ua/audev.h"
@@ -198,6 +211,116 @@ void IdlePolling(benchmark::State& state, bool capture)
     libre_close();
 }
 
+
+std::set<long> task_ids()
+{
+    std::set<long> ids;
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return ids;
+    while (struct dirent* e = readdir(d))
+        if (e->d_name[0] != '.')
+            ids.insert(strtol(e->d_name, nullptr, 10));
+    closedir(d);
+    return ids;
+}
+
+// Context switches (each sleep and wake of a pacing thread is one) and CPU
+// nanoseconds of the given threads.
+struct TaskCost {
+    double switches = 0;
+    double cpu_ns = 0;
+};
+
+TaskCost task_cost(const std::set<long>& ids)
+{
+    TaskCost c;
+    for (long id : ids) {
+        const std::string dir = "/proc/self/task/" + std::to_string(id);
+        std::ifstream status(dir + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                c.switches += std::stod(line.substr(line.find(':') + 1));
+        std::ifstream sched(dir + "/schedstat");
+        double ns = 0;
+        if (sched >> ns)
+            c.cpu_ns += ns;
+    }
+    return c;
+}
+
+struct CallSide {
+    std::atomic<unsigned> frames{0};
+};
+
+struct CallArg {
+    CallSide src, play;
+};
+
+void call_read(const uint8_t*, size_t, void* arg)
+{
+    static_cast<CallArg*>(arg)->src.frames++;
+}
+
+bool call_write(uint8_t* buf, size_t sz, void* arg)
+{
+    memset(buf, 0, sz);
+    static_cast<CallArg*>(arg)->play.frames++;
+    return true;
+}
+
+void NullAudioCall(benchmark::State& state, bool source, bool player)
+{
+    libre_init();
+    module_init();
+    if (module_load(nullptr, "nullaudio")) {
+        state.SkipWithError("module does not load");
+        return;
+    }
+
+    for (auto _ : state) {
+        CallArg arg;
+        struct audev_prm prm = {0, 8000, 1, 160};
+        struct ausrc_st* src = nullptr;
+        struct auplay_st* play = nullptr;
+        const std::set<long> before = task_ids();
+        int err = 0;
+        if (player)
+            err |= auplay_alloc(&play, "nullaudio", &prm, "", call_write, &arg);
+        if (source)
+            err |= ausrc_alloc(&src, "nullaudio", &prm, "", call_read, nullptr, &arg);
+        if (err) {
+            state.SkipWithError("device does not start");
+            mem_deref(src);
+            mem_deref(play);
+            break;
+        }
+        std::set<long> mine;
+        for (long id : task_ids())
+            if (!before.count(id))
+                mine.insert(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const TaskCost c0 = task_cost(mine);
+        const unsigned src0 = arg.src.frames, play0 = arg.play.frames;
+        const double wall0 = now_ms();
+        std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
+        const TaskCost c1 = task_cost(mine);
+        const double s = (now_ms() - wall0) / 1000.0;
+        const unsigned src1 = arg.src.frames, play1 = arg.play.frames;
+        mem_deref(src);
+        mem_deref(play);
+        state.counters["threads"] = double(mine.size());
+        state.counters["wakeups_per_s"] = (c1.switches - c0.switches) / s;
+        state.counters["cpu_ms_per_s"] = (c1.cpu_ns - c0.cpu_ns) / 1e6 / s;
+        state.counters["src_frames_per_s"] = (src1 - src0) / s;
+        state.counters["play_frames_per_s"] = (play1 - play0) / s;
+    }
+    module_close();
+    libre_close();
+}
+
 }
 
 BENCHMARK_CAPTURE(Pacing, aufile, "aufile")->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -205,3 +328,8 @@ BENCHMARK_CAPTURE(Pacing, aufile_mm, "aufile_mm")->Iterations(1)->Unit(benchmark
 BENCHMARK_CAPTURE(Pacing, nullaudio, "nullaudio")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(IdlePolling, winwave2_capture, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(IdlePolling, winwave2_playback, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NullAudioCall, source, true, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NullAudioCall, player, false, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NullAudioCall, source_and_player, true, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

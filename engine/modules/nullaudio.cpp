@@ -1,10 +1,9 @@
 #include "engine/modules/nullaudio.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <pthread.h>
 
+#include "engine/modules/nullaudio_clock.h"
 #include "engine/modules/pacer.h"
 #include "engine/ua/audev.h"
 
@@ -12,18 +11,16 @@ extern "C" {
 #include <re.h>
 }
 
-/* Source and player share one state layout: the thread does the same
- * pacing for both and only differs in what it does with the frame. */
+/* Source and player share one state layout: the clock paces both the
+ * same way, and they only differ in what they do with the frame. */
 struct nullaudio_st {
 	const void *rec;            /* referenced source or player record */
-	uint64_t frame_ns;          /* one packet time */
-	size_t frame_size;          /* samples, all channels */
-	std::atomic<bool> run;
-	bool started;
-	pthread_t thread;
+	uint8_t *buf;               /* one frame */
+	size_t sz;                  /* its bytes */
 	ausrc_read_h *rh;
 	auplay_write_h *wh;
 	void *arg;
+	struct nullclock_member clock;
 };
 
 struct ausrc_st {
@@ -36,52 +33,26 @@ struct auplay_st {
 
 namespace {
 
-/* Frames owed after a late wake-up that are still delivered at once. */
-constexpr unsigned max_catch_up = 4;
-
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
 
-void *thread_main(void *arg)
+void state_tick(void *arg)
 {
 	auto *st = static_cast<struct nullaudio_st *>(arg);
-	const size_t sz = st->frame_size * 2;
-	auto *buf = static_cast<uint8_t *>(mem_zalloc(sz, nullptr));
-	struct pacer pacer;
 
-	if (!buf)
-		return nullptr;
-
-	pacer_start(&pacer, st->frame_ns, max_catch_up);
-
-	while (st->run) {
-		unsigned due = 0;
-
-		if (pacer_wait(&pacer, &due))
-			break;
-
-		for (; due && st->run; due--) {
-			if (st->rh) {
-				memset(buf, 0, sz);
-				st->rh(buf, sz, st->arg);
-			}
-			else if (st->wh) {
-				st->wh(buf, sz, st->arg);
-			}
-		}
+	if (st->rh) {
+		memset(st->buf, 0, st->sz);
+		st->rh(st->buf, st->sz, st->arg);
 	}
-
-	mem_deref(buf);
-	return nullptr;
+	else if (st->wh) {
+		st->wh(st->buf, st->sz, st->arg);
+	}
 }
 
 void state_stop(struct nullaudio_st *st)
 {
-	if (st->started) {
-		st->run = false;
-		pthread_join(st->thread, nullptr);
-		st->started = false;
-	}
+	nullclock_leave(&st->clock);
+	st->buf = static_cast<uint8_t *>(mem_deref(st->buf));
 	st->rec = mem_deref(const_cast<void *>(st->rec));
 }
 
@@ -89,31 +60,27 @@ void ausrc_destructor(void *arg)
 {
 	auto *st = static_cast<struct ausrc_st *>(arg);
 	state_stop(&st->n);
-	st->n.~nullaudio_st();
 }
 
 void auplay_destructor(void *arg)
 {
 	auto *st = static_cast<struct auplay_st *>(arg);
 	state_stop(&st->n);
-	st->n.~nullaudio_st();
 }
 
+/* The handlers' argument is the audio stream of the call: its source and
+ * player share one clock. */
 int state_start(struct nullaudio_st *st, const void *rec,
 		const struct audev_prm *prm)
 {
 	st->rec = mem_ref(const_cast<void *>(rec));
-	st->frame_size = prm->frame_size;
-	st->frame_ns = pacer_frame_ns(prm);
-
-	st->run = true;
-	if (pthread_create(&st->thread, nullptr, thread_main, st)) {
-		st->run = false;
+	st->sz = (size_t)prm->frame_size * 2;
+	st->buf = static_cast<uint8_t *>(mem_zalloc(st->sz, nullptr));
+	if (!st->buf)
 		return ENOMEM;
-	}
-	st->started = true;
-	pacer_thread_priority(st->thread);
-	return 0;
+
+	return nullclock_join(&st->clock, st->arg, pacer_frame_ns(prm),
+			      state_tick, st);
 }
 
 /* The packet time is worked out by dividing by rate and channels. */
@@ -144,7 +111,6 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 		mem_zalloc(sizeof(struct ausrc_st), ausrc_destructor));
 	if (!st)
 		return ENOMEM;
-	new (&st->n) nullaudio_st();
 
 	st->n.rh = rh;
 	st->n.arg = arg;
@@ -171,7 +137,6 @@ int play_alloc(struct auplay_st **stp, const struct auplay *ap,
 		mem_zalloc(sizeof(struct auplay_st), auplay_destructor));
 	if (!st)
 		return ENOMEM;
-	new (&st->n) nullaudio_st();
 
 	st->n.wh = wh;
 	st->n.arg = arg;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include <dirent.h>
+
 #include "engine/modules/nullaudio.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/module.h"
@@ -80,6 +82,35 @@ bool wait_for(Cond cond)
         std::this_thread::yield();
     }
     return true;
+}
+
+// The threads of this process, as the kernel lists them.
+unsigned thread_count()
+{
+    unsigned n = 0;
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return 0;
+    while (struct dirent* e = readdir(d))
+        n += e->d_name[0] != '.';
+    closedir(d);
+    return n;
+}
+
+// The audio stream of a call: its source and player get the same handler
+// argument.
+struct Call {
+    Counter src, play;
+};
+
+void on_call_read(const uint8_t* buf, size_t sz, void* arg)
+{
+    on_read(buf, sz, &static_cast<Call*>(arg)->src);
+}
+
+bool on_call_write(uint8_t* buf, size_t sz, void* arg)
+{
+    return on_write(buf, sz, &static_cast<Call*>(arg)->play);
 }
 
 }
@@ -220,4 +251,93 @@ TEST_F(NullAudio, RefusesUnusableParameters)
     EXPECT_EQ(EINVAL, ausrc_alloc(&src, "nullaudio", nullptr, "", on_read, nullptr, &c));
     EXPECT_EQ(EINVAL, ausrc_alloc(nullptr, "nullaudio", nullptr, "", on_read, nullptr, &c));
     EXPECT_EQ(0u, c.calls.load());
+}
+
+// The source and the player of one call are paced by one thread, whichever
+// of the two goes first, and releasing them in either order stops each one's
+// frames at its release; the other keeps its pace until its own release,
+// and then no thread is left.
+TEST_F(NullAudio, OneCallsSourceAndPlayerShareOneThread)
+{
+    for (bool source_first : {true, false}) {
+        SCOPED_TRACE(source_first ? "source released first" : "player released first");
+        const unsigned before = thread_count();
+        ASSERT_GT(before, 0u);
+        Call call;
+        call.src.expect_sz = call.play.expect_sz = 320;
+        struct audev_prm prm = {0, 8000, 1, 160};
+        struct ausrc_st* src = nullptr;
+        struct auplay_st* play = nullptr;
+        // The audio stream starts the player before the source.
+        ASSERT_EQ(0, auplay_alloc(&play, "nullaudio", &prm, "", on_call_write, &call));
+        ASSERT_EQ(0, ausrc_alloc(&src, "nullaudio", &prm, "", on_call_read, nullptr, &call));
+        EXPECT_EQ(before + 1, thread_count()) << "one clock thread for the call";
+        ASSERT_TRUE(wait_for([&] { return call.src.calls >= 3 && call.play.calls >= 3; }));
+
+        Counter& gone = source_first ? call.src : call.play;
+        Counter& kept = source_first ? call.play : call.src;
+        if (source_first)
+            mem_deref(src);
+        else
+            mem_deref(play);
+        gone.released = true;
+        const unsigned kept_at = kept.calls;
+        ASSERT_TRUE(wait_for([&] { return kept.calls >= kept_at + 3; }))
+            << "the other device lost its clock";
+        EXPECT_EQ(before + 1, thread_count());
+        if (source_first)
+            mem_deref(play);
+        else
+            mem_deref(src);
+        kept.released = true;
+
+        EXPECT_EQ(0u, gone.after_release) << "frames after the release";
+        EXPECT_EQ(0u, kept.after_release) << "frames after the release";
+        EXPECT_TRUE(wait_for([&] { return thread_count() == before; }))
+            << "the clock thread outlived both devices";
+        for (const Counter* c : {&call.src, &call.play}) {
+            EXPECT_EQ(0u, c->bad_size);
+            EXPECT_TRUE(c->other_thread);
+        }
+        EXPECT_EQ(0u, call.src.nonzero);
+    }
+}
+
+// Over a second on the real clock a call's source and player each get about
+// one frame per packet time: never more than the deadlines passed (a spin
+// or a second clock would give more), and not far fewer (the bound only
+// allows for a very busy machine).
+TEST_F(NullAudio, SharedClockKeepsThePaceOverASecond)
+{
+    struct Case {
+        uint32_t srate;
+        uint8_t ch;
+        uint32_t frame;
+        unsigned ptime_ms;
+    };
+    const Case cases[] = {{8000, 1, 160, 20}, {48000, 2, 960, 10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.ptime_ms << " ms");
+        Call call;
+        call.src.expect_sz = call.play.expect_sz = k.frame * 2u;
+        struct audev_prm prm = {0, k.srate, k.ch, k.frame};
+        struct ausrc_st* src = nullptr;
+        struct auplay_st* play = nullptr;
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(0, auplay_alloc(&play, "nullaudio", &prm, "", on_call_write, &call));
+        ASSERT_EQ(0, ausrc_alloc(&src, "nullaudio", &prm, "", on_call_read, nullptr, &call));
+        std::this_thread::sleep_for(std::chrono::seconds(1));   // the time being paced
+        mem_deref(src);
+        mem_deref(play);
+        const double elapsed_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        const double owed = 1 + elapsed_ms / k.ptime_ms;
+        const double expected = 1000.0 / k.ptime_ms;
+        for (const Counter* c : {&call.play, &call.src}) {
+            EXPECT_LE(c->calls, owed + 1);
+            EXPECT_GE(c->calls, expected / 2);
+            EXPECT_EQ(0u, c->bad_size);
+        }
+    }
 }

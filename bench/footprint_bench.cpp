@@ -11,7 +11,8 @@
 //                      second, summed over all threads
 //                      (/proc/PID/task/*/status)
 //       cpu_pct        utime + stime of the whole process (/proc/PID/stat)
-//                      in % of one core
+//                      in % of one core; counted in clock ticks (10 ms), so
+//                      a 30 s window resolves 0.03 %
 //       rss_MiB        VmRSS at the window's end (/proc/PID/status)
 //       anon_MiB       its anonymous part (/proc/PID/smaps_rollup)
 //       heap_MiB       its part in the main heap ([heap] in /proc/PID/smaps;
@@ -36,6 +37,9 @@
 //                    registered and 1 s later, from SIGTERM to the
 //                    process's end (exit_ms, a pidfd's readiness).
 //   The *_ms counters are medians over the iterations, *_max_ms the worst.
+//
+// Each start of the program has a fresh profile with only the account and
+// the sound modules set.
 //
 // Environment:
 //   VORN_BENCH_PROGRAM   the vorn executable to measure (default: the one

@@ -16,12 +16,14 @@
 //                    wake-ups per second of the GUI thread and of all the
 //                    process's threads (context switches).
 //
+// bench_footprint measures the same on a real X server with kamailio, and
+// in a call.
+//
 // Results depend heavily on machine load.
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/ProcessFigures.h"
 #include "config/Settings.h"
 
 namespace {
@@ -289,44 +292,10 @@ void StartToRegister(benchmark::State& state)
 }
 BENCHMARK(StartToRegister)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-long statusValue(const std::string& file, const char* field)
-{
-    std::ifstream f(file);
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + strlen(field));
-    }
-    return 0;
-}
-
-long taskSwitches(const std::string& status)
-{
-    return statusValue(status, "voluntary_ctxt_switches:") + statusValue(status, "nonvoluntary_ctxt_switches:");
-}
-
 // Context switches of the process's main thread (the GUI thread) so far.
 long guiThreadSwitches(pid_t pid)
 {
-    return taskSwitches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
-}
-
-// Context switches of every thread of the process so far.
-long contextSwitches(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    long sum = 0;
-    if (DIR* d = opendir(tasks.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.')
-                continue;
-            const std::string status = tasks + "/" + e->d_name + "/status";
-            sum += statusValue(status, "voluntary_ctxt_switches:") +
-                   statusValue(status, "nonvoluntary_ctxt_switches:");
-        }
-        closedir(d);
-    }
-    return sum;
+    return procTaskSwitches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
 }
 
 void IdleRegistered(benchmark::State& state)
@@ -350,10 +319,10 @@ void IdleRegistered(benchmark::State& state)
     for (auto _ : state) {
         // Whatever start-up and registration set going has settled.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const long before = contextSwitches(vorn.Pid());
+        const long before = procContextSwitches(vorn.Pid());
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        wakeups = (contextSwitches(vorn.Pid()) - before) / 5.0;
-        rss = statusValue("/proc/" + std::to_string(vorn.Pid()) + "/status", "VmRSS:");
+        wakeups = (procContextSwitches(vorn.Pid()) - before) / 5.0;
+        rss = procFieldValue("/proc/" + std::to_string(vorn.Pid()) + "/status", "VmRSS:");
         state.SetIterationTime(7);
     }
     state.counters["rss_MiB"] = rss / 1024.0;
@@ -431,10 +400,10 @@ void InCallGuiWakeups(benchmark::State& state)
         // Whatever the call's start set going has settled.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const long guiBefore = guiThreadSwitches(vorn.Pid());
-        const long allBefore = contextSwitches(vorn.Pid());
+        const long allBefore = procContextSwitches(vorn.Pid());
         std::this_thread::sleep_for(std::chrono::seconds(5));
         gui = (guiThreadSwitches(vorn.Pid()) - guiBefore) / 5.0;
-        all = (contextSwitches(vorn.Pid()) - allBefore) / 5.0;
+        all = (procContextSwitches(vorn.Pid()) - allBefore) / 5.0;
         state.SetIterationTime(7);
     }
     state.counters["gui_wakeups_per_s"] = gui;

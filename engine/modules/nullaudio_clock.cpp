@@ -111,6 +111,8 @@ int clock_start(struct nullclock **clkp, const void *key, uint64_t period_ns,
 		return ENOMEM;
 	}
 	pacer_thread_priority(clk->thread);
+	/* Named, so that a look at the process tells its threads apart. */
+	(void)pthread_setname_np(clk->thread, "nullaudio");
 
 	list_append(&registry, &clk->le, clk);
 	*clkp = clk;

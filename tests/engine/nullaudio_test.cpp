@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <dirent.h>
@@ -85,14 +87,22 @@ bool wait_for(Cond cond)
 }
 
 // The threads of this process, as the kernel lists them.
+// The module's clock threads: tasks named "nullaudio" (a sanitizer's
+// own threads come and go on their own, so all tasks would not do).
 unsigned thread_count()
 {
     unsigned n = 0;
     DIR* d = opendir("/proc/self/task");
     if (!d)
         return 0;
-    while (struct dirent* e = readdir(d))
-        n += e->d_name[0] != '.';
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name == "nullaudio";
+    }
     closedir(d);
     return n;
 }
@@ -262,7 +272,6 @@ TEST_F(NullAudio, OneCallsSourceAndPlayerShareOneThread)
     for (bool source_first : {true, false}) {
         SCOPED_TRACE(source_first ? "source released first" : "player released first");
         const unsigned before = thread_count();
-        ASSERT_GT(before, 0u);
         Call call;
         call.src.expect_sz = call.play.expect_sz = 320;
         struct audev_prm prm = {0, 8000, 1, 160};

@@ -20,6 +20,9 @@ WrappingMenuBar::WrappingMenuBar(QWidget* parent) : QMenuBar(parent)
     probe_ = new QMenuBar(this);
     probe_->setNativeMenuBar(false);
     probe_->hide();
+    // The connections to the menus' changes live apart from the bar: a
+    // menu bar drops every connection of an action it lets go.
+    watcher_ = new QObject(this);
 }
 
 QList<QMenuBar*> WrappingMenuBar::Rows() const
@@ -30,32 +33,24 @@ QList<QMenuBar*> WrappingMenuBar::Rows() const
     return rows;
 }
 
-int WrappingMenuBar::rowsHeight() const
-{
-    int height = 0;
-    for (int i = 0; i < usedRows_; i++)
-        height += rows_[i]->sizeHint().height();
-    return height;
-}
-
 int WrappingMenuBar::ExtraHeight() const
 {
-    return shown_ ? rowsHeight() : 0;
+    return shown_ ? rowsHeight_ : 0;
 }
 
 QSize WrappingMenuBar::sizeHint() const
 {
-    return QMenuBar::sizeHint() + QSize(0, rowsHeight());
+    return QMenuBar::sizeHint() + QSize(0, rowsHeight_);
 }
 
 QSize WrappingMenuBar::minimumSizeHint() const
 {
-    return QMenuBar::minimumSizeHint() + QSize(0, rowsHeight());
+    return QMenuBar::minimumSizeHint() + QSize(0, rowsHeight_);
 }
 
 int WrappingMenuBar::heightForWidth(int width) const
 {
-    return QMenuBar::heightForWidth(width) + rowsHeight();
+    return QMenuBar::heightForWidth(width) + rowsHeight_;
 }
 
 int WrappingMenuBar::widthOf(const QList<QAction*>& row)
@@ -76,15 +71,27 @@ void WrappingMenuBar::Arrange(int width)
     // when its natural width and the frame on the far side do.
     const int room = width - style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
     QList<QList<QAction*>> plan{{}};
+    int shownInRow = 0;
     for (QAction* a : order_) {
         QList<QAction*>& row = plan.back();
         row.push_back(a);
-        if (row.size() > 1 && widthOf(row) > room) {
+        // A hidden menu takes no room; it rides in the row it falls in.
+        if (!a->isVisible())
+            continue;
+        if (++shownInRow > 1 && widthOf(row) > room) {
             row.pop_back();
             plan.push_back({a});
+            shownInRow = 1;
         }
     }
     place(plan);
+    // Kept as arranged: what the window was given, even once a menu in a
+    // row has changed and the next arrangement is still to come.
+    rowsHeight_ = 0;
+    for (int i = 0; i < usedRows_; i++)
+        rowsHeight_ += rows_[i]->sizeHint().height();
+    placeRows();
+    updateGeometry();
 }
 
 void WrappingMenuBar::place(const QList<QList<QAction*>>& plan)
@@ -112,13 +119,11 @@ void WrappingMenuBar::place(const QList<QList<QAction*>>& plan)
     addActions(plan[0]);
     usedRows_ = static_cast<int>(plan.size()) - 1;
     moving_ = false;
-    placeRows();
-    updateGeometry();
 }
 
 void WrappingMenuBar::placeRows()
 {
-    int y = height() - rowsHeight();
+    int y = height() - rowsHeight_;
     for (int i = 0; i < usedRows_; i++) {
         const int h = rows_[i]->sizeHint().height();
         rows_[i]->setGeometry(0, y, width(), h);
@@ -165,7 +170,7 @@ bool WrappingMenuBar::event(QEvent* e)
         const bool shown = e->type() == QEvent::ShowToParent;
         if (shown != shown_) {
             shown_ = shown;
-            const int rows = rowsHeight();
+            const int rows = rowsHeight_;
             if (rows && onExtraHeightChanged)
                 onExtraHeightChanged(shown ? rows : -rows);
         }
@@ -182,14 +187,24 @@ void WrappingMenuBar::actionEvent(QActionEvent* e)
     QMenuBar::actionEvent(e);
     if (moving_)
         return;
+    QAction* a = e->action();
     if (e->type() == QEvent::ActionAdded) {
         const qsizetype at = e->before() ? order_.indexOf(e->before()) : -1;
         if (at >= 0)
-            order_.insert(at, e->action());
+            order_.insert(at, a);
         else
-            order_.push_back(e->action());
+            order_.push_back(a);
+        // A menu shown, hidden or renamed needs other room, in whichever
+        // row it is.
+        // Told after every bar holding it has seen the change: the rows may
+        // be rebuilt at once.
+        connect(a, &QAction::changed, watcher_, [this] {
+            if (width_ > 0)
+                rearrange(width_);
+        });
     } else if (e->type() == QEvent::ActionRemoved) {
-        order_.removeAll(e->action());
+        order_.removeAll(a);
+        disconnect(a, nullptr, watcher_, nullptr);
     } else {
         return;
     }

@@ -41,7 +41,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    int rowsHeight() const;
     int widthOf(const QList<QAction*>& row);
     void place(const QList<QList<QAction*>>& plan);
     void placeRows();
@@ -52,8 +51,10 @@ private:
     QList<QPointer<QAction>> order_;
     QList<QMenuBar*> rows_;   // below the first row, shown or not
     QMenuBar* probe_ = nullptr; // never shown: measures a row
+    QObject* watcher_ = nullptr;
     int width_ = 0;             // arranged for; 0 before the first Arrange
     int usedRows_ = 0;          // of rows_
+    int rowsHeight_ = 0;        // of the used rows, as arranged
     int pendingWidth_ = 0;
     bool moving_ = false;
     bool shown_ = true;

@@ -340,7 +340,8 @@ std::vector<std::string> MenuFaults(TfrmMain* w)
     for (QMenuBar* bar : bars) {
         for (QToolButton* more : bar->findChildren<QToolButton*>("qt_menubar_ext_button")) {
             if (more->isVisible())
-                faults.push_back(bar->objectName().toStdString() + ": menus behind the extension button");
+                faults.push_back(bar->objectName().toStdString() +
+                                 ": menus behind the extension button");
         }
     }
     return faults;
@@ -361,18 +362,24 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        const MenuCase& c = GetParam();
+        appSettings.gui.scalingPct = c.scalingPct;
+        create();
+        frmMain->show();
+        frmMain->ShowSpeedDialPanel(c.speedDial);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+        Settle();
+    }
+    // The window's height as the settings give it.
+    static int appHeight()
+    {
+        return static_cast<int>(std::floor(appSettings.frmMain.AppHeight * frmMain->Scale() + 0.5));
     }
 };
 
 TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
 {
     const MenuCase& c = GetParam();
-    appSettings.gui.scalingPct = c.scalingPct;
-    create();
-    frmMain->show();
-    frmMain->ShowSpeedDialPanel(c.speedDial);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
-    Settle();
     const std::vector<std::string> faults = MenuFaults(frmMain);
     EXPECT_TRUE(faults.empty()) << Lines(faults);
     EXPECT_TRUE(SaveWindowShot(frmMain, kShotFolder, QString("MainMenu-") + c.name));
@@ -381,9 +388,8 @@ TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
     QMenuBar oneRow(frmMain);
     oneRow.setNativeMenuBar(false);
     oneRow.addMenu("Programa");
-    const int appHeight = static_cast<int>(std::floor(appSettings.frmMain.AppHeight * frmMain->Scale() + 0.5));
     EXPECT_EQ(frmMain->centralWidget()->height(),
-              appHeight - oneRow.sizeHint().height() - frmMain->StatusBar->height());
+              appHeight() - oneRow.sizeHint().height() - frmMain->StatusBar->height());
 
     // Each menu opens from its row.
     for (QMenu* menu : {frmMain->miFile, frmMain->miView, frmMain->miTools, frmMain->miHelp}) {
@@ -392,8 +398,10 @@ TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
             if (b->isVisible() && b->actions().contains(menu->menuAction()))
                 bar = b;
         ASSERT_NE(bar, nullptr) << menu->objectName().toStdString();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) << menu->objectName().toStdString();
+        const QPoint item = bar->actionGeometry(menu->menuAction()).center();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, item);
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
+            << menu->objectName().toStdString();
         menu->hide();
         Settle();
     }
@@ -403,20 +411,12 @@ TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
 // the window is as it was.
 TEST_P(MainMenuDrawn, HiddenMenuHidesEveryRow)
 {
-    const MenuCase& c = GetParam();
-    appSettings.gui.scalingPct = c.scalingPct;
-    create();
-    frmMain->show();
-    frmMain->ShowSpeedDialPanel(c.speedDial);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
-    Settle();
     const QSize shown = frmMain->size();
     frmMain->OnMainMenuShow(false);
     Settle();
     for (QMenuBar* bar : frmMain->findChildren<QMenuBar*>())
         EXPECT_FALSE(bar->isVisible()) << bar->objectName().toStdString();
-    const int appHeight = static_cast<int>(std::floor(appSettings.frmMain.AppHeight * frmMain->Scale() + 0.5));
-    EXPECT_EQ(frmMain->height(), appHeight);
+    EXPECT_EQ(frmMain->height(), appHeight());
     frmMain->OnMainMenuShow(true);
     Settle();
     const std::vector<std::string> faults = MenuFaults(frmMain);

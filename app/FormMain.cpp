@@ -126,7 +126,11 @@ void TfrmMain::FormDestroy()
 
 void TfrmMain::clientSize(int width, int height)
 {
-    setFixedSize(width, height);
+    // `height` holds the menu rows below the first as they are now; the
+    // new width may need more or fewer of them.
+    const int rowsBefore = MainMenu->ExtraHeight();
+    MainMenu->Arrange(width);
+    setFixedSize(width, height - rowsBefore + MainMenu->ExtraHeight());
 }
 
 void TfrmMain::FormCreate()
@@ -151,7 +155,7 @@ void TfrmMain::FormCreate()
     LoadContactsAndHistory();
 
     const int height = static_cast<int>(std::floor(s.AppHeight * scale + 0.5));
-    clientSize(pnlMain->width(), height);
+    clientSize(pnlMain->width(), height + MainMenu->ExtraHeight());
     btnSpeedDialPanel->setVisible(!s.HideSpeedDialToggleButton);
     // Position and size by the same measure as Finalize reads them (the
     // frame's corner), so runs never drift the window.

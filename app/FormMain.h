@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Bitmaps.h"
+#include "app/WrappingMenuBar.h"
 #include "config/HotKeyConf.h"
 #include "config/Observable.h"
 #include "contacts/Contacts.h"
@@ -254,7 +255,7 @@ public:
     QToolButton* btnResetSpeakerVolume = nullptr;
     QWidget* pnlButtonsBasic = nullptr;
     QWidget* pnlSpeedDial = nullptr;
-    QMenuBar* MainMenu = nullptr;
+    WrappingMenuBar* MainMenu = nullptr;
     QMenu* miFile = nullptr;
     QAction* miMinimizeTray = nullptr;
     QAction* miExit = nullptr;

@@ -91,7 +91,8 @@ void TfrmMain::ApplySettings(const Settings& previous)
     // The window's size is fixed, so a new height is a new fixed size; a
     // window that stays in kiosk mode keeps covering the screen.
     if (!(was.KioskMode && is.KioskMode))
-        clientSize(width(), static_cast<int>(std::floor(is.AppHeight * scale + 0.5)));
+        clientSize(width(),
+                   static_cast<int>(std::floor(is.AppHeight * scale + 0.5)) + MainMenu->ExtraHeight());
     btnSpeedDialPanel->setVisible(!is.HideSpeedDialToggleButton);
 
     if (was.UseCustomApplicationTitle != is.UseCustomApplicationTitle ||

@@ -19,6 +19,7 @@
 
 #include "app/BuiltInImages.h"
 #include "app/StatusTipFilter.h"
+#include "app/WrappingMenuBar.h"
 
 namespace {
 
@@ -207,8 +208,15 @@ void TfrmMain::buildMenus()
     actExit = action(this, "actExit", "Exit");
     actContactsCsvImport = action(this, "actContactsCsvImport", "Import contacts from CSV file");
 
-    MainMenu = named(new QMenuBar(this), "MainMenu");
+    // The window is as narrow as its phone panel: the menus wrap into more
+    // rows rather than hide, and the window grows by them, not the panel
+    // shrinks.
+    MainMenu = named(new WrappingMenuBar(this), "MainMenu");
     setMenuBar(MainMenu);
+    MainMenu->onExtraHeightChanged = [this](int change) {
+        if (minimumHeight() == maximumHeight())
+            setFixedHeight(maximumHeight() + change);
+    };
     // Menu items linked to an action run it; their own captions stay.
     auto item = [this](QMenu* menu, const char* name, const QString& caption, QAction* linked) {
         QAction* a = action(this, name, caption);

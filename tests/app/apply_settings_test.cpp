@@ -136,14 +136,16 @@ TEST_F(ApplySettingsTest, NewWindowHeightAppliesAtOnce)
 {
     const int width = frmMain->width();
     ASSERT_NE(frmMain->height(), 480);
+    // The menu rows beyond the first come on top of the height.
+    const int rows = frmMain->MainMenu->ExtraHeight();
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"AppHeight\": 480}}"), 0);
-    EXPECT_EQ(frmMain->height(), 480);
+    EXPECT_EQ(frmMain->height(), 480 + rows);
     EXPECT_EQ(frmMain->width(), width);
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"AppHeight\": 300}}"), 0);
-    EXPECT_EQ(frmMain->height(), 300);
+    EXPECT_EQ(frmMain->height(), 300 + rows);
     // Still a fixed size: the user cannot drag it.
-    EXPECT_EQ(frmMain->minimumHeight(), 300);
-    EXPECT_EQ(frmMain->maximumHeight(), 300);
+    EXPECT_EQ(frmMain->minimumHeight(), 300 + rows);
+    EXPECT_EQ(frmMain->maximumHeight(), 300 + rows);
 }
 
 TEST_F(ApplySettingsTest, HiddenMenusFollowTheSettings)

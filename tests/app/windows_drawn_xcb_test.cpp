@@ -7,13 +7,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -293,5 +298,139 @@ TEST_P(WindowsDrawn, NothingCutOrSqueezed)
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowsDrawn, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// The main window is as narrow as its phone panel. Its menus, each one,
+// are in sight as drawn: inside the window, above the client area, none
+// behind a menu bar's extension button; the client area keeps the height
+// it has under one row of menus, the window grows by the rest.
+struct MenuCase
+{
+    const char* name;
+    bool speedDial;
+    int scalingPct;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<std::string> MenuFaults(TfrmMain* w)
+{
+    std::vector<std::string> faults;
+    const QList<QMenuBar*> bars = w->findChildren<QMenuBar*>();
+    for (QMenu* menu : {w->miFile, w->miView, w->miSettings, w->miTools, w->miHelp}) {
+        const std::string name = menu->objectName().toStdString();
+        QMenuBar* shownIn = nullptr;
+        for (QMenuBar* bar : bars) {
+            if (bar->isVisible() && bar->actions().contains(menu->menuAction()))
+                shownIn = bar;
+        }
+        if (!shownIn) {
+            faults.push_back(name + ": in no menu bar in sight");
+            continue;
+        }
+        const QRect item = shownIn->actionGeometry(menu->menuAction());
+        const QRect inWindow(shownIn->mapTo(w, item.topLeft()), item.size());
+        if (item.isEmpty() || !w->rect().contains(inWindow))
+            faults.push_back(name + ": not within the window");
+        if (inWindow.bottom() >= w->centralWidget()->geometry().top())
+            faults.push_back(name + ": over the client area");
+    }
+    for (QMenuBar* bar : bars) {
+        for (QToolButton* more : bar->findChildren<QToolButton*>("qt_menubar_ext_button")) {
+            if (more->isVisible())
+                faults.push_back(bar->objectName().toStdString() +
+                                 ": menus behind the extension button");
+        }
+    }
+    return faults;
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+class MainMenuDrawn : public MainWindowTest, public ::testing::WithParamInterface<MenuCase>
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        const MenuCase& c = GetParam();
+        appSettings.gui.scalingPct = c.scalingPct;
+        create();
+        frmMain->show();
+        frmMain->ShowSpeedDialPanel(c.speedDial);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+        Settle();
+    }
+    // The window's height as the settings give it.
+    static int appHeight()
+    {
+        return static_cast<int>(std::floor(appSettings.frmMain.AppHeight * frmMain->Scale() + 0.5));
+    }
+};
+
+TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
+{
+    const MenuCase& c = GetParam();
+    const std::vector<std::string> faults = MenuFaults(frmMain);
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    EXPECT_TRUE(SaveWindowShot(frmMain, kShotFolder, QString("MainMenu-") + c.name));
+
+    // One row of menus as a plain menu bar of the window draws it.
+    QMenuBar oneRow(frmMain);
+    oneRow.setNativeMenuBar(false);
+    oneRow.addMenu("Programa");
+    EXPECT_EQ(frmMain->centralWidget()->height(),
+              appHeight() - oneRow.sizeHint().height() - frmMain->StatusBar->height());
+
+    // Each menu opens from its row.
+    for (QMenu* menu : {frmMain->miFile, frmMain->miView, frmMain->miTools, frmMain->miHelp}) {
+        QMenuBar* bar = nullptr;
+        for (QMenuBar* b : frmMain->findChildren<QMenuBar*>())
+            if (b->isVisible() && b->actions().contains(menu->menuAction()))
+                bar = b;
+        ASSERT_NE(bar, nullptr) << menu->objectName().toStdString();
+        const QPoint item = bar->actionGeometry(menu->menuAction()).center();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, item);
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
+            << menu->objectName().toStdString();
+        menu->hide();
+        Settle();
+    }
+}
+
+// Hidden, the menu takes all its rows away; shown again, all come back and
+// the window is as it was.
+TEST_P(MainMenuDrawn, HiddenMenuHidesEveryRow)
+{
+    const QSize shown = frmMain->size();
+    frmMain->OnMainMenuShow(false);
+    Settle();
+    for (QMenuBar* bar : frmMain->findChildren<QMenuBar*>())
+        EXPECT_FALSE(bar->isVisible()) << bar->objectName().toStdString();
+    EXPECT_EQ(frmMain->height(), appHeight());
+    frmMain->OnMainMenuShow(true);
+    Settle();
+    const std::vector<std::string> faults = MenuFaults(frmMain);
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    EXPECT_EQ(frmMain->size(), shown);
+}
+
+const MenuCase kMenuCases[] = {
+    {"Narrow", false, 100},
+    {"WithSpeedDial", true, 100},
+    {"Scaled", false, 150},
+};
+
+INSTANTIATE_TEST_SUITE_P(Menus, MainMenuDrawn, ::testing::ValuesIn(kMenuCases),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -84,7 +84,12 @@ void appendSlot(std::vector<char>& payload, const char* text)
 
 AnsiString CommandLine::MainWindowCaption()
 {
-    const Settings::_frmMain& s = appSettings.frmMain;
+    return MainWindowCaption(appSettings);
+}
+
+AnsiString CommandLine::MainWindowCaption(const Settings& settings)
+{
+    const Settings::_frmMain& s = settings.frmMain;
     return s.UseCustomCaption ? s.CustomCaption : Branding::appName;
 }
 
@@ -181,36 +186,41 @@ std::vector<char> CommandLine::BuildShowRequest()
     return payload;
 }
 
-bool CommandLine::Process(CommandLine& commandLine, int argc, char** argv)
+namespace {
+
+// Nothing to hand over and no window to show, or arguments this start
+// keeps whatever runs already: no need to look for a running instance.
+bool looksForRunning(const Settings& settings, int argc)
 {
-    // Nothing to hand over and no window to show: no need to look for one.
-    if (argc <= 1 && !appSettings.frmMain.SingleInstance)
+    if (argc <= 1)
+        return settings.frmMain.SingleInstance;
+    return !settings.Integration.DoNotPassParametersToPreviousInstance;
+}
+
+} // namespace
+
+bool CommandLine::HandOver(const Settings& settings, int argc, char** argv)
+{
+    if (!looksForRunning(settings, argc))
         return false;
-    // Arguments kept here whatever runs already.
-    if (argc > 1 && appSettings.Integration.DoNotPassParametersToPreviousInstance) {
-        const std::vector<char> payload = BuildSlots(argc, argv);
-        commandLine.Parse(payload.data(), static_cast<int>(payload.size() / kSlotSize));
+    InstanceChannel::Connection running(MainWindowCaption(settings), InstanceChannel::kSendTimeoutMs);
+    if (!running.Connected() && !running.Hung())
         return false;
-    }
-    // Finding the running instance, handing over and its answer share the
-    // one time limit.
-    InstanceChannel::Connection running(MainWindowCaption(), InstanceChannel::kSendTimeoutMs);
-    const bool found = running.Connected() || running.Hung();
-    std::vector<char> payload;
-    if (argc > 1) {
-        payload = BuildSlots(argc, argv);
-    } else {
-        if (!found)
-            return false;
-        payload = BuildShowRequest();
-    }
-    const int count = static_cast<int>(payload.size() / kSlotSize);
-    if (!found || appSettings.Integration.DoNotPassParametersToPreviousInstance) {
-        commandLine.Parse(payload.data(), count);
-        return false;
-    }
     // Whatever the running instance does with it (a hung one takes nothing
     // in), this process ends.
-    running.Send(payload);
+    running.Send(argc > 1 ? BuildSlots(argc, argv) : BuildShowRequest());
     return true;
+}
+
+bool CommandLine::Process(CommandLine& commandLine, int argc, char** argv)
+{
+    // Finding the running instance, handing over and its answer share the
+    // one time limit.
+    if (HandOver(appSettings, argc, argv))
+        return true;
+    if (argc > 1) {
+        const std::vector<char> payload = BuildSlots(argc, argv);
+        commandLine.Parse(payload.data(), static_cast<int>(payload.size() / kSlotSize));
+    }
+    return false;
 }

@@ -5,6 +5,8 @@
 
 #include "platform/AnsiString.h"
 
+class Settings;
+
 // The program's command line: the action it asks for, parsed from
 // "/vorn=..." arguments, either this process's own or those a second start
 // of the program forwarded (see InstanceChannel).
@@ -34,6 +36,11 @@ public:
     // True when the arguments went to a running instance and this process
     // should end; false when it starts normally (the arguments parsed here).
     static bool Process(CommandLine& commandLine, int argc, char** argv);
+    // The same hand-over with the settings given and nothing parsed: true
+    // when a running instance took this start's command line (or hangs),
+    // false when this start is to run on. Needs no application object, so
+    // a second start can end before it builds one.
+    static bool HandOver(const Settings& settings, int argc, char** argv);
 
     // The value of the first "/profiledir=" (without regard to case), as
     // typed; empty when absent.
@@ -55,6 +62,7 @@ public:
 
     // The name under which a running main window is found.
     static AnsiString MainWindowCaption();
+    static AnsiString MainWindowCaption(const Settings& settings);
 };
 
 extern CommandLine commandLine;

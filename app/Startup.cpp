@@ -26,7 +26,6 @@
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
-#include "config/SettingsFile.h"
 #include "config/WindowsMessageFilter.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "platform/Dialogs.h"
@@ -110,6 +109,19 @@ void endBySignal()
         frmMain->actExitExecute();
     else
         Application::Terminate();
+}
+
+// A second start only needs the running instance's socket: it hands its
+// command line over before it builds an application, opens the display and
+// loads fonts it would never use. When no instance takes it, the start runs
+// on and reads the settings again, for itself.
+bool handOverBeforeStart(int argc, char** argv)
+{
+    Branding::Init();
+    Paths::SetProfileDir(CommandLine::GetProfileDir(argc, argv));
+    Settings settings;
+    (void)ReadSettingsFile(settings, Paths::GetConfig());
+    return CommandLine::HandOver(settings, argc, argv);
 }
 
 int run(int argc, char** argv)
@@ -198,6 +210,8 @@ int vorn_main(int argc, char** argv)
 {
     ExitWatchdog::WatchSignals();
     SessionEnd::InstallSignalHandlers();
+    if (handOverBeforeStart(argc, argv))
+        return 0;
     int status = 0;
     {
         VornApplication app(argc, argv);

@@ -192,6 +192,18 @@ TEST_F(SecondInstance, ShowWindowInTheUrlForm)
     EXPECT_TRUE(first.Running());
 }
 
+// A second start hands its command line over before it opens a display: one
+// started where no display answers (the X platform asked for, no server
+// behind the name) still reaches the first.
+TEST_F(SecondInstance, HandOverNeedsNoDisplay)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    extraEnv = {"QT_QPA_PLATFORM=xcb", "DISPLAY=:65535", "WAYLAND_DISPLAY="};
+    EXPECT_EQ(second({"/vorn=HANGUP"}), 0);
+    EXPECT_TRUE(waitForLog("action = HANGUP\n")) << log();
+    EXPECT_TRUE(first.Running());
+}
+
 TEST_F(SecondInstance, AppQuitEndsTheFirst)
 {
     ASSERT_NO_FATAL_FAILURE(startFirst());

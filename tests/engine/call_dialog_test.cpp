@@ -22,6 +22,19 @@ protected:
 	void SetUp() override { ASSERT_EQ(0, core_.Error()); }
 	void TearDown() override { mem_deref(ua_); }
 
+	// A user agent with the account parameters that calls the peer and
+	// waits until the call is established.
+	void CallUp(Sipp &sipp, const char *params)
+	{
+		ASSERT_EQ(0, ua_alloc(&ua_, params, nullptr, "alice"));
+		ASSERT_TRUE(sipp.Start()) << sipp.Error();
+		const std::string target = "sip:bob@" + sipp.HostPort();
+		ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, target.c_str(),
+					nullptr, nullptr));
+		ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000))
+			<< sipp.Report();
+	}
+
 	UaHarness core_;
 	struct ua *ua_ = nullptr;
 	struct call *call_ = nullptr;
@@ -29,17 +42,9 @@ protected:
 
 TEST_F(CallDialogTest, HoldResumeInfoAndTransferSeenByThePeer)
 {
-	ASSERT_EQ(0, ua_alloc(&ua_,
-			      "<sip:alice@127.0.0.1>;regint=0;dtmf_tx_format=1",
-			      nullptr, "alice"));
 	Sipp sipp("uas_hold_info_refer.xml");
-	ASSERT_TRUE(sipp.Start()) << sipp.Error();
-
-	const std::string target = "sip:bob@" + sipp.HostPort();
-	ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, target.c_str(), nullptr,
-				nullptr));
-	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000))
-		<< sipp.Report();
+	ASSERT_NO_FATAL_FAILURE(CallUp(
+		sipp, "<sip:alice@127.0.0.1>;regint=0;dtmf_tx_format=1"));
 
 	auto messages_with = [&](const std::string &text, size_t n) {
 		return ReLoopRunUntil(
@@ -94,15 +99,9 @@ TEST_F(CallDialogTest, HoldResumeInfoAndTransferSeenByThePeer)
 // escaped, one header line, and the transfer still runs.
 TEST_F(CallDialogTest, TransferTargetThatWouldBreakTheHeaderGoesOutEscaped)
 {
-	ASSERT_EQ(0, ua_alloc(&ua_, "<sip:alice@127.0.0.1>;regint=0", nullptr,
-			      "alice"));
 	Sipp sipp("uas_refer_only.xml");
-	ASSERT_TRUE(sipp.Start()) << sipp.Error();
-	const std::string target = "sip:bob@" + sipp.HostPort();
-	ASSERT_EQ(0, ua_connect(ua_, &call_, nullptr, target.c_str(), nullptr,
-				nullptr));
-	ASSERT_TRUE(core_.WaitFor(UA_EVENT_CALL_ESTABLISHED, 10000))
-		<< sipp.Report();
+	ASSERT_NO_FATAL_FAILURE(
+		CallUp(sipp, "<sip:alice@127.0.0.1>;regint=0"));
 
 	ASSERT_EQ(0, call_transfer(call_,
 				   "sip:900@127.0.0.1;x=a b\r\nX-Evil: 1"));

@@ -303,7 +303,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -368,6 +367,8 @@ private:
     void handleEngineEvent(const Callback& cb);
     void dialKey(char key, int sourceId);
     void connectCallbackTimers();
+    // One poll of the plugins; tmrPluginPoll stops once nothing is pending.
+    void pollPlugins();
     bool ranCommandLineOnRegistration_ = false;
     bool ranCommandLineOnStart_ = false;
 };

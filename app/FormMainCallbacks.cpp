@@ -35,10 +35,6 @@ int secondsSince(DateTime start)
     return static_cast<int>((DateTimeNow() - start) * 86400.0 + 1e-6);
 }
 
-} // namespace
-
-namespace {
-
 // The plugins' queued scripts and status texts are taken one of each per
 // poll, at this pace while any is pending.
 constexpr int kPluginPollMs = 60;
@@ -57,11 +53,7 @@ void TfrmMain::connectCallbackTimers()
     tmrPluginPoll = new QTimer(this);
     tmrPluginPoll->setObjectName("tmrPluginPoll");
     tmrPluginPoll->setInterval(kPluginPollMs);
-    connect(tmrPluginPoll, &QTimer::timeout, this, [this] {
-        PhoneInterface::Poll();
-        if (!PhoneInterface::HasPending())
-            tmrPluginPoll->stop();
-    });
+    connect(tmrPluginPoll, &QTimer::timeout, this, &TfrmMain::pollPlugins);
 
     contactsFileCheck_ = new ContactsFileCheck([this] { CheckContactsFile(); }, this);
     StartContactsFileCheck();
@@ -104,6 +96,11 @@ void TfrmMain::WakePluginPoll()
         return;
     // Started first: a script that pumps events meanwhile finds it running.
     tmrPluginPoll->start();
+    pollPlugins();
+}
+
+void TfrmMain::pollPlugins()
+{
     PhoneInterface::Poll();
     if (!PhoneInterface::HasPending())
         tmrPluginPoll->stop();

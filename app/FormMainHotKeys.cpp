@@ -240,12 +240,6 @@ void TfrmMain::watchKeyGrab()
     QTimer::singleShot(0, this, [] { KeyGrab::Get().ProcessEvents(); });
 }
 
-void TfrmMain::keyPressEvent(QKeyEvent* event)
-{
-    // The key preview saw the key already.
-    QMainWindow::keyPressEvent(event);
-}
-
 void TfrmMain::connectHotKeys()
 {
     qApp->installEventFilter(new KeyPreview(this));

@@ -385,23 +385,19 @@ std::vector<PhoneInterface*> PhoneInterface::LivePlugins()
     return out;
 }
 
-// Broadcasts visit the plugins in key order, on the GUI thread, which is
-// the only one that changes the map. A plugin unloaded by an earlier one's
-// nested run is passed over.
-namespace {
 template <class F>
-void forEachPlugin(const std::vector<PhoneInterface*>& plugins, const F& f)
+void PhoneInterface::ForEachLive(const F& f)
 {
-    for (PhoneInterface* p : plugins)
-        f(*p);
+    HostCall call;
+    for (PhoneInterface* p : LivePlugins())
+        if (!p->unloading)
+            f(*p);
 }
-} // namespace
 
 int PhoneInterface::UpdateRegistrationState(int state)
 {
-    HostCall call;
-    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
-        if (!p.unloading && p.dllSetRegistrationState)
+    ForEachLive([&](PhoneInterface& p) {
+        if (p.dllSetRegistrationState)
             p.dllSetRegistrationState(state);
     });
     return 0;
@@ -411,9 +407,8 @@ int PhoneInterface::UpdateCallState(int state, const char* display)
 {
     // The text may belong to what a nested run changes.
     const AnsiString text = display ? display : "";
-    HostCall call;
-    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
-        if (!p.unloading && p.dllSetCallState)
+    ForEachLive([&](PhoneInterface& p) {
+        if (p.dllSetCallState)
             p.dllSetCallState(state, text.c_str());
     });
     return 0;
@@ -421,9 +416,8 @@ int PhoneInterface::UpdateCallState(int state, const char* display)
 
 int PhoneInterface::UpdateRing(int state)
 {
-    HostCall call;
-    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
-        if (!p.unloading && p.dllRing)
+    ForEachLive([&](PhoneInterface& p) {
+        if (p.dllRing)
             p.dllRing(p.settings.ring == 0 ? 0 : state);
     });
     return 0;
@@ -436,9 +430,8 @@ int PhoneInterface::UpdatePagingTx(int /*active*/)
 
 void PhoneInterface::UpdateAudioError()
 {
-    HostCall call;
-    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
-        if (!p.unloading && p.dllSetAudioError)
+    ForEachLive([&](PhoneInterface& p) {
+        if (p.dllSetAudioError)
             p.dllSetAudioError();
     });
 }
@@ -447,11 +440,7 @@ void PhoneInterface::UpdateProfileDir(const AnsiString& dir)
 {
     profileDir = dir;
     const AnsiString given = dir;
-    HostCall call;
-    forEachPlugin(LivePlugins(), [&](PhoneInterface& p) {
-        if (!p.unloading)
-            p.SetProfileDir(given);
-    });
+    ForEachLive([&](PhoneInterface& p) { p.SetProfileDir(given); });
 }
 
 int PhoneInterface::SendMessageBuffer(const AnsiString& name, const AnsiString& text)

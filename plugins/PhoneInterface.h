@@ -113,6 +113,11 @@ private:
     static void Retire(PhoneInterface* plugin);
     // The instances in key order that are not being unloaded.
     static std::vector<PhoneInterface*> LivePlugins();
+    // Broadcasts: f for each live instance in key order, on the GUI thread,
+    // the only one that changes the map, inside one HostCall. A plugin
+    // unloaded by an earlier one's nested run is passed over.
+    template <class F>
+    static void ForEachLive(const F& f);
 
     // Marks a call into plugin code on the GUI thread. A plugin may report
     // a key from inside such a call; its handler runs at once and may run a

@@ -24,22 +24,6 @@ std::string lower(std::string text)
     return text;
 }
 
-bool isBlankOrControl(unsigned char c)
-{
-    return c <= ' ' || c == 0x7f;
-}
-
-std::string trimmed(const std::string& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isBlankOrControl(static_cast<unsigned char>(text[begin])))
-        begin++;
-    while (end > begin && isBlankOrControl(static_cast<unsigned char>(text[end - 1])))
-        end--;
-    return text.substr(begin, end - begin);
-}
-
 bool hasControlCharacter(const std::string& text)
 {
     for (unsigned char c : text) {
@@ -136,7 +120,7 @@ void CommandLine::Parse(const char* payload, int count)
         const std::string arg(slot, strnlen(slot, kSlotSize - 1));
         if (lower(arg).compare(0, prefix.size(), prefix) != 0)
             continue;
-        std::string value = trimmed(arg.substr(prefix.size()));
+        std::string value = Trim(arg.substr(prefix.size()), TrimSet::BlanksControlsAndDelete);
         const size_t colon = value.find(':');
         const std::string keyword = colon == std::string::npos ? value : value.substr(colon + 1);
         value = Decode(value);

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
+#include "config/Utils.h"
 
 void TfrmMain::OnCopyData(const char* data, size_t size)
 {
@@ -18,19 +19,6 @@ void TfrmMain::OnCopyData(const char* data, size_t size)
     commandLine.Parse(copy.data(), static_cast<int>(size / CommandLine::kSlotSize));
     HandleCommandLine();
 }
-
-namespace {
-
-std::string trim(const std::string& text)
-{
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
-} // namespace
 
 void TfrmMain::HandleCommandLine()
 {
@@ -48,7 +36,7 @@ void TfrmMain::HandleCommandLine()
         Answer();
         break;
     case Action::CALL: {
-        const std::string target = trim(commandLine.target);
+        const std::string target = Trim(commandLine.target, TrimSet::WhiteSpace);
         LOG("action = CALL, target = %s\n", target.c_str());
         if (!target.empty() && !pagingTxState.active && currentCall.uri.empty())
             MakeCall(target);

@@ -12,23 +12,11 @@
 #include "app/AppStatus.h"
 #include "app/CallState.h"
 #include "config/Log.h"
+#include "config/Utils.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptQueues.h"
 #include "scripting/ScriptVariables.h"
-
-namespace {
-
-AnsiString trimmed(const AnsiString& s)
-{
-    const char* blanks = " \t\r\n";
-    const size_t first = s.find_first_not_of(blanks);
-    if (first == AnsiString::npos)
-        return AnsiString();
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-} // namespace
 
 void TfrmMain::WirePhonePlugins()
 {
@@ -78,7 +66,7 @@ void TfrmMain::OnPhoneKey(int key, int state)
             Answer();
     } else if (k == 13) {
         if (currentCall.uri.empty() && !currentCall.incoming && !pagingTxState.active) {
-            const AnsiString number = trimmed(cbCallURI->currentText().toStdString());
+            const AnsiString number = Trim(cbCallURI->currentText().toStdString(), TrimSet::WhiteSpace);
             if (!number.empty())
                 MakeCall(number);
         }

@@ -1,6 +1,7 @@
 #include "config/Paths.h"
 
 #include "config/Branding.h"
+#include "config/Utils.h"
 
 #include <cerrno>
 #include <climits>
@@ -19,22 +20,6 @@ AnsiString& ExecutableOverride()
 {
     static AnsiString path;
     return path;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || static_cast<unsigned char>(c) < 0x20;
-}
-
-AnsiString Trim(const AnsiString& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 AnsiString HomeDir()
@@ -90,7 +75,7 @@ AnsiString BaseNamedFile(const char* suffix)
 
 void SetProfileDir(const AnsiString& dir)
 {
-    AnsiString value = Trim(dir);
+    AnsiString value = ::Trim(dir, TrimSet::BlanksAndControls);
     if (!value.empty() && value.back() == '/')
         value.pop_back();
     if (value.empty()) {

@@ -37,13 +37,30 @@ bool IsEqualDouble(double a, double b)
     return std::fabs(a - b) < std::fabs(std::min(a, b)) * kEpsilon;
 }
 
-AnsiString TrimBlanksAndControls(const AnsiString& text)
+namespace {
+
+bool inTrimSet(unsigned char c, TrimSet set)
+{
+    switch (set) {
+    case TrimSet::BlanksAndControls:
+        return c <= ' ';
+    case TrimSet::BlanksControlsAndDelete:
+        return c <= ' ' || c == 0x7f;
+    case TrimSet::WhiteSpace:
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
+    return false;
+}
+
+} // namespace
+
+AnsiString Trim(const AnsiString& text, TrimSet set)
 {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+    while (begin < end && inTrimSet(static_cast<unsigned char>(text[begin]), set))
         begin++;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+    while (end > begin && inTrimSet(static_cast<unsigned char>(text[end - 1]), set))
         end--;
     return text.substr(begin, end - begin);
 }

@@ -16,5 +16,19 @@ AnsiString CleanNumber(const AnsiString& text);
 // than 2^-52 of the smaller of the two (by value).
 bool IsEqualDouble(double a, double b);
 
-// The text without the blanks and control characters at both ends.
-AnsiString TrimBlanksAndControls(const AnsiString& text);
+// Which characters Trim takes off the ends of a text.
+enum class TrimSet
+{
+    // Every byte up to and including the blank (0x00..0x20): a field, a
+    // path or a pasted text may carry any of them around the value.
+    BlanksAndControls,
+    // As BlanksAndControls, and DEL (0x7f): a command-line value, which
+    // must not keep a control character at all.
+    BlanksControlsAndDelete,
+    // Blank, tab, CR and LF only: a number typed or pasted by the user, and
+    // the target another instance handed over.
+    WhiteSpace,
+};
+
+// The text without the characters of set at both ends.
+AnsiString Trim(const AnsiString& text, TrimSet set = TrimSet::BlanksAndControls);

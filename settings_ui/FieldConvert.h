@@ -22,7 +22,7 @@ namespace FieldConvert {
 // removed; bytes of other characters stay as they are.
 inline std::string TrimControls(const std::string& text)
 {
-    return TrimBlanksAndControls(text);
+    return Trim(text);
 }
 
 // A signed decimal 32-bit integer: optional blanks around it, an optional

@@ -85,7 +85,7 @@ void TfrmSettingsPatch::btnApplyClick()
 {
     if (!onUpdateSettings)
         return;
-    const AnsiString text = TrimBlanksAndControls(editor->GetText());
+    const AnsiString text = Trim(editor->GetText());
     if (text.empty())
         return;
     if (onUpdateSettings(text) != 0)

@@ -174,7 +174,7 @@ void TfrmContactEditor::btnApplyClick()
     entry.uri = S(edNumber1);
     entry.uri2 = S(edNumber2);
     entry.uri3 = S(edNumber3);
-    entry.file = TrimBlanksAndControls(S(edFile));
+    entry.file = Trim(S(edFile));
     // The numbers stay changed even when the note below stops the Apply
     // and the user then cancels, with nobody sorting the store after.
     if (store_)
@@ -218,7 +218,7 @@ void TfrmContactEditor::btnFileOpenClick()
 {
     // A program or anything but a plain file would run or do something else
     // than showing the contact's document.
-    if (!OpenContactFile(TrimBlanksAndControls(S(edFile))))
+    if (!OpenContactFile(Trim(S(edFile))))
         Dialogs::Get().MessageBox(this, "Only an existing regular file that is not executable can be opened",
                                   windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,37 @@ TEST(Utils, CleanNumber)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CleanNumber(c.text), c.clean) << c.text;
+}
+
+// Each caller keeps the characters it always took off: a settings field
+// loses every control byte, a command-line value DEL too, a dialled number
+// only blanks, tabs and line ends.
+TEST(Utils, TrimTakesOffOnlyItsSet)
+{
+    using std::string_literals::operator""s;
+    struct Case
+    {
+        TrimSet set;
+        std::string text;
+        std::string trimmed;
+    };
+    const Case cases[] = {
+        {TrimSet::BlanksAndControls, " \t\r\n\x01" "a b" "\x1f \x0b", "a b"},
+        {TrimSet::BlanksAndControls, "\0x\0"s, "x"},
+        {TrimSet::BlanksAndControls, "\x7f" "a" "\x7f", "\x7f" "a" "\x7f"},
+        {TrimSet::BlanksAndControls, "\xa0" "a", "\xa0" "a"},
+        {TrimSet::BlanksAndControls, " \x01 ", ""},
+        {TrimSet::BlanksControlsAndDelete, "\x7f \x01" "555" "\t\x7f", "555"},
+        {TrimSet::BlanksControlsAndDelete, "\xa0" "5" "\xff", "\xa0" "5" "\xff"},
+        {TrimSet::WhiteSpace, " \t\r\n" "100" "\n\r\t ", "100"},
+        {TrimSet::WhiteSpace, "\x01" "100" "\x0b", "\x01" "100" "\x0b"},
+        {TrimSet::WhiteSpace, "\x7f" "1 0" "\x7f", "\x7f" "1 0" "\x7f"},
+        {TrimSet::WhiteSpace, " \t ", ""},
+        {TrimSet::WhiteSpace, "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Trim(c.text, c.set), c.trimmed) << static_cast<int>(c.set) << " [" << c.text << "]";
+    EXPECT_EQ(Trim(" \x02" "v" "\x03 "), "v"); // the default set
 }
 
 TEST(Utils, IsEqualDouble)

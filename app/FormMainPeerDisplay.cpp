@@ -2,19 +2,15 @@
 // them, and the integration status file.
 #include "app/FormMain.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QLabel>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "app/CallState.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
+#include "config/AtomicFile.h"
 #include "config/Settings.h"
 #include "config/Unicode.h"
 #include "config/Utils.h"
@@ -107,30 +103,12 @@ void WriteStatusFile(const AnsiString& party, const AnsiString& description, con
 {
     const std::string text =
         statusField(party) + ";" + statusField(description) + ";" + statusField(state);
-    const std::string path = StatusFileName();
-    const std::string temp = "." + path + ".tmp";
-    // O_EXCL and O_NOFOLLOW: a link planted under the temporary name is
-    // never followed. A temporary left by a killed process goes first.
-    unlink(temp.c_str());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // No disk sync: the file is rewritten every 200 ms and only readers on
-    // this machine care; the rename alone keeps them from seeing half of it.
-    if (close(fd) != 0)
-        ok = false;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0)
-        unlink(temp.c_str());
+    // No disk sync: the file is rewritten every second of a call and only
+    // readers on this machine care; the rename alone keeps them from seeing
+    // half of it. The umask applies to it as to any file the user's
+    // programs create. A write that fails is skipped: the next one retries.
+    AtomicWriteOptions options;
+    options.flushToDisk = false;
+    options.umaskApplies = true;
+    WriteFileAtomically(StatusFileName(), text, 0644, options);
 }

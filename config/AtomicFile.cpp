@@ -78,6 +78,12 @@ std::string AtomicTemporaryName(const std::string& path)
 
 int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode)
 {
+    return WriteFileAtomically(path, bytes, mode, AtomicWriteOptions());
+}
+
+int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode,
+                        const AtomicWriteOptions& options)
+{
     if (path.empty() || path.back() == '/')
         return EINVAL;
     const std::string tmpName = AtomicTemporaryName(path);
@@ -88,14 +94,16 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_
     if (unlink(tmpName.c_str()) != 0 && errno != ENOENT)
         return errno;
     int err = 0;
-    const int fd = open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Created with the umask's say, or private until fchmod sets the bits.
+    const mode_t createMode = options.umaskApplies ? (mode & 07777) : 0600;
+    const int fd = open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
     if (fd < 0)
         return errno;
-    if (fchmod(fd, mode & 07777) != 0)
+    if (!options.umaskApplies && fchmod(fd, mode & 07777) != 0)
         err = errno;
     if (err == 0)
         err = WriteAll(fd, bytes);
-    if (err == 0 && fsync(fd) != 0)
+    if (err == 0 && options.flushToDisk && fsync(fd) != 0)
         err = errno;
     if (close(fd) != 0 && err == 0)
         err = errno;
@@ -103,7 +111,7 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_
         err = errno;
     if (err != 0)
         unlink(tmpName.c_str());
-    else
+    else if (options.flushToDisk)
         SyncDirectory(DirectoryOf(path));
     return err;
 }

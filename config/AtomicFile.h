@@ -3,6 +3,18 @@
 #include <string>
 #include <sys/types.h>
 
+// How WriteFileAtomically writes; the defaults suit a stored file.
+struct AtomicWriteOptions
+{
+    // The file and the rename are flushed to disk before the call returns.
+    // A file rewritten every second and read only on this machine does
+    // without: the rename alone keeps its readers from a cut file.
+    bool flushToDisk = true;
+    // The file gets mode less the process's umask, as any new file would,
+    // instead of exactly mode's bits.
+    bool umaskApplies = false;
+};
+
 // Replaces the file at path with bytes so that a reader (or a crash) never
 // sees a cut file: the bytes go to a temporary file in the same directory,
 // which is flushed to disk and then renamed over path. The file ends up with
@@ -13,8 +25,11 @@
 // The temporary file has one fixed name per target (".<name>.tmp" beside it),
 // so a temporary left by a process killed mid-write is removed by the next
 // write instead of piling up; it is created exclusively, so a symbolic link
-// planted under that name is never followed.
+// planted under that name is never followed. options may leave out the
+// flush and let the umask apply, for the status file.
 int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode);
+int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode,
+                        const AtomicWriteOptions& options);
 
 // Which permission bits ReplaceFileContents gives the file it writes.
 enum class ReplacedMode

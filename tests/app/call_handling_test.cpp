@@ -360,6 +360,26 @@ TEST_F(CallHandlingTest, StatusFileReplacesALinkInsteadOfWritingThroughIt)
     EXPECT_FALSE(std::filesystem::exists(".myfile.txt.tmp"));
 }
 
+// The status file is created as any file of the user's programs: the umask
+// takes its bits off 0644, a new write replaces an older file's mode.
+TEST_F(CallHandlingTest, StatusFileModeIsTheUmasksShareOf0644)
+{
+    const struct
+    {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {0, 0644}};
+    for (const auto& c : cases) {
+        const mode_t old = umask(c.umask);
+        WriteStatusFile("100", "Desk", "Connected, 00:01");
+        umask(old);
+        struct stat st;
+        ASSERT_EQ(stat("myfile.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.umask;
+        EXPECT_EQ(readFile("myfile.txt"), "100;Desk;Connected, 00:01");
+    }
+}
+
 TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
 {
     create();

@@ -54,6 +54,23 @@ TEST(AtomicFile, CreatesWithExactModeWhateverTheUmask)
     umask(oldMask);
 }
 
+TEST(AtomicFile, UmaskAppliesWhenAsked)
+{
+    TempDir tmp;
+    const mode_t oldMask = umask(0027);
+    AtomicWriteOptions options;
+    options.umaskApplies = true;
+    options.flushToDisk = false;
+    const std::string path = tmp.file("status.txt");
+    ASSERT_EQ(WriteFileAtomically(path, "a;b;c", 0666, options), 0);
+    EXPECT_EQ(ModeOf(path), 0640u);
+    ASSERT_EQ(WriteFileAtomically(path, "d;e;f", 0644, options), 0);
+    EXPECT_EQ(ModeOf(path), 0640u);
+    umask(oldMask);
+    EXPECT_EQ(ReadFileBytes(path), "d;e;f");
+    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{"status.txt"});
+}
+
 TEST(AtomicFile, ReplacesContentAndModeLeavingNoTemporaryFile)
 {
     TempDir tmp;

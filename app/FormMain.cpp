@@ -172,10 +172,7 @@ void TfrmMain::FormCreate()
 
     bitmaps_->LoadAll(pnlSpeedDial->isVisibleTo(this));
 
-    miSettings->menuAction()->setVisible(!s.HideSettings);
-    miView->menuAction()->setVisible(!s.HideView);
-    miTools->menuAction()->setVisible(!s.HideTools);
-    miHelp->menuAction()->setVisible(!s.HideHelp);
+    ApplyMenuVisibility();
 
     // Qt's vertical slider has its maximum on top: its value is the volume.
     trbarSoftvolMic->setValue(appSettings.uaConf.audioSoftVol.tx);

@@ -127,6 +127,7 @@ public:
     void SetKioskMode(bool on);
     void LoadLogSettings();
     void ApplyHistorySettings();
+    void ApplyMenuVisibility();
     void ToggleSpeedDialPanel();
     // Volume sliders: the value is the slider's, 128 is 100 %.
     void trbarSoftvolMicChange();

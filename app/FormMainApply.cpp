@@ -168,10 +168,7 @@ void TfrmMain::ApplySettings(const Settings& previous)
             frmTrayNotifier->ScaleBy(now.frmTrayNotifier.ScalingPct / 100.0);
         }
     }
-    miSettings->menuAction()->setVisible(!is.HideSettings);
-    miView->menuAction()->setVisible(!is.HideView);
-    miTools->menuAction()->setVisible(!is.HideTools);
-    miHelp->menuAction()->setVisible(!is.HideHelp);
+    ApplyMenuVisibility();
     PhoneInterface::ApplyConfig(now.phoneConf);
     // A timer that switched itself off for want of a name comes back.
     StartScriptTimers();

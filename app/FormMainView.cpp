@@ -1,6 +1,7 @@
 // The main window's appearance as the settings want it: the speed-dial
 // panel, kiosk mode, the history view's options and the volume sliders.
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSlider>
@@ -111,6 +112,16 @@ void TfrmMain::ApplyHistorySettings()
     frmHistory->SetFormatCallDurationAsHourMinSec(h.FormatCallDurationAsHourMinSec);
     frmHistory->showCodecNameInHint = h.ShowCodecNameInHint;
     frmHistory->SetColumnWidths(h.ListColumnWidths);
+}
+
+// The menus the settings hide, at start and after every settings change.
+void TfrmMain::ApplyMenuVisibility()
+{
+    const Settings::_frmMain& s = appSettings.frmMain;
+    miSettings->menuAction()->setVisible(!s.HideSettings);
+    miView->menuAction()->setVisible(!s.HideView);
+    miTools->menuAction()->setVisible(!s.HideTools);
+    miHelp->menuAction()->setVisible(!s.HideHelp);
 }
 
 void TfrmMain::trbarSoftvolMicChange()

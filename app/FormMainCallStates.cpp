@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdlib>
 
 #include "app/AutoAnswerDelay.h"
@@ -23,12 +22,6 @@
 #include "plugins/PhoneInterface.h"
 
 namespace {
-
-// Whole seconds from a start to now, the fraction cut off.
-int secondsSince(DateTime start)
-{
-    return static_cast<int>(std::floor((DateTimeNow() - start) * 86400.0 + 1e-6));
-}
 
 History::Entry::Timestamp timestampOf(DateTime when)
 {
@@ -91,7 +84,7 @@ void TfrmMain::handleCallState(const Callback& cb)
         entry.paiPeerName = currentCall.paiPeerName;
         entry.incoming = currentCall.incoming;
         entry.codecName = currentCall.codecName;
-        entry.time = currentCall.connected ? secondsSince(currentCall.timeConnected) + 1 : 0;
+        entry.time = currentCall.connected ? SecondsSince(currentCall.timeConnected) + 1 : 0;
         if (!currentCall.connected && currentCall.incoming && !currentCall.disconnecting)
             SetTrayIconNotification(true);
         if (entry.incoming)

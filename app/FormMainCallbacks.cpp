@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/AppStatus.h"
 #include "app/CallState.h"
 #include "app/ContactsFileCheck.h"
@@ -29,11 +31,6 @@ AnsiString RunningCallStateText(int seconds);
 void PlayMessageRing();
 
 namespace {
-
-int secondsSince(DateTime start)
-{
-    return static_cast<int>((DateTimeNow() - start) * 86400.0 + 1e-6);
-}
 
 // The plugins' queued scripts and status texts are taken one of each per
 // poll, at this pace while any is pending.
@@ -67,7 +64,8 @@ void TfrmMain::UpdateRunningCallTime()
         tmrCallTime->stop();
         return;
     }
-    const AnsiString text = RunningCallStateText(secondsSince(currentCall.timeConnected));
+    // A clock set back during the call shows 00:00 rather than a negative time.
+    const AnsiString text = RunningCallStateText(std::max(0, SecondsSince(currentCall.timeConnected)));
     lblCallState->setText(QString::fromStdString(text));
     WriteStatusFile(lbl2ndParty->text().toStdString(), lbl2ndPartyDesc->text().toStdString(), text);
 }

@@ -71,3 +71,10 @@ DateTime DateTimeNow()
     return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                           local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
 }
+
+int SecondsSince(DateTime start)
+{
+    // The microsecond keeps a whole second that the day fraction holds a
+    // hair short from counting one less.
+    return static_cast<int>(std::floor((DateTimeNow() - start) * 86400.0 + 1e-6));
+}

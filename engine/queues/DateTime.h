@@ -24,3 +24,7 @@ DateTimeParts DecodeDateTime(DateTime value);
 
 // The current local time.
 DateTime DateTimeNow();
+
+// Whole seconds from start to now, the fraction cut off toward the past: a
+// start half a second ahead of now (the clock was set back) gives -1.
+int SecondsSince(DateTime start);

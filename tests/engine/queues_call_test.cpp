@@ -177,3 +177,18 @@ TEST(DateTimeValue, NowIsLocalTime)
         unsetenv("TZ");
     tzset();
 }
+
+// Seconds since a start are rounded down, also before the start: the history
+// stores one more than the whole seconds of a call, and a start just ahead of
+// now must not count as a second already run.
+TEST(DateTimeValue, SecondsSinceCutsTheFractionTowardThePast)
+{
+    constexpr double kSecond = 1.0 / 86400.0;
+    const struct
+    {
+        double secondsAgo;
+        int seconds;
+    } cases[] = {{0.0, 0}, {2.5, 2}, {3.0, 3}, {59.9, 59}, {3600.2, 3600}, {-0.5, -1}, {-1.5, -2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SecondsSince(DateTimeNow() - c.secondsAgo * kSecond), c.seconds) << c.secondsAgo;
+}

@@ -114,8 +114,11 @@ void TfrmMain::DispatchCallback(const Callback& cb)
 
 namespace {
 
+// By Callback::reg_state_e.
 const char* const kRegTexts[] = {"Unregistered",      "Registering",      "Registered",
                                  "Error registering", "Unregistering...", "Unregistering error"};
+static_assert(sizeof(kRegTexts) / sizeof(kRegTexts[0]) == Callback::REG_STATE_UNREGISTER_ERROR + 1,
+              "one text for each registration state");
 
 void runScript(int source, int srcId, const AnsiString& name)
 {
@@ -147,12 +150,15 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
             currentCall.dtmfRx.push_back(cb.dtmf[0]);
         break;
     case Callback::REG_STATE: {
+        using C = Callback;
         const int state = cb.regState;
-        AnsiString text = state >= 0 && state <= 5 ? kRegTexts[state] : "";
+        const bool known = state >= C::REG_STATE_UNREGISTERED && state <= C::REG_STATE_UNREGISTER_ERROR;
+        AnsiString text = known ? kRegTexts[state] : "";
         registrationState = state;
-        if ((state == 1 || state == 2 || state == 3) && !ua.accounts.empty())
+        const bool attempt = state == C::REG_STATE_REGISTERING || state == C::REG_STATE_ERROR;
+        if ((attempt || state == C::REG_STATE_REGISTERED) && !ua.accounts.empty())
             text += " " + ua.accounts[0].user + "@" + ua.accounts[0].reg_server;
-        if ((state == 1 || state == 3) && !cb.regText.empty())
+        if (attempt && !cb.regText.empty())
             text += " (" + cb.regText + ")";
         if (state == Callback::REG_STATE_REGISTERED) {
             // This process's own command line waits for the first registration.

@@ -51,26 +51,26 @@ void TfrmMain::WirePhonePlugins()
 void TfrmMain::OnPhoneKey(int key, int state)
 {
     const unsigned k = static_cast<unsigned>(key);
-    if (k > 14 || (state == 0 && k != 12))
+    if (k > PHONE_KEY_CLEAR || (state == 0 && k != PHONE_KEY_HOOK))
         return;
     if (k <= 9) {
         Dial(static_cast<char>('0' + k));
-    } else if (k == 10) {
+    } else if (k == PHONE_KEY_STAR) {
         Dial('*');
-    } else if (k == 11) {
+    } else if (k == PHONE_KEY_HASH) {
         Dial('#');
-    } else if (k == 12) {
+    } else if (k == PHONE_KEY_HOOK) {
         if (state == 1)
             Hangup();
         else
             Answer();
-    } else if (k == 13) {
+    } else if (k == PHONE_KEY_CALL) {
         if (currentCall.uri.empty() && !currentCall.incoming && !pagingTxState.active) {
             const AnsiString number = Trim(cbCallURI->currentText().toStdString(), TrimSet::WhiteSpace);
             if (!number.empty())
                 MakeCall(number);
         }
-    } else {
+    } else { // PHONE_KEY_CLEAR
         if (currentCall.incoming && !currentCall.connected)
             Hangup();
         else

@@ -79,7 +79,7 @@ TEST_P(PhonePluginCall, DigitsAndTheCallKeyCallTheNumberAndOnHookEndsTheCall)
     appSettings.uaConf.accounts[0].reg_server = uas.HostPort();
     startWithPlugin();
     frmMain->cbCallURI->setEditText("");
-    for (int key : {1, 2, 3, 13})
+    for (int key : {1, 2, 3, int(PHONE_KEY_CALL)})
         Key(key, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged << uas.Report();
     EXPECT_EQ(frmMain->cbCallURI->currentText().toStdString(), "123");
@@ -89,7 +89,7 @@ TEST_P(PhonePluginCall, DigitsAndTheCallKeyCallTheNumberAndOnHookEndsTheCall)
     EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
     EXPECT_EQ(count("Could not start streaming - call or streaming already running\n"), 1);
 
-    Key(12, 1);
+    Key(PHONE_KEY_HOOK, 1);
     // A key from the plugin's thread reaches the window through its event
     // loop: wait here, not in SIPp's end.
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
@@ -105,7 +105,7 @@ TEST_P(PhonePluginCall, IncomingCallIsToldToThePluginAndOffHookAnswersIt)
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(waitTrace("Ring 1")) << logged;
     EXPECT_TRUE(TraceHas("SetCallState 1 sipp"));
-    Key(12, 0);
+    Key(PHONE_KEY_HOOK, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
     EXPECT_TRUE(waitTrace("Ring 0"));
     // The caller hangs up after a second.
@@ -123,7 +123,7 @@ TEST_P(PhonePluginCall, ClearKeyRejectsARingingCall)
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(waitTrace("Ring 1")) << logged;
     frmMain->cbCallURI->setEditText("45");
-    Key(14, 1);
+    Key(PHONE_KEY_CLEAR, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_EQ(history.entries[0].time, 0);
     // The key rejected; it did not also delete a character (which the

@@ -15,6 +15,7 @@
 #include "config/Settings.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
+#include "tests/support/CommandDrain.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextCount.h"
@@ -41,14 +42,7 @@ protected:
     }
 
     // The commands pushed so far, taken out of the queue.
-    static std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
-    }
+    static std::vector<Command> drain() { return DrainCommands(); }
 
     // The forms as the entry point makes them (the main window laid out).
     void create()

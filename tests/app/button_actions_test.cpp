@@ -16,6 +16,7 @@
 #include "engine/queues/Call.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
+#include "tests/support/CommandDrain.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ class ButtonActions : public ::testing::Test
 protected:
     void SetUp() override
     {
-        drain();
+        DrainCommands();
         CLog::Instance()->callbackLog = [this](const char* text) { logLines.push_back(text); };
         conf.number = "123";
         conf.arg1 = "--x [number]";
@@ -96,21 +97,7 @@ protected:
     {
         CLog::Instance()->callbackLog = nullptr;
         appSettings = Settings();
-        drain();
-    }
-    static void drain()
-    {
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0) {
-        }
-    }
-    static std::vector<Command> commands()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
+        DrainCommands();
     }
     void click(Button::Type type, bool down = false, int dlgInfoState = 0, const AnsiString& hook = "")
     {
@@ -153,7 +140,7 @@ TEST_P(EachType, IdleClickDoesItsAction)
     click(c.type);
     EXPECT_EQ(host.calls, c.calls);
     std::vector<Command::type_e> kinds;
-    for (const Command& cmd : commands())
+    for (const Command& cmd : DrainCommands())
         kinds.push_back(cmd.type);
     EXPECT_EQ(kinds, c.commands);
     if (!c.logLine.empty()) {
@@ -207,7 +194,7 @@ TEST_F(ButtonActions, HookThatSetsHandledSuppressesEvenTheDisabledLine)
     EXPECT_EQ(host.calls, std::vector<std::string>{"RunScript 0 42 hook.lua log"});
     EXPECT_EQ(log().find("disabled"), std::string::npos);
     click(Button::RE_REGISTER, false, 0, "hook.lua");
-    EXPECT_TRUE(commands().empty());
+    EXPECT_TRUE(DrainCommands().empty());
 }
 
 TEST_F(ButtonActions, HookThatLeavesHandledLetsTheActionRun)
@@ -242,7 +229,7 @@ TEST_F(ButtonActions, DuringACallDigitsAreFilteredAndTransferIsBlind)
     host.calls.clear();
     conf.blfActionDuringCall = ButtonConf::BLF_IN_CALL_TRANSFER;
     click(Button::PRESENCE);
-    const std::vector<Command> cmds = commands();
+    const std::vector<Command> cmds = DrainCommands();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].type, Command::TRANSFER);
     EXPECT_EQ(cmds[0].target, "12#x");
@@ -251,20 +238,20 @@ TEST_F(ButtonActions, DuringACallDigitsAreFilteredAndTransferIsBlind)
     conf.blfActionDuringCall = ButtonConf::BLF_IN_CALL_NONE;
     click(Button::BLF);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_TRUE(commands().empty());
+    EXPECT_TRUE(DrainCommands().empty());
 }
 
 TEST_F(ButtonActions, HoldAndMuteFollowTheButtonOnlyDuringACall)
 {
     click(Button::HOLD, /*down*/ true);
-    std::vector<Command> cmds = commands();
+    std::vector<Command> cmds = DrainCommands();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_FALSE(cmds[0].state);
     EXPECT_EQ(host.calls.back(), "UpdateBtnState 6 up");
 
     host.call.progress = true;
     click(Button::MUTE, true);
-    cmds = commands();
+    cmds = DrainCommands();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].type, Command::MUTE);
     EXPECT_TRUE(cmds[0].state);
@@ -287,7 +274,7 @@ TEST_F(ButtonActions, TransferTakesTheBoxUnlessItShowsTheHint)
     click(Button::TRANSFER);
     host.transferText = "sip:7@h";
     click(Button::TRANSFER);
-    const std::vector<Command> cmds = commands();
+    const std::vector<Command> cmds = DrainCommands();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].target, "sip:7@h");
 }
@@ -299,13 +286,13 @@ TEST_F(ButtonActions, PagingWhileBusyOnlyLogs)
     host.paging = false;
     host.call.uri = "sip:1@h";
     click(Button::PAGING);
-    EXPECT_TRUE(commands().empty());
+    EXPECT_TRUE(DrainCommands().empty());
     EXPECT_EQ(logLines.size(), 2u);
     EXPECT_NE(log().find("Could not start streaming - call or streaming already running\n"), std::string::npos);
 
     host.call.uri.clear();
     click(Button::PAGING);
-    const std::vector<Command> cmds = commands();
+    const std::vector<Command> cmds = DrainCommands();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].target, "123");
     EXPECT_EQ(cmds[0].pagingTxWaveFile, "w.wav");
@@ -341,7 +328,7 @@ TEST_F(ButtonActions, AudioSwitchAndPauseRecordingCarryTheirValues)
     click(Button::SWITCH_AUDIO_OUTPUT);
     host.call.recording = 1;
     click(Button::PAUSE_RECORDING);
-    const std::vector<Command> cmds = commands();
+    const std::vector<Command> cmds = DrainCommands();
     ASSERT_EQ(cmds.size(), 3u);
     EXPECT_EQ(cmds[0].audioMod + "/" + cmds[0].audioDev, "rxmod/rxdev");
     EXPECT_EQ(cmds[1].audioMod + "/" + cmds[1].audioDev, "txmod/txdev");

@@ -49,7 +49,7 @@ protected:
         MainWindowTest::SetUp();
         oldDir = std::filesystem::current_path();
         std::filesystem::current_path(profile.path());
-        drainCommands();
+        drain();
         Callback drop;
         while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
         }
@@ -64,15 +64,6 @@ protected:
         currentCall.Reset();
         pagingTxState = PagingTxState();
         std::filesystem::current_path(oldDir);
-    }
-
-    std::vector<Command> drainCommands()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
     }
 
     static std::vector<Command::type_e> types(const std::vector<Command>& commands)
@@ -205,7 +196,7 @@ TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
     appSettings.Calls.ExtraHeaderLines = "X-Test: 1\r\n";
     frmMain->cbCallURI->setEditText("  1234  ");
     QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
-    std::vector<Command> sent = drainCommands();
+    std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::CALL);
     EXPECT_EQ(sent[0].target, "1234");
@@ -214,10 +205,10 @@ TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
 
     // Not idle: a second click makes no call.
     QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
-    EXPECT_TRUE(drainCommands().empty());
+    EXPECT_TRUE(drain().empty());
 
     QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
-    EXPECT_EQ(types(drainCommands()), (std::vector<Command::type_e>{Command::HANGUP, Command::STOP_RING}));
+    EXPECT_EQ(types(drain()), (std::vector<Command::type_e>{Command::HANGUP, Command::STOP_RING}));
     EXPECT_TRUE(currentCall.disconnecting);
 }
 
@@ -227,9 +218,9 @@ TEST_F(CallHandlingTest, PagingBlocksCallsAndAnswerWithoutCallOnlyLogs)
     pagingTxState.active = true;
     frmMain->cbCallURI->setEditText("1234");
     QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
-    EXPECT_TRUE(drainCommands().empty());
+    EXPECT_TRUE(drain().empty());
     frmMain->Answer();
-    EXPECT_TRUE(drainCommands().empty());
+    EXPECT_TRUE(drain().empty());
     EXPECT_EQ(count("Answer: no incoming call, current call.state = 0\n"), 1);
 }
 
@@ -243,13 +234,13 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     EXPECT_EQ(frmMain->lbl2ndPartyDesc->textFormat(), Qt::PlainText);
     EXPECT_EQ(frmMain->lblCallState->text(), "Incoming call");
     EXPECT_EQ(readFile("myfile.txt"), "sip:200@127.0.0.1;<b>x</b>;Incoming call");
-    std::vector<Command> sent = drainCommands();
+    std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::START_RING);
     EXPECT_EQ(sent[0].target, "ring.wav");
 
     pushState(Callback::CALL_STATE_CLOSED, "Request Terminated", "", 487);
-    EXPECT_EQ(types(drainCommands()), std::vector<Command::type_e>{Command::STOP_RING});
+    EXPECT_EQ(types(drain()), std::vector<Command::type_e>{Command::STOP_RING});
     ASSERT_EQ(history.entries.size(), 1u);
     EXPECT_TRUE(history.entries[0].incoming);
     EXPECT_EQ(history.entries[0].time, 0);
@@ -284,10 +275,10 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     create();
     appSettings.uaConf.recording.enabled = true;
     frmMain->MakeCall("abc");
-    drainCommands();
+    drain();
     pushState(Callback::CALL_STATE_OUTGOING, "abc");
     pushState(Callback::CALL_STATE_ESTABLISHED, "abc");
-    std::vector<Command> sent = drainCommands();
+    std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::RECORD);
     const std::string name = std::filesystem::path(sent[0].target).filename();
@@ -315,7 +306,7 @@ TEST_F(CallHandlingTest, ImmediateAutoRejectRingsNotAndEmptiesTheState)
     appSettings.uaConf.autoAnswer = true;
     appSettings.uaConf.autoAnswerCode = 486;
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1");
-    std::vector<Command> sent = drainCommands();
+    std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::HANGUP);
     EXPECT_EQ(sent[0].sipCode, 486);
@@ -333,10 +324,10 @@ TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
     EXPECT_TRUE(frmMain->tmrAutoAnswer->isActive());
     EXPECT_EQ(frmMain->tmrAutoAnswer->interval(), 1500);
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
-    drainCommands();
+    drain();
     // The timer's own tick answers.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->tmrAutoAnswer->isActive(); }, 5000));
-    std::vector<Command> sent = drainCommands();
+    std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::ANSWER);
     EXPECT_EQ(sent[0].audioMod, "nullaudio");
@@ -453,7 +444,7 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
     for (const Case& c : cases) {
         appSettings.uaConf.accounts[0].reg_expires = c.regExpires;
         create();
-        drainCommands();
+        drain();
         int calls = 0;
         for (const auto& report : c.reports) {
             // The action is set again before each report: only the dispatch's
@@ -465,7 +456,7 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
             // Every one of these reports sets a status text once it is taken.
             ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->StatusBar->currentMessage().isEmpty(); }, 5000))
                 << c.name;
-            for (const Command& cmd : drainCommands())
+            for (const Command& cmd : drain())
                 if (cmd.type == Command::CALL && cmd.target == "201")
                     calls++;
             currentCall.Reset();

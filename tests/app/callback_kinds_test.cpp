@@ -45,9 +45,7 @@ protected:
         MainWindowTest::TearDown();
         currentCall.Reset();
         pagingTxState = PagingTxState();
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0) {
-        }
+        drain();
     }
 
     // Everything a report may change that a test can see.
@@ -124,9 +122,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
 {
     frmMain->trbarSoftvolMic->setValue(100);
     frmMain->trbarSoftvolSpeaker->setValue(150);
-    Command drop;
-    while (ControlQueue::Instance()->GetCommand(drop) == 0) {
-    }
+    drain();
     std::ofstream(profile.file("pluck.wav")) << "x";
     struct Case
     {
@@ -213,8 +209,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         c.setUp(cb);
         frmMain->DispatchCallback(cb);
         std::vector<std::string> commands;
-        Command cmd;
-        while (ControlQueue::Instance()->GetCommand(cmd) == 0) {
+        for (const Command& cmd : drain()) {
             std::string text = Command::TypeName(cmd.type);
             if (cmd.type == Command::SET_SOFTVOL_TX || cmd.type == Command::SET_SOFTVOL_RX)
                 text += " " + std::to_string(cmd.softvolValue);

@@ -56,8 +56,7 @@ protected:
     std::vector<std::string> drain()
     {
         std::vector<std::string> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0) {
+        for (const Command& c : MainWindowTest::drain()) {
             if (c.type == Command::CALL)
                 out.push_back("CALL " + c.target);
             else if (c.type == Command::SEND_DIGIT)

@@ -31,6 +31,7 @@
 #include "config/ScopedLock.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
+#include "tests/support/CommandDrain.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -466,25 +467,16 @@ protected:
     void SetUp() override
     {
         saved = appSettings;
-        drainCommands();
+        DrainCommands();
         FormLogTest::SetUp();
     }
     void TearDown() override
     {
         FormLogTest::TearDown();
         CLog::Instance()->Close();
-        drainCommands();
+        DrainCommands();
         appSettings = saved;
         Paths::SetExecutablePath("");
-    }
-
-    static std::vector<Command> drainCommands()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
     }
 
     Settings saved;
@@ -528,7 +520,7 @@ TEST_F(FormLogSettingsTest, UpdateUiShowsTheSettingsWithoutChangingThem)
         // Showing the state is no click: nothing stored, nothing queued,
         // no log file opened.
         EXPECT_TRUE(appSettings == before);
-        EXPECT_TRUE(drainCommands().empty());
+        EXPECT_TRUE(DrainCommands().empty());
     }
 }
 
@@ -554,7 +546,7 @@ TEST_F(FormLogSettingsTest, SipTraceBoxStoresTheSettingAndQueuesTheCommand)
     for (bool expected : {true, false}) {
         box->click();
         EXPECT_EQ(appSettings.uaConf.logMessages, expected);
-        std::vector<Command> queued = drainCommands();
+        std::vector<Command> queued = DrainCommands();
         ASSERT_EQ(queued.size(), 1u);
         EXPECT_EQ(queued[0].type, Command::SET_MSG_LOGGING);
         EXPECT_EQ(queued[0].state, expected);

@@ -33,14 +33,6 @@ protected:
         QCoreApplication::processEvents();
         MainWindowTest::TearDown();
     }
-    std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
-    }
 };
 
 TEST_F(MessageWindowsTest, OneWindowPerSenderAndABareNumberMatchesItsUri)

@@ -48,14 +48,6 @@ protected:
 
     int Send(const std::string& text) { return PhoneInterface::SendMessageBuffer("sample.so", text); }
     std::string Dial() const { return frmMain->cbCallURI->currentText().toStdString(); }
-    std::vector<Command> drain()
-    {
-        std::vector<Command> out;
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0)
-            out.push_back(c);
-        return out;
-    }
     bool TraceHas(const std::string& line)
     {
         std::ifstream in(profile.file("trace_sample.so.txt"));

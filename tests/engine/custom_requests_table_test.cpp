@@ -7,6 +7,7 @@
 #include "config/Log.h"
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/ControlQueue.h"
+#include "tests/support/CommandDrain.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class CustomRequestsTable : public ::testing::Test
 protected:
     void SetUp() override
     {
-        drain();
+        DrainCommands();
         UaCustomRequests::Clear();
         UaCustomRequests::SetLastUid(0);
         CLog::Instance()->callbackLog = [this](const char* t) { logged.push_back(t); };
@@ -25,15 +26,9 @@ protected:
     void TearDown() override
     {
         CLog::Instance()->callbackLog = nullptr;
-        drain();
+        DrainCommands();
         UaCustomRequests::Clear();
         UaCustomRequests::SetLastUid(0);
-    }
-    static void drain()
-    {
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0) {
-        }
     }
     std::vector<std::string> logged;
 };
@@ -121,7 +116,7 @@ TEST_F(CustomRequestsTable, FullQueueStoresNothingAndTheNextSendTakesTheFollowin
     EXPECT_EQ(77, uid) << "uid untouched";
     EXPECT_EQ(nullptr, UaCustomRequests::Get(1));
 
-    drain();
+    DrainCommands();
     ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid));
     EXPECT_EQ(2, uid);
     EXPECT_NE(nullptr, UaCustomRequests::Get(2));
@@ -134,7 +129,7 @@ TEST_F(CustomRequestsTable, UidsWrapAfterTheLargestIntAndSkipHeldOnes)
     int uid = 0;
     ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid));  // 1
     ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid));  // 2
-    drain();
+    DrainCommands();
 
     UaCustomRequests::SetLastUid(INT_MAX - 1);
     ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid));

@@ -8,6 +8,7 @@
 #include "config/Log.h"
 #include "config/ScopedLock.h"
 #include "engine/queues/ControlQueue.h"
+#include "tests/support/CommandDrain.h"
 
 namespace {
 
@@ -20,19 +21,11 @@ ControlQueue& cq()
 class CommandQueue : public ::testing::Test
 {
 protected:
-    void SetUp() override { drain(); }
+    void SetUp() override { DrainCommands(); }
     void TearDown() override
     {
         cq().SetWakeHandler(nullptr, nullptr);
-        drain();
-    }
-    static int drain()
-    {
-        Command c;
-        int n = 0;
-        while (cq().GetCommand(c) == 0)
-            n++;
-        return n;
+        DrainCommands();
     }
 };
 
@@ -336,14 +329,14 @@ TEST_F(CommandQueue, WakeHandlerRunsForEveryQueuedCommandOnly)
     cq().StopRing();
     cq().Hangup(0, 0);
     EXPECT_EQ(2, woken);
-    drain();
+    DrainCommands();
     for (int i = 0; i < ControlQueue::kCapacity; i++)
         cq().StopRing();
     EXPECT_EQ(2 + ControlQueue::kCapacity, woken);
     EXPECT_EQ(-1, cq().SendMessage(0, 0, "t", "m"));
     cq().StopRing();
     EXPECT_EQ(2 + ControlQueue::kCapacity, woken) << "dropped commands wake nobody";
-    drain();
+    DrainCommands();
     cq().SetWakeHandler(nullptr, nullptr);
     cq().StopRing();
     EXPECT_EQ(2 + ControlQueue::kCapacity, woken);

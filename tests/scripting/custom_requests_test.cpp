@@ -4,6 +4,7 @@
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/scripting/ScriptRunFixture.h"
+#include "tests/support/CommandDrain.h"
 
 namespace {
 
@@ -12,16 +13,10 @@ class CustomRequestsTest : public ScriptRunFixture
 public:
     void TearDown() override
     {
-        Drain();
+        DrainCommands();
         UaCustomRequests::Clear();
         UaCustomRequests::SetLastUid(0);
         ScriptRunFixture::TearDown();
-    }
-    static void Drain()
-    {
-        Command c;
-        while (ControlQueue::Instance()->GetCommand(c) == 0) {
-        }
     }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/KeyGrab.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/XTestClient.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/Xvfb.h"
 
@@ -266,13 +267,10 @@ protected:
     template <typename Condition>
     bool waitFor(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline || !program.Running())
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        // A program that ended brings nothing more about: no use waiting on.
+        bool met = false;
+        PollUntil([&] { return (met = condition()) || !program.Running(); }, 30000);
+        return met;
     }
 
     static inline const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";

@@ -16,6 +16,7 @@
 #include "contacts/History.h"
 #include "engine/queues/Command.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/PollUntil.h"
 
 namespace {
 
@@ -160,9 +161,7 @@ TEST_F(MainWindowCommands, ProgramGetsTheCallsNumberInOneArgument)
     historyOf({{"sip:old@h", false}});
     currentCall.uri = "sip:1 2;$(id)@h";
     frmMain->ExecuteCommand(script, "--n=[number] x");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ReadFileBytes(out).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PollUntil([&] { return !ReadFileBytes(out).empty(); }, 30000);
     EXPECT_EQ(ReadFileBytes(out), "--n=sip:1 2;$(id)@h\nx\n");
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/ProgramStart.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -63,9 +64,7 @@ TEST(ProgramStart, ProgramGetsShellCharactersInOneArgument)
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     const std::string number = "1;touch " + dir.file("pwned") + " $(id) `id` | &";
     ASSERT_TRUE(ProgramStart::Start(script, ProgramStart::BuildArguments("-n [number] \"a b\"", number)));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ReadFileBytes(out).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PollUntil([&] { return !ReadFileBytes(out).empty(); }, 30000);
     EXPECT_EQ(ReadFileBytes(out), "-n\n" + number + "\na b\n");
     struct stat st;
     EXPECT_NE(stat(dir.file("pwned").c_str(), &st), 0);

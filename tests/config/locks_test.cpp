@@ -10,6 +10,7 @@
 #include "config/Observable.h"
 #include "config/ScopedLock.h"
 #include "config/Singleton.h"
+#include "tests/support/PollUntil.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ public:
     // Whether it has the mutex (or had it) within ms.
     bool TookWithin(int ms) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!got_ && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return got_;
+        return PollUntil([this] { return got_.load(); }, ms);
     }
 
 private:

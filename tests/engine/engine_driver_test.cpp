@@ -23,6 +23,7 @@
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextCount.h"
 
@@ -119,18 +120,11 @@ public:
     // Exit code, or -1 while it still runs after timeoutMs.
     int Wait(int timeoutMs)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            int status = 0;
-            const pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() >= end)
-                return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        int status = 0;
+        if (!PollUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs))
+            return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "engine/ua/audev.h"
 #include "engine/ua/module.h"
 #include "tests/support/PacerTestClock.h"
+#include "tests/support/PollUntil.h"
 
 extern "C" {
 #include <re.h>
@@ -77,13 +78,7 @@ protected:
 template <class Cond>
 bool wait_for(Cond cond)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return PollUntil(cond, 20000);
 }
 
 // The threads of this process, as the kernel lists them.

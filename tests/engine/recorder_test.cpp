@@ -14,6 +14,7 @@
 #include "engine/modules/recorder.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/FilterPair.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -37,13 +38,7 @@ std::vector<int> reported()
 // Waits (bounded, so a fault fails instead of hanging) for cond.
 bool eventually(const std::function<bool()>& cond)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return PollUntil(cond, 20000);
 }
 
 bool reportedState(int state)

@@ -1,4 +1,5 @@
 #include "engine/main_loop.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/PrintCapture.h"
 #include "tests/support/ThreadWait.h"
 
@@ -34,13 +35,7 @@ protected:
 template <typename Pred>
 bool waitFor(Pred pred)
 {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return PollUntil(pred, 20000);
 }
 
 // Ends a loop that would otherwise wait for ever because of a fault, so

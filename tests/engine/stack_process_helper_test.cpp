@@ -1,3 +1,4 @@
+#include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ bool ended(pid_t pid)
 
 bool endsSoon(pid_t pid)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ended(pid)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return PollUntil([pid] { return ended(pid); }, 20000);
 }
 
 }  // namespace

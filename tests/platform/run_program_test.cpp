@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/RunProgram.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -77,16 +78,12 @@ TEST(RunProgram, TimeOutEndsTheWholeGroup)
     const pid_t child = static_cast<pid_t>(std::stol(pidText));
     // Killed by the group's SIGKILL: soon gone, or a zombie of whoever reaps
     // orphans.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string stat;
-    for (;;) {
+    EXPECT_TRUE(PollUntil([&] {
         stat = ReadFileBytes("/proc/" + std::to_string(child) + "/stat");
         const size_t close = stat.rfind(')');
-        if (stat.empty() || (close != std::string::npos && stat.at(close + 2) == 'Z'))
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "still running: " << stat;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return stat.empty() || (close != std::string::npos && stat.at(close + 2) == 'Z');
+    }, 30000)) << "still running: " << stat;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <chrono>
@@ -15,7 +16,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/Application.h"
 #include "app/CallState.h"
+#include "app/FormMessage.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
 #include "engine/UaCustomRequests.h"
@@ -48,72 +51,222 @@ protected:
         drain();
     }
 
-    // Everything a report may change that a test can see.
+    // Everything a report may change that a test can see, the log among it:
+    // a report that must do nothing leaves all of it as it was.
     std::string snapshot(int requestUid) const
     {
         std::ostringstream s;
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
-        s << frmMain->lblCallState->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
-          << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
-          << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
-          << (request && request->haveReply) << "|" << logged;
+        s << callState() << "|" << pagingTxState.active << "|" << audioErrorCount << "|" << recorderState.id << ","
+          << recorderState.state << "|" << currentCall.initialRxInvite << "|" << frmMain->Tray()->Icon().cacheKey()
+          << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|" << (request && request->haveReply) << "|"
+          << SimpleMessages::CountWindows() << "|" << logged;
         return s.str();
+    }
+    static std::string callState()
+    {
+        return frmMain->findChild<QLabel*>("lblCallState")->text().toStdString();
+    }
+    // Whether the tray shows the notification icon (the first of the
+    // window's icon list) instead of the program's own.
+    static bool trayNotifies()
+    {
+        const ImageList* icons = frmMain->findChild<ImageList*>("imgListIcons");
+        if (!icons || icons->images.empty())
+            return false;
+        const QImage shown = frmMain->Tray()->Icon().pixmap(16).toImage();
+        return shown == QIcon(icons->images[0]).pixmap(16).toImage() &&
+               shown != Application::Icon().pixmap(16).toImage();
+    }
+    // The state the cases below start from: no paging, no recorder, no
+    // audio error, no call, the contact idle, the tray without notification.
+    void resetReportedState()
+    {
+        pagingTxState = PagingTxState();
+        recorderState = RecorderState();
+        audioErrorCount = 0;
+        currentCall.Reset();
+        appSettings.uaConf.contacts[0].dialogInfoState = 0;
+        frmMain->findChild<QLabel*>("lblCallState")->clear();
+        Callback noMessages;
+        noMessages.type = Callback::MWI_STATE;
+        frmMain->DispatchCallback(noMessages);
+        drain();
+        logged.clear();
     }
 };
 
+// Each report does what its kind is for, seen where it shows: the contact's
+// state, the tray, the paging label, the call record, the request table, a
+// message window. A report for a contact not in the list, and a kind the
+// engine does not produce, change nothing at all, not even the log.
 TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
 {
     int uid = -1;
     ASSERT_EQ(UaCustomRequests::Send("sip:1@127.0.0.1", "OPTIONS", "", uid), 0);
+    drain();
+    // A message window with one request of its own waiting for its result.
+    SimpleMessages::Send("100", "", false);
+    TfrmMessage* sender = SimpleMessages::FindByTarget("100");
+    ASSERT_NE(sender, nullptr);
+    sender->SetText("hello");
+    sender->SendText();
+    const std::vector<Command> sent = drain();
+    ASSERT_EQ(sent.size(), 1u);
+    const int messageUid = sent[0].requestUid;
+    const auto nothing = [] {};
     struct Case
     {
         const char* name;
         int kind;
         std::function<void(Callback&)> fill;
-        bool changes;
+        std::function<void()> check; // the effect the case names
+        bool quiet;                  // nothing at all may change
     } const cases[] = {
-        {"dialog info", Callback::DLG_INFO_STATE, [](Callback& cb) { cb.contactId = 0; cb.dlgInfoState = 2; }, true},
+        {"dialog info", Callback::DLG_INFO_STATE,
+         [](Callback& cb) {
+             cb.contactId = 0;
+             cb.dlgInfoState = 2;
+         },
+         [] { EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2); }, false},
         {"dialog info of a contact gone", Callback::DLG_INFO_STATE,
-         [](Callback& cb) { cb.contactId = 1; cb.dlgInfoState = 1; }, false},
+         [](Callback& cb) {
+             cb.contactId = 1;
+             cb.dlgInfoState = 1;
+         },
+         [] {
+             EXPECT_EQ(appSettings.uaConf.contacts.size(), 1u);
+             EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 0);
+         },
+         true},
         {"dialog info of a negative contact", Callback::DLG_INFO_STATE,
-         [](Callback& cb) { cb.contactId = -1; cb.dlgInfoState = 1; }, false},
-        {"message waiting", Callback::MWI_STATE, [](Callback& cb) { cb.mwiNew = 1; }, true},
+         [](Callback& cb) {
+             cb.contactId = -1;
+             cb.dlgInfoState = 1;
+         },
+         [] { EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 0); }, true},
+        {"message waiting", Callback::MWI_STATE, [](Callback& cb) { cb.mwiNew = 1; },
+         [] { EXPECT_TRUE(trayNotifies()); }, false},
         {"presence of a contact gone", Callback::PRESENCE_STATE,
-         [](Callback& cb) { cb.contactId = 7; cb.presenceState = 1; }, false},
-        {"paging", Callback::PAGING_TX_STATE, [](Callback& cb) { cb.pagingTxActive = true; }, true},
-        {"event talk while idle", Callback::EVENT_TALK, [](Callback&) {}, false},
-        {"never produced", 10, [](Callback& cb) { cb.mwiNew = 3; cb.contactId = 0; }, false},
+         [](Callback& cb) {
+             cb.contactId = 7;
+             cb.presenceState = 1;
+         },
+         nothing, true},
+        {"paging", Callback::PAGING_TX_STATE, [](Callback& cb) { cb.pagingTxActive = true; },
+         [] {
+             EXPECT_TRUE(pagingTxState.active);
+             EXPECT_EQ(pagingTxState.state, 1);
+             EXPECT_EQ(callState(), "Streaming...");
+         },
+         false},
+        {"paging ended", Callback::PAGING_TX_STATE,
+         [](Callback& cb) {
+             pagingTxState.active = true;
+             pagingTxState.state = 1;
+             frmMain->findChild<QLabel*>("lblCallState")->setText("Streaming...");
+             cb.pagingTxActive = false;
+         },
+         [] {
+             EXPECT_FALSE(pagingTxState.active);
+             EXPECT_EQ(pagingTxState.state, 0);
+             EXPECT_EQ(callState(), "");
+         },
+         false},
+        {"event talk while idle", Callback::EVENT_TALK, [](Callback&) { appSettings.uaConf.answerOnEventTalk = true; },
+         [&] { EXPECT_TRUE(drain().empty()); }, true},
+        {"never produced", 10,
+         [](Callback& cb) {
+             cb.mwiNew = 3;
+             cb.contactId = 0;
+             cb.dlgInfoState = 2;
+         },
+         [] {
+             EXPECT_FALSE(trayNotifies());
+             EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 0);
+         },
+         true},
         {"initial invite", Callback::CALL_INITIAL_RX_INVITE, [](Callback& cb) { cb.initialRxInvite = "INVITE x"; },
-         true},
-        {"audio error", Callback::AUDIO_ERROR, [](Callback&) {}, true},
+         [] { EXPECT_EQ(currentCall.initialRxInvite, "INVITE x"); }, false},
+        {"audio error", Callback::AUDIO_ERROR, [](Callback&) {}, [] { EXPECT_EQ(audioErrorCount, 1); }, false},
         {"custom request reply", Callback::CUSTOM_REQUEST_STATUS,
-         [uid](Callback& cb) { cb.requestUid = uid; cb.scode = 200; }, true},
+         [uid](Callback& cb) {
+             cb.requestUid = uid;
+             cb.scode = 200;
+             cb.replyText = "SIP/2.0 200 OK";
+         },
+         [uid] {
+             const UaCustomRequests::Request* request = UaCustomRequests::Get(uid);
+             ASSERT_NE(request, nullptr);
+             EXPECT_TRUE(request->haveReply);
+             EXPECT_EQ(request->sipStatusCode, 200);
+             EXPECT_EQ(request->replyText, "SIP/2.0 200 OK");
+         },
+         false},
         {"message", Callback::MESSAGE_RECEIVED,
-         [](Callback& cb) { cb.caller = "sip:5@127.0.0.1"; cb.messageContentType = "text/plain"; cb.messageBody = "x"; },
+         [](Callback& cb) {
+             cb.caller = "sip:5@127.0.0.1";
+             cb.messageContentType = "text/plain";
+             cb.messageBody = "ring me";
+         },
+         [] {
+             TfrmMessage* w = SimpleMessages::FindByTarget("sip:5@127.0.0.1");
+             ASSERT_NE(w, nullptr);
+             EXPECT_TRUE(w->isVisible());
+             EXPECT_NE(w->memoMain->toPlainText().indexOf("ring me"), -1) << w->memoMain->toPlainText().toStdString();
+         },
+         false},
+        {"message status", Callback::MESSAGE_STATUS,
+         [messageUid](Callback& cb) {
+             cb.requestUid = messageUid;
+             cb.scode = 404;
+             cb.reason = "Not Found";
+         },
+         [sender] {
+             const QString shown = sender->memoMain->toPlainText();
+             EXPECT_NE(shown.indexOf("Received SIP/404 answer, Not Found"), -1) << shown.toStdString();
+         },
+         false},
+        {"recorder", Callback::RECORDER_STATE,
+         [](Callback& cb) {
+             cb.recorderId = 4;
+             cb.recorderState = 1;
+         },
+         [] {
+             EXPECT_EQ(recorderState.id, 4);
+             EXPECT_EQ(recorderState.state, 1);
+         },
+         false},
+        {"above the last kind", 17,
+         [](Callback& cb) {
+             cb.pagingTxActive = true;
+             cb.mwiNew = 3;
+         },
+         [] {
+             EXPECT_FALSE(pagingTxState.active);
+             EXPECT_FALSE(trayNotifies());
+         },
          true},
-        {"message status", Callback::MESSAGE_STATUS, [](Callback& cb) { cb.requestUid = 99; cb.scode = 200; }, true},
-        {"recorder", Callback::RECORDER_STATE, [](Callback& cb) { cb.recorderId = 4; cb.recorderState = 1; }, true},
-        {"above the last kind", 17, [](Callback& cb) { cb.pagingTxActive = true; cb.mwiNew = 3; }, false},
-        {"far above", 255, [](Callback& cb) { cb.recorderId = 9; cb.recorderState = 2; }, false},
+        {"far above", 255,
+         [](Callback& cb) {
+             cb.recorderId = 9;
+             cb.recorderState = 2;
+         },
+         [] { EXPECT_EQ(recorderState.id, -1); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        resetReportedState();
         Callback cb;
         cb.type = static_cast<Callback::type_e>(c.kind);
         c.fill(cb);
         const std::string before = snapshot(uid);
         frmMain->DispatchCallback(cb);
-        const std::string after = snapshot(uid);
-        if (c.changes) {
-            EXPECT_NE(before, after);
-        } else {
-            EXPECT_EQ(before, after);
+        c.check();
+        if (c.quiet) {
+            EXPECT_EQ(snapshot(uid), before);
         }
     }
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
-    EXPECT_EQ(recorderState.id, 4);
-    EXPECT_EQ(audioErrorCount, 1);
-    EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");
 }
 
 // The start reports, "talk", an audio error and a message's tone, each

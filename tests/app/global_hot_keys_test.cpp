@@ -8,9 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "app/Globals.h"
 #include "app/HotKeys.h"

@@ -7,8 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
 
 #include "app/CallState.h"
 #include "app/Globals.h"

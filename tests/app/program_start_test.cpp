@@ -9,9 +9,7 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ProgramStart.h"

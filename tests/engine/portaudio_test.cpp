@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "engine/ua/module.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EnginePrint.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 
 extern "C" {
@@ -105,9 +105,7 @@ bool on_write(uint8_t* buf, size_t sz, void* arg)
 
 bool wait_calls(const Sink& s, unsigned n)
 {
-    for (int i = 0; i < 500 && s.calls < n; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return s.calls >= n;
+    return PollUntil([&] { return s.calls >= n; }, 5000);
 }
 
 }

@@ -19,6 +19,7 @@
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/FakeWaveBackend.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ThreadWait.h"
 
@@ -77,9 +78,7 @@ std::string pattern(size_t from, size_t n)
 
 bool wait_for(const std::function<bool()>& done, unsigned ms = 3000)
 {
-    for (unsigned i = 0; i < ms / 5 && !done(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+    return PollUntil(done, static_cast<int>(ms));
 }
 
 class WaveModule : public ::testing::TestWithParam<const char*> {

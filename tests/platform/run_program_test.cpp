@@ -7,9 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <string>
 #include <vector>
 

@@ -10,6 +10,7 @@
 #include "platform/WaveDevices.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FakeWaveBackend.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -55,9 +56,7 @@ void on_msg(wave_dev*, wave_msg msg, wave_hdr* hdr, void* arg)
 
 bool wait_for(const std::function<bool()>& done, unsigned ms = 3000)
 {
-    for (unsigned i = 0; i < ms / 5 && !done(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+    return PollUntil(done, static_cast<int>(ms));
 }
 
 struct Buffers {

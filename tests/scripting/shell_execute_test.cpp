@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "platform/ShellOpen.h"
 #include "tests/scripting/ScriptRunFixture.h"
@@ -139,8 +137,7 @@ TEST_F(ShellExecuteTest, StartedHelperSeesPlainArguments)
                                "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > argv.tmp\nmv argv.tmp argv.txt\n"));
     EXPECT_EQ(Execute("'open', '" + dir.file("tool") + "', 'a \"b c\" ;touch x', '" + dir.path() + "'"), 42);
     // Wait for the helper's file (it appears whole, by rename).
-    for (int i = 0; i < 10000 && !QFileInfo::exists(QString::fromStdString(out)); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PollUntil([&] { return QFileInfo::exists(QString::fromStdString(out)); }, 10000);
     EXPECT_EQ(ReadFileBytes(out), "a\nb c\n;touch\nx\n");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("x"))));
 }

@@ -2,13 +2,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "platform/ScriptSound.h"
 #include "tests/scripting/ScriptRunFixture.h"
 #include "tests/support/AlsaTestConfig.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
 
@@ -57,8 +56,7 @@ TEST_F(SoundTest, AsyncLoopReturnsFirstRepeatsAndTheNextCallStopsIt)
     EXPECT_EQ(Printed(), "1.0");
     const std::string once = SamplesBytes(samples);
     // Wait for the device's file to hold the sound more than twice.
-    for (int i = 0; i < 10000 && ReadFileBytes(alsa.playback_out()).size() <= 2 * once.size(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PollUntil([&] { return ReadFileBytes(alsa.playback_out()).size() > 2 * once.size(); }, 10000);
     Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound(nil, 0, 0))");
     EXPECT_EQ(Printed(), "1.0|1.0");
     const std::string out = ReadFileBytes(alsa.playback_out());

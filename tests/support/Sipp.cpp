@@ -1,9 +1,9 @@
 #include "tests/support/Sipp.h"
 
 #include <chrono>
-#include <thread>
 
 #include "tests/support/FreePort.h"
+#include "tests/support/PollUntil.h"
 #include <sys/socket.h>
 
 #include <cstdio>
@@ -111,11 +111,8 @@ bool Sipp::launch(const std::string& scenario)
     // socket shows in the kernel's table (probing by binding could steal
     // the port from it).
     int kind = options_.transport[0] == 't' ? SOCK_STREAM : SOCK_DGRAM;
-    for (int i = 0; i < 1000 && !SocketListening(kind, port_); ++i) {
-        if (!process_->Running())
-            break;  // Wait() reports how it ended
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // A SIPp that ended is not waited for: Wait() reports how it ended.
+    PollUntil([&] { return SocketListening(kind, port_) || !process_->Running(); }, 10000);
     return true;
 }
 

@@ -16,9 +16,6 @@
 #include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
 
-void InstallTrayHandling(TfrmMain* window);
-void InstallDialPad(TfrmMain* window);
-
 void TfrmMain::connectCallHandling()
 {
     connect(btnMakeCall, &QToolButton::clicked, this, [this] { btnMakeCallClick(); });
@@ -35,8 +32,8 @@ void TfrmMain::connectCallHandling()
     // Peer names and reasons come from the network: never rich text.
     for (QLabel* label : {lbl2ndParty, lbl2ndPartyDesc, lblCallState})
         label->setTextFormat(Qt::PlainText);
-    InstallTrayHandling(this);
-    InstallDialPad(this);
+    installTrayHandling();
+    installDialPad();
 }
 
 void TfrmMain::MakeCall(const AnsiString& target)

@@ -43,7 +43,7 @@ bool inCall()
 class NumberBoxKeys : public QObject
 {
 public:
-    explicit NumberBoxKeys(TfrmMain* window) : QObject(window), window_(window) {}
+    NumberBoxKeys(TfrmMain* window, QComboBox* numberBox) : QObject(window), window_(window), numberBox_(numberBox) {}
 
     bool eventFilter(QObject* /*watched*/, QEvent* event) override
     {
@@ -61,7 +61,7 @@ public:
         bool swallowed = false;
         if (c == '\r') {
             if (IsPhoneIdle()) {
-                const AnsiString target = window_->cbCallURI->currentText().trimmed().toStdString();
+                const AnsiString target = numberBox_->currentText().trimmed().toStdString();
                 if (!target.empty())
                     window_->MakeCall(target);
             }
@@ -78,31 +78,32 @@ public:
 
 private:
     TfrmMain* window_;
+    QComboBox* numberBox_;
 };
 
 } // namespace
 
-void InstallDialPad(TfrmMain* window)
+void TfrmMain::installDialPad()
 {
     static const int kTags[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 11};
-    for (size_t i = 0; i < window->btnDial.size(); i++) {
-        QToolButton* b = window->btnDial[i];
+    for (size_t i = 0; i < btnDial.size(); i++) {
+        QToolButton* b = btnDial[i];
         b->setProperty("Tag", kTags[i]);
-        QObject::connect(b, &QToolButton::clicked, window, [window, b] {
+        connect(b, &QToolButton::clicked, this, [this, b] {
             const char key = dialKeyOfTag(b->property("Tag").toInt());
             if (key == 0)
                 return;
-            window->Dial(key);
+            Dial(key);
             RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(key), appSettings.Scripts.OnDial);
         });
     }
-    QObject::connect(window->btnBackspace, &QToolButton::clicked, window, [window] { window->Backspace(); });
-    QObject::connect(window->btnBackspace, &QToolButton::pressed, window, [window] { window->tmrBackspace->start(); });
-    QObject::connect(window->btnBackspace, &QToolButton::released, window, [window] { window->tmrBackspace->stop(); });
-    window->tmrBackspace->setInterval(166);
-    QObject::connect(window->tmrBackspace, &QTimer::timeout, window, [window] { window->Backspace(); });
-    if (QLineEdit* edit = window->cbCallURI->lineEdit())
-        edit->installEventFilter(new NumberBoxKeys(window));
+    connect(btnBackspace, &QToolButton::clicked, this, [this] { Backspace(); });
+    connect(btnBackspace, &QToolButton::pressed, this, [this] { tmrBackspace->start(); });
+    connect(btnBackspace, &QToolButton::released, this, [this] { tmrBackspace->stop(); });
+    tmrBackspace->setInterval(166);
+    connect(tmrBackspace, &QTimer::timeout, this, [this] { Backspace(); });
+    if (QLineEdit* edit = cbCallURI->lineEdit())
+        edit->installEventFilter(new NumberBoxKeys(this, cbCallURI));
 }
 
 void TfrmMain::Dial(char key)

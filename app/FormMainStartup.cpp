@@ -35,6 +35,11 @@ bool hidesAccountField(const UaConf::Account& acc)
 
 } // namespace
 
+void TfrmMain::ScheduleStartup()
+{
+    tmrStartup->start();
+}
+
 void TfrmMain::tmrStartupTimer()
 {
     tmrStartup->stop();

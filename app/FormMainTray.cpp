@@ -95,11 +95,10 @@ private:
 
 } // namespace
 
-void InstallTrayHandling(TfrmMain* window)
+void TfrmMain::installTrayHandling()
 {
-    QObject::connect(window->miMinimizeTray, &QAction::triggered, window,
-                     [window] { window->miMinimizeTrayClick(); });
-    auto* filter = new SeenFilter(window);
-    window->installEventFilter(filter);
+    connect(miMinimizeTray, &QAction::triggered, this, [this] { miMinimizeTrayClick(); });
+    auto* filter = new SeenFilter(this);
+    installEventFilter(filter);
     qApp->installEventFilter(filter);
 }

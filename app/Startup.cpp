@@ -173,11 +173,11 @@ int run(int argc, char** argv)
 void StartForms(bool settingsMayWrite)
 {
     CreateForms();
-    frmMain->settingsMayWrite = settingsMayWrite;
+    frmMain->SetSettingsMayWrite(settingsMayWrite);
     const Settings::_frmContactPopup& popup = appSettings.frmContactPopup;
     frmContactPopup->move(popup.PosX, popup.PosY);
     frmContactPopup->resize(popup.Width, popup.Height);
-    frmMain->tmrStartup->start();
+    frmMain->ScheduleStartup();
     Application::SetHintHidePause(5000);
     // Without a tray nothing could bring a window started there up.
     if (!appSettings.frmMain.StartMinimizedToTray || !TrayIcon::Available())

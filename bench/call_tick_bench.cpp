@@ -42,8 +42,8 @@ struct Window
         std::filesystem::current_path(dir);
         appSettings = Settings();
         CreateForms();
-        frmMain->lbl2ndParty->setText("200");
-        frmMain->lbl2ndPartyDesc->setText("Front desk");
+        frmMain->findChild<QLabel*>("lbl2ndParty")->setText("200");
+        frmMain->findChild<QLabel*>("lbl2ndPartyDesc")->setText("Front desk");
         currentCall.uri = "sip:200@127.0.0.1";
         currentCall.connected = true;
         currentCall.timeConnected = DateTimeNow();

@@ -12,6 +12,7 @@
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/NamedChild.h"
 
 // The main window with the real engine on loopback: the window's own
 // start-up run starts the engine, its callbacks reach the window through the
@@ -44,7 +45,7 @@ protected:
         create();
         // A registration's text replaces the start report's "Initialized"
         // at once: every text the status bar shows is looked at.
-        QObject::connect(frmMain->StatusBar, &QStatusBar::messageChanged, frmMain,
+        QObject::connect(child<QStatusBar>(frmMain, "StatusBar"), &QStatusBar::messageChanged, frmMain,
                          [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
         started = true;

@@ -31,6 +31,7 @@
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ protected:
     static bool queueEmpty()
     {
         // The queue has no size query; the poll stopping shows it found none.
-        return !frmMain->tmrCallbackPoll->isActive() || currentCall.connected;
+        return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive() || currentCall.connected;
     }
 
     std::filesystem::path oldDir;
@@ -143,13 +144,13 @@ TEST_F(CallHandlingTest, StatusTextReachesStatusBarAndTrayHintCutTo127)
     create();
     SetStatusText("Registered 8713@127.0.0.1");
     AppStatus::Set("plugin", 3, std::string(200, 'x'));
-    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Registered 8713@127.0.0.1");
+    EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), "Registered 8713@127.0.0.1");
     const QString tip = frmMain->Tray()->ToolTip();
     EXPECT_EQ(tip.size(), 127);
     EXPECT_TRUE(tip.startsWith("Registered 8713@127.0.0.1\r\nxxx"));
     SetStatusText("");
     AppStatus::Set("plugin", 3, "");
-    EXPECT_TRUE(frmMain->StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().isEmpty());
     EXPECT_TRUE(frmMain->Tray()->ToolTip().isEmpty());
 }
 
@@ -203,8 +204,8 @@ TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
 {
     create();
     appSettings.Calls.ExtraHeaderLines = "X-Test: 1\r\n";
-    frmMain->cbCallURI->setEditText("  1234  ");
-    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("  1234  ");
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
     std::vector<Command> sent = drainCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::CALL);
@@ -213,10 +214,10 @@ TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
     EXPECT_EQ(currentCall.uri, "1234");
 
     // Not idle: a second click makes no call.
-    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
     EXPECT_TRUE(drainCommands().empty());
 
-    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     EXPECT_EQ(types(drainCommands()), (std::vector<Command::type_e>{Command::HANGUP, Command::STOP_RING}));
     EXPECT_TRUE(currentCall.disconnecting);
 }
@@ -225,8 +226,8 @@ TEST_F(CallHandlingTest, PagingBlocksCallsAndAnswerWithoutCallOnlyLogs)
 {
     create();
     pagingTxState.active = true;
-    frmMain->cbCallURI->setEditText("1234");
-    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("1234");
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
     EXPECT_TRUE(drainCommands().empty());
     frmMain->Answer();
     EXPECT_TRUE(drainCommands().empty());
@@ -238,10 +239,10 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     create();
     const QIcon appIcon = frmMain->Tray()->Icon();
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "<b>x</b>");
-    EXPECT_EQ(frmMain->lbl2ndParty->text(), "sip:200@127.0.0.1");
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "<b>x</b>");
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->textFormat(), Qt::PlainText);
-    EXPECT_EQ(frmMain->lblCallState->text(), "Incoming call");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndParty")->text(), "sip:200@127.0.0.1");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "<b>x</b>");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(child<QLabel>(frmMain, "lblCallState")->text(), "Incoming call");
     EXPECT_EQ(readFile("myfile.txt"), "sip:200@127.0.0.1;<b>x</b>;Incoming call");
     std::vector<Command> sent = drainCommands();
     ASSERT_EQ(sent.size(), 1u);
@@ -255,9 +256,9 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     EXPECT_EQ(history.entries[0].time, 0);
     EXPECT_EQ(history.entries[0].uri, "200");
     EXPECT_EQ(readFile("myfile.txt"), ";;Request Terminated");
-    EXPECT_EQ(frmMain->lblCallState->text(), "Request Terminated");
-    EXPECT_TRUE(frmMain->tmrClearCallState->isActive());
-    EXPECT_EQ(frmMain->tmrClearCallState->interval(), 8000);
+    EXPECT_EQ(child<QLabel>(frmMain, "lblCallState")->text(), "Request Terminated");
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrClearCallState")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrClearCallState")->interval(), 8000);
     EXPECT_FALSE(frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey());
     EXPECT_TRUE(currentCall.uri.empty());
 
@@ -271,11 +272,11 @@ TEST_F(CallHandlingTest, IncomingCallHungUpLocallyIsNotMissed)
     create();
     const qint64 appIcon = frmMain->Tray()->Icon().cacheKey();
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1");
-    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     EXPECT_EQ(frmMain->Tray()->Icon().cacheKey(), appIcon);
-    EXPECT_TRUE(frmMain->lblCallState->text().isEmpty());
-    EXPECT_FALSE(frmMain->tmrClearCallState->isActive());
+    EXPECT_TRUE(child<QLabel>(frmMain, "lblCallState")->text().isEmpty());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrClearCallState")->isActive());
     EXPECT_EQ(readFile("myfile.txt"), ";;");
 }
 
@@ -298,7 +299,7 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     EXPECT_EQ(count("Record file: "), 1);
 
     // The running time shows once a second while the call lasts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text().startsWith("Connected, 00:0"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(frmMain, "lblCallState")->text().startsWith("Connected, 00:0"); }, 5000));
     EXPECT_EQ(readFile("myfile.txt").substr(0, 19), "abc;;Connected, 00:");
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     ASSERT_EQ(history.entries.size(), 1u);
@@ -319,7 +320,7 @@ TEST_F(CallHandlingTest, ImmediateAutoRejectRingsNotAndEmptiesTheState)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::HANGUP);
     EXPECT_EQ(sent[0].sipCode, 486);
-    EXPECT_TRUE(frmMain->lblCallState->text().isEmpty());
+    EXPECT_TRUE(child<QLabel>(frmMain, "lblCallState")->text().isEmpty());
 }
 
 TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
@@ -330,12 +331,12 @@ TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
     snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod, sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s",
              "nullaudio");
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "", 0, 0);
-    EXPECT_TRUE(frmMain->tmrAutoAnswer->isActive());
-    EXPECT_EQ(frmMain->tmrAutoAnswer->interval(), 1500);
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrAutoAnswer")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrAutoAnswer")->interval(), 1500);
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
     drainCommands();
     // The timer's own tick answers.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->tmrAutoAnswer->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QTimer>(frmMain, "tmrAutoAnswer")->isActive(); }, 5000));
     std::vector<Command> sent = drainCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::ANSWER);
@@ -343,7 +344,7 @@ TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
 
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "", 0, 4294968);
-    EXPECT_EQ(frmMain->tmrAutoAnswer->interval(), 2147483647);
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrAutoAnswer")->interval(), 2147483647);
 }
 
 TEST_F(CallHandlingTest, StatusFileReplacesALinkInsteadOfWritingThroughIt)
@@ -378,8 +379,8 @@ TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
     };
     for (const Case& c : cases) {
         CallbackQueue::Instance()->ChangeRegState(0, c.state, c.reason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->StatusBar->currentMessage().toStdString() == c.text; }, 5000))
-            << c.text << " got " << frmMain->StatusBar->currentMessage().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString() == c.text; }, 5000))
+            << c.text << " got " << child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString();
         EXPECT_EQ(registrationState, c.state);
     }
 }
@@ -440,10 +441,10 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
             // own once-only rule may keep it from running again.
             commandLine.action = CommandLine::Action::CALL;
             commandLine.target = "201";
-            frmMain->StatusBar->clearMessage();
+            child<QStatusBar>(frmMain, "StatusBar")->clearMessage();
             report();
             // Every one of these reports sets a status text once it is taken.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->StatusBar->currentMessage().isEmpty(); }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QStatusBar>(frmMain, "StatusBar")->currentMessage().isEmpty(); }, 5000))
                 << c.name;
             for (const Command& cmd : drainCommands())
                 if (cmd.type == Command::CALL && cmd.target == "201")

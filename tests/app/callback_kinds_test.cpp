@@ -22,6 +22,7 @@
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
     {
         std::ostringstream s;
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
-        s << frmMain->lblCallState->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
+        s << child<QLabel>(frmMain, "lblCallState")->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
           << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
           << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
           << (request && request->haveReply) << "|" << logged;
@@ -115,15 +116,15 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
     EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
     EXPECT_EQ(recorderState.id, 4);
     EXPECT_EQ(audioErrorCount, 1);
-    EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");
+    EXPECT_EQ(child<QLabel>(frmMain, "lblCallState")->text().toStdString(), "Streaming...");
 }
 
 // The start reports, "talk", an audio error and a message's tone, each
 // with what the window pushes to the engine and what it shows.
 TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
 {
-    frmMain->trbarSoftvolMic->setValue(100);
-    frmMain->trbarSoftvolSpeaker->setValue(150);
+    child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(100);
+    child<QSlider>(frmMain, "trbarSoftvolSpeaker")->setValue(150);
     Command drop;
     while (ControlQueue::Instance()->GetCommand(drop) == 0) {
     }
@@ -207,7 +208,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         currentCall.Reset();
-        frmMain->miSettings->setEnabled(false);
+        child<QMenu>(frmMain, "miSettings")->setEnabled(false);
         logged.clear();
         Callback cb;
         c.setUp(cb);
@@ -224,9 +225,9 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         }
         EXPECT_EQ(commands, c.commands);
         if (c.status) {
-            EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), c.status);
+            EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), c.status);
             // A start that failed leaves the menu as it was.
-            EXPECT_EQ(frmMain->miSettings->isEnabled(), cb.appState != Callback::APP_START_FAILED);
+            EXPECT_EQ(child<QMenu>(frmMain, "miSettings")->isEnabled(), cb.appState != Callback::APP_START_FAILED);
         }
         if (c.logLine) {
             EXPECT_EQ(count(c.logLine), 1) << logged;

@@ -18,6 +18,7 @@
 #include "config/WholeFile.h"
 #include "engine/queues/CallbackQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
             n += t->isActive() && t->interval() <= 10;
         return n;
     }
-    static bool pollIdle() { return !frmMain->tmrCallbackPoll->isActive(); }
+    static bool pollIdle() { return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive(); }
     void pushState(Callback::ua_state_e state)
     {
         CallbackQueue::Instance()->ChangeCallState(state, "abc", "", 0, -1, "", "", -1, "", "", "PCMU");
@@ -87,8 +88,8 @@ TEST_F(CallbackTimersTest, ConnectedCallTicksOnceASecondOnlyWhileConnected)
     EXPECT_FALSE(callTime->isSingleShot());
 
     // The label and the status file as they always read.
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->lblCallState->text() == "Connected, 00:01"; }, 5000))
-        << frmMain->lblCallState->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return child<QLabel>(frmMain, "lblCallState")->text() == "Connected, 00:01"; }, 5000))
+        << child<QLabel>(frmMain, "lblCallState")->text().toStdString();
     EXPECT_EQ(statusFile(), "abc;;Connected, 00:01");
     EXPECT_TRUE(pollIdle());
 

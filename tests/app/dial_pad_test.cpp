@@ -20,6 +20,7 @@
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 AnsiString RecordingFileName(const AnsiString& folder, const QDateTime& when, bool incoming, const AnsiString& peer);
 
@@ -71,11 +72,11 @@ protected:
         }
         return out;
     }
-    QLineEdit* box() const { return frmMain->cbCallURI->lineEdit(); }
-    std::string text() const { return frmMain->cbCallURI->currentText().toStdString(); }
+    QLineEdit* box() const { return child<QComboBox>(frmMain, "cbCallURI")->lineEdit(); }
+    std::string text() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
     QToolButton* dialButton(int tag) const
     {
-        for (QToolButton* b : frmMain->btnDial)
+        for (QToolButton* b : dialButtons(frmMain))
             if (b->property("Tag").toInt() == tag)
                 return b;
         return nullptr;
@@ -113,7 +114,7 @@ TEST_F(DialPadTest, KeysInTheNumberBoxCallSendTonesAndRunTheHookInThatOrder)
         if (c.connected)
             currentCall.uri = "sip:200@127.0.0.1";
         appSettings.frmMain.NoBeepOnEnterKey = c.noBeep;
-        frmMain->cbCallURI->setEditText(c.before);
+        child<QComboBox>(frmMain, "cbCallURI")->setEditText(c.before);
         box()->end(false);
         if (c.key == 'a' || c.key == 'e')
             QTest::keyClick(box(), static_cast<char>(c.key));
@@ -129,7 +130,7 @@ TEST_F(DialPadTest, KeysInTheNumberBoxCallSendTonesAndRunTheHookInThatOrder)
 TEST_F(DialPadTest, DialPadButtonsTypeWhileIdleAndSendTonesInACall)
 {
     const char* const keys = "0123456789*#";
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (int tag = 0; tag <= 11; tag++) {
         QToolButton* b = dialButton(tag);
         ASSERT_NE(b, nullptr) << tag;
@@ -147,7 +148,7 @@ TEST_F(DialPadTest, DialPadButtonsTypeWhileIdleAndSendTonesInACall)
 
 TEST_F(DialPadTest, RIsIgnoredWhileIdleAndSentInACall)
 {
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     frmMain->DialString("r1a");
     EXPECT_EQ(text(), "1A");
     // A button tagged 16 dials "R": nothing to type while idle.
@@ -167,16 +168,16 @@ TEST_F(DialPadTest, RIsIgnoredWhileIdleAndSentInACall)
 
 TEST_F(DialPadTest, HoldingBackspaceRepeatsUntilReleased)
 {
-    frmMain->cbCallURI->setEditText("123456789");
-    QTest::mousePress(frmMain->btnBackspace, Qt::LeftButton);
-    EXPECT_TRUE(frmMain->tmrBackspace->isActive());
-    EXPECT_EQ(frmMain->tmrBackspace->interval(), 166);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("123456789");
+    QTest::mousePress(child<QToolButton>(frmMain, "btnBackspace"), Qt::LeftButton);
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrBackspace")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrBackspace")->interval(), 166);
     ASSERT_TRUE(QTest::qWaitFor([&] { return text().size() <= 6; }, 5000)) << text();
-    QTest::mouseRelease(frmMain->btnBackspace, Qt::LeftButton);
-    EXPECT_FALSE(frmMain->tmrBackspace->isActive());
+    QTest::mouseRelease(child<QToolButton>(frmMain, "btnBackspace"), Qt::LeftButton);
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrBackspace")->isActive());
 
-    frmMain->cbCallURI->setEditText("");
-    QTest::mouseClick(frmMain->btnBackspace, Qt::LeftButton);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnBackspace"), Qt::LeftButton);
     EXPECT_EQ(text(), "");
 }
 

@@ -27,6 +27,7 @@
 #include "engine/queues/CallbackQueue.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/support/RecordingUrlOpener.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -60,12 +61,12 @@ protected:
 TEST_F(MainWindowContactsTest, HistoryFollowsOnlyWhileItsTabIsShown)
 {
     frmMain->show();
-    TfrmHistory* page = frmMain->frmHistory;
+    TfrmHistory* page = child<TfrmHistory>(frmMain, "frmHistory");
     History::Entry call;
     call.uri = "300";
     history.AddEntry(call);
     EXPECT_EQ(page->lvHistory->model()->rowCount(), 0);
-    frmMain->pcMain->setCurrentWidget(frmMain->tsHistory);
+    child<QTabWidget>(frmMain, "pcMain")->setCurrentWidget(child<QWidget>(frmMain, "tsHistory"));
     EXPECT_TRUE(page->Active());
     EXPECT_EQ(page->lvHistory->model()->rowCount(), 1);
     frmMain->hide();
@@ -74,7 +75,7 @@ TEST_F(MainWindowContactsTest, HistoryFollowsOnlyWhileItsTabIsShown)
     EXPECT_TRUE(page->RefreshPending());
     frmMain->show();
     EXPECT_TRUE(page->Active());
-    frmMain->pcMain->setCurrentWidget(frmMain->tsContacts);
+    child<QTabWidget>(frmMain, "pcMain")->setCurrentWidget(child<QWidget>(frmMain, "tsContacts"));
     EXPECT_FALSE(page->Active());
 }
 
@@ -135,7 +136,7 @@ TEST_F(MainWindowContactsTest, CsvImportActionWritesTheImportedContacts)
         frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);
         frmContactsCsvImport->btnNext->click();
     });
-    frmMain->actContactsCsvImport->trigger();
+    child<QAction>(frmMain, "actContactsCsvImport")->trigger();
     ASSERT_FALSE(dialogs.openRequests.empty());
     EXPECT_EQ(dialogs.openRequests.back().title, "Open CSV file");
     const Contacts book = Reread();
@@ -162,7 +163,7 @@ TEST_F(MainWindowContactsTest, CsvImportOfOnlyDuplicatesLeavesNoPointerIntoTheOl
         frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);
         frmContactsCsvImport->btnNext->click();
     });
-    frmMain->actContactsCsvImport->trigger();
+    child<QAction>(frmMain, "actContactsCsvImport")->trigger();
     EXPECT_EQ(dialogs.boxes.back().text, "Added 0, skipped 2 contact(s).");
     EXPECT_EQ(peerContact, nullptr);
     EXPECT_EQ(frmContactPopup->Entry(), nullptr);
@@ -248,7 +249,7 @@ TEST_F(MainWindowContactScriptTest, ContactFileOpensAfterTheNoteScriptReReadTheC
     ASSERT_TRUE(QTest::qWaitFor([] { return currentCall.state == Callback::CALL_STATE_INCOMING; }, 5000));
     EXPECT_EQ(seen(), std::vector<std::string>{"Ann"});
     EXPECT_EQ(opener.files, std::vector<std::string>{card});
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "Ann");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Ann");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "buttons/ui/ProgrammableButton.h"
 #include "scripting/ScriptCallbacks.h"
 #include "tests/app/ScriptHookFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_F(ScriptCallbacksTest, CaptionsAndImageReachEveryPanel)
         frmMain->OnSetButtonCaption(id, "first " + std::to_string(id));
         frmMain->OnSetButtonCaption2(id, "second " + std::to_string(id));
         frmMain->OnSetButtonImage(id, "p.png");
-        TProgrammableButton* b = frmMain->buttonContainers[static_cast<size_t>(id / 15)]->ButtonById(id);
+        TProgrammableButton* b = buttonContainers(frmMain)[static_cast<size_t>(id / 15)]->ButtonById(id);
         ASSERT_NE(b, nullptr) << id;
         EXPECT_EQ(b->lblCaption->text().toStdString(), "first " + std::to_string(id));
         EXPECT_EQ(b->lblCaption2->text().toStdString(), "second " + std::to_string(id));
@@ -278,7 +279,7 @@ TEST_F(ScriptCallbacksTest, MainMenuHidesAndComesBack)
 {
     create();
     frmMain->show();
-    QMenuBar* bar = frmMain->MainMenu;
+    QMenuBar* bar = child<WrappingMenuBar>(frmMain, "MainMenu");
     frmMain->OnMainMenuShow(false);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(frmMain->menuBar(), bar);
@@ -396,7 +397,7 @@ TEST_F(ScriptCallbacksTest, SettingsPatchThatReadsIsAppliedAndWritten)
     ASSERT_TRUE(exists(Paths::GetConfig()));
     EXPECT_EQ(frmMain->UpdateSettingsFromJson("{ \"Scripts\" : { \"Timer\" : 250 } }"), 0);
     EXPECT_EQ(appSettings.Scripts.Timer, 250);
-    EXPECT_EQ(frmMain->tmrScript->interval(), 250);
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrScript")->interval(), 250);
     Settings stored;
     ASSERT_EQ(stored.Read(Paths::GetConfig()), 0);
     EXPECT_EQ(stored.Scripts.Timer, 250);

@@ -17,6 +17,7 @@
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ TEST_P(MakingCallScript, RedirectsTheCall)
                            "') note(GetExecSourceType() .. ' ' .. GetDial() .. ' ' .. GetInitialCallTarget())\n");
     script("state.lua", "if GetCallState() == 6 then Hangup() end\n");
     ASSERT_NO_FATAL_FAILURE(start());
-    frmMain->cbCallURI->setEditText(QString::fromStdString(typed));
-    frmMain->btnMakeCall->click();
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString(typed));
+    child<QToolButton>(frmMain, "btnMakeCall")->click();
     // The window's events go on while the call runs; SIPp is done after.
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait))
         << logged << uas.Report();
@@ -98,8 +99,8 @@ TEST_F(ScriptSip, CallStateHookSeesEveryStateAndRecordsInTheCall)
                         "if s == 6 then note('record ' .. RecordStart([[" + wav + "]], 1, 0) .. ' ' .. "
                         "GetRecordingState() .. ' ' .. GetRecordFile()) Hangup() end\n");
     ASSERT_NO_FATAL_FAILURE(start());
-    frmMain->cbCallURI->setEditText(QString::fromStdString("sip:200@" + uas.HostPort()));
-    frmMain->btnMakeCall->click();
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString("sip:200@" + uas.HostPort()));
+    child<QToolButton>(frmMain, "btnMakeCall")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty() && seen().back() == "2 0"; }, kWait)) << logged;
     EXPECT_EQ(uas.Wait(), 0) << uas.Report() << logged;
     const std::vector<std::string> lines = seen();

@@ -18,6 +18,7 @@
 #include "tests/support/Sipp.h"
 #include "tests/support/UdpPeer.h"
 #include "tests/support/WavFile.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -78,11 +79,11 @@ TEST_P(PhonePluginCall, DigitsAndTheCallKeyCallTheNumberAndOnHookEndsTheCall)
     // The account's server is SIPp: a bare number goes there.
     appSettings.uaConf.accounts[0].reg_server = uas.HostPort();
     startWithPlugin();
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (int key : {1, 2, 3, 13})
         Key(key, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged << uas.Report();
-    EXPECT_EQ(frmMain->cbCallURI->currentText().toStdString(), "123");
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "123");
     EXPECT_EQ(currentCall.initialTarget, "123");
 
     // No paging while the call runs.
@@ -122,7 +123,7 @@ TEST_P(PhonePluginCall, ClearKeyRejectsARingingCall)
     Sipp uac("uac_call_busy.xml", target(), {"-s", "alice"});
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(waitTrace("Ring 1")) << logged;
-    frmMain->cbCallURI->setEditText("45");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("45");
     Key(14, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_EQ(history.entries[0].time, 0);

@@ -15,6 +15,7 @@
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
     }
 
     int Send(const std::string& text) { return PhoneInterface::SendMessageBuffer("sample.so", text); }
-    std::string Dial() const { return frmMain->cbCallURI->currentText().toStdString(); }
+    std::string Dial() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
     std::vector<Command> drain()
     {
         std::vector<Command> out;
@@ -70,7 +71,7 @@ protected:
 
 TEST_F(PhonePluginMainWindow, DigitKeysDialAndReleasedKeysAndUnknownCodesAreIgnored)
 {
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (const char* k : {"key 1 1", "key 2 1", "key 5 0", "key 10 1", "key 11 2", "key 15 1", "key -1 1", "key 3 1"})
         Send(k);
     EXPECT_EQ(Dial(), "12*#3");
@@ -83,7 +84,7 @@ TEST_F(PhonePluginMainWindow, DigitKeysDialAndReleasedKeysAndUnknownCodesAreIgno
 
 TEST_F(PhonePluginMainWindow, KeyThirteenCallsTheTrimmedDialTextOnlyWhenIdle)
 {
-    frmMain->cbCallURI->setEditText(" 123 ");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText(" 123 ");
     Send("key 13 1");
     auto commands = drain();
     ASSERT_EQ(commands.size(), 1u);
@@ -96,14 +97,14 @@ TEST_F(PhonePluginMainWindow, KeyThirteenCallsTheTrimmedDialTextOnlyWhenIdle)
     EXPECT_TRUE(drain().empty());
 
     currentCall.Reset();
-    frmMain->cbCallURI->setEditText("   ");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("   ");
     Send("key 13 1");
     EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(PhonePluginMainWindow, KeysFromThePluginsThreadDialInOrder)
 {
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (const char* k : {"t:key 7 1", "t:key 8 1", "t:key 9 1"})
         Send(k);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Dial() == "789"; }, 5000)) << Dial();
@@ -181,7 +182,7 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
         if (c.incoming)
             currentCall.uri = "sip:300@127.0.0.1";
         pagingTxState.active = c.paging;
-        frmMain->cbCallURI->setEditText("12");
+        child<QComboBox>(frmMain, "cbCallURI")->setEditText("12");
         Send(c.key);
         std::vector<Command::type_e> types;
         for (const Command& cmd : drain())
@@ -192,7 +193,7 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
     // Clearing the last character tells the plugin the box is empty.
     currentCall.Reset();
     pagingTxState = PagingTxState();
-    frmMain->cbCallURI->setEditText("1");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("1");
     Send("key 14 1");
     EXPECT_EQ(Dial(), "");
     EXPECT_TRUE(TraceHas("SetCallState 0 "));
@@ -214,7 +215,7 @@ TEST_F(PhonePluginMainWindow, ScriptOfAKeyReportedInABroadcastMayDisableThePlugi
         std::ofstream(profile.file("scripts/off.lua")) << "PluginEnable('sample.so', 0)\nPluginEnable('tail.so', 0)\n";
     }
     appSettings.Scripts.OnMakeCall = "off.lua";
-    frmMain->cbCallURI->setEditText("123");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("123");
     ASSERT_EQ(Send("onbroadcast key 13 1"), 0);
 
     PhoneInterface::UpdateRing(1);
@@ -249,6 +250,6 @@ TEST_F(PhonePluginMainWindow, QueuedStatusTextsArriveAndThePluginPollStops)
     ASSERT_TRUE(QTest::qWaitFor([] { return !PhoneInterface::HasPending(); }, 5000));
     EXPECT_EQ(AppStatus::Hint(), "one\r\ntwo\r\nthree");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pluginPoll->isActive(); }, 5000));
-    EXPECT_FALSE(frmMain->tmrCallbackPoll->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrCallbackPoll")->isActive());
     AppStatus::Clear();
 }

@@ -27,6 +27,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         create();
         // The start report's "Initialized" is replaced by the registration's
         // text at once: every text the status bar showed is kept.
-        QObject::connect(frmMain->StatusBar, &QStatusBar::messageChanged, frmMain,
+        QObject::connect(::child<QStatusBar>(frmMain, "StatusBar"), &QStatusBar::messageChanged, frmMain,
                          [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
         ASSERT_TRUE(waitFor([this] { return initializedShown; })) << log();

@@ -6,6 +6,7 @@
 #include "app/FormTrayNotifier.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
     frmContactPopup->move(11, 22);
     frmContactPopup->resize(333, 144);
     frmMain->ApplyHistorySettings();
-    frmMain->trbarSoftvolMic->setValue(frmMain->trbarSoftvolMic->maximum());
-    frmMain->trbarSoftvolSpeaker->setValue(frmMain->trbarSoftvolSpeaker->minimum());
+    child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
+    child<QSlider>(frmMain, "trbarSoftvolSpeaker")->setValue(child<QSlider>(frmMain, "trbarSoftvolSpeaker")->minimum());
     frmMain->move(123, 77);
     const QPoint notifier = frmTrayNotifier->pos();
     frmMain->Finalize();
@@ -74,13 +75,13 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
 TEST_F(ShutdownTest, VolumeAtTheTopComesBackAtTheTop)
 {
     create();
-    frmMain->trbarSoftvolMic->setValue(frmMain->trbarSoftvolMic->maximum());
+    child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
     frmMain->Finalize();
     DestroyForms();
     appSettings = Settings();
     ASSERT_EQ(appSettings.Read(settingsFile()), 0);
     create();
-    EXPECT_EQ(frmMain->trbarSoftvolMic->value(), frmMain->trbarSoftvolMic->maximum());
+    EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolMic")->value(), child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
 }
 
 TEST_F(ShutdownTest, MaximisedWindowKeepsThePreviousPosition)
@@ -117,7 +118,7 @@ TEST_F(ShutdownTest, ExitActionFinalisesTerminatesAndClosesTheWindow)
 {
     create();
     frmMain->show();
-    frmMain->actExit->trigger();
+    child<QAction>(frmMain, "actExit")->trigger();
     EXPECT_TRUE(frmMain->Finalized());
     EXPECT_TRUE(Application::Terminated());
     EXPECT_FALSE(frmMain->isVisible());

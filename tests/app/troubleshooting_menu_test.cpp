@@ -10,6 +10,7 @@
 #include "settings_ui/FormTroubleshooting.h"
 #include "settings_ui/Troubleshooting.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(TroubleshootingMenuTest, NoFindingsSayNoIssues)
 {
-    frmMain->miTroubleshooting->trigger();
+    child<QAction>(frmMain, "miTroubleshooting")->trigger();
     ASSERT_EQ(1u, dialogs.boxes.size());
     EXPECT_EQ("No issues detected", dialogs.boxes[0].text);
     EXPECT_EQ(frmMain->windowTitle().toStdString(), dialogs.boxes[0].caption);
@@ -47,7 +48,7 @@ TEST_F(TroubleshootingMenuTest, FindingsOpenTheWindow)
         shown = QApplication::activeModalWidget() == frmTroubleshooting;
         frmTroubleshooting->accept();
     });
-    frmMain->miTroubleshooting->trigger();
+    child<QAction>(frmMain, "miTroubleshooting")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.boxes.empty());
     ASSERT_EQ(1u, Troubleshooting::GetItems().size());

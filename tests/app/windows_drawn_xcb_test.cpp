@@ -44,6 +44,7 @@
 #include "settings_ui/Troubleshooting.h"
 #include "tests/app/DrawnLayout.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ std::vector<std::string> MenuFaults(TfrmMain* w)
 {
     std::vector<std::string> faults;
     const QList<QMenuBar*> bars = w->findChildren<QMenuBar*>();
-    for (QMenu* menu : {w->miFile, w->miView, w->miSettings, w->miTools, w->miHelp}) {
+    for (QMenu* menu : {child<QMenu>(w, "miFile"), child<QMenu>(w, "miView"), child<QMenu>(w, "miSettings"), child<QMenu>(w, "miTools"), child<QMenu>(w, "miHelp")}) {
         const std::string name = menu->objectName().toStdString();
         QMenuBar* shownIn = nullptr;
         for (QMenuBar* bar : bars) {
@@ -389,10 +390,10 @@ TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
     oneRow.setNativeMenuBar(false);
     oneRow.addMenu("Programa");
     EXPECT_EQ(frmMain->centralWidget()->height(),
-              appHeight() - oneRow.sizeHint().height() - frmMain->StatusBar->height());
+              appHeight() - oneRow.sizeHint().height() - child<QStatusBar>(frmMain, "StatusBar")->height());
 
     // Each menu opens from its row.
-    for (QMenu* menu : {frmMain->miFile, frmMain->miView, frmMain->miTools, frmMain->miHelp}) {
+    for (QMenu* menu : {child<QMenu>(frmMain, "miFile"), child<QMenu>(frmMain, "miView"), child<QMenu>(frmMain, "miTools"), child<QMenu>(frmMain, "miHelp")}) {
         QMenuBar* bar = nullptr;
         for (QMenuBar* b : frmMain->findChildren<QMenuBar*>())
             if (b->isVisible() && b->actions().contains(menu->menuAction()))

@@ -154,10 +154,8 @@ public:
     // for the store forwarders), installed by WirePhonePlugins.
     void WirePhonePlugins();
     void MakeCall(const AnsiString& target);
-    void Hangup();
     void Answer();
     void ShowTrayNotifier(const AnsiString& description, const AnsiString& party, bool incoming);
-    void UpdateBtnState(int type, bool down);
     // The phone-book name of a number or URI; empty when none.
     AnsiString GetContactName(const AnsiString& uri);
     AnsiString GetRingFile(const AnsiString& alertInfo);
@@ -400,6 +398,8 @@ private:
     void dialKey(char key, int sourceId);
     void connectCallbackTimers();
     void MakeCallIfIdle(const AnsiString& target);
+    void Hangup();
+    void UpdateBtnState(int type, bool down);
     void btnMakeCallClick();
     void btnHangupClick();
     void AutoAnswer();

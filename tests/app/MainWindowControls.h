@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLabel>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FormMain.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "tests/support/NamedChild.h"
 
@@ -38,4 +41,14 @@ inline std::array<TfrmButtonContainer*, 13> buttonContainers(const QObject* wind
     for (size_t i = 0; i < panels.size(); i++)
         panels[i] = found[i];
     return panels;
+}
+
+// The texts tests read most: the call-state label and the status line.
+inline QString callStateText()
+{
+    return child<QLabel>(frmMain, "lblCallState")->text();
+}
+inline QString statusText()
+{
+    return child<QStatusBar>(frmMain, "StatusBar")->currentMessage();
 }

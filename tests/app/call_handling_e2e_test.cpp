@@ -247,7 +247,7 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
     o.extra = {"-s", "alice", "-key", "name", "Evil;forged-desc;CONFIRMED"};
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(frmMain, "lblCallState")->text() == "Incoming call"; }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait))
         << logged;
     const std::string party = "sip:666@127.0.0.1:" + std::to_string(uac.Port());
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndParty")->text().toStdString(), party);
@@ -305,7 +305,7 @@ TEST_F(CallHandlingE2e, StatusFileIsNeverSeenHalfWrittenAndALinkThereIsReplaced)
         }
     });
     callAndWaitConnected("abc");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(frmMain, "lblCallState")->text() == "Connected, 00:02"; }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Connected, 00:02"; }, kWait))
         << logged;
     stop = true;
     reader.join();

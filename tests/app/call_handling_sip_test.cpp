@@ -13,7 +13,7 @@
 #include "tests/app/SipWindowFixture.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
-#include "tests/support/NamedChild.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(CallHandlingSipTest, CancelledCallLeavesOneMissedEntry)
     o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(frmMain, "lblCallState")->text() == "Incoming call"; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait)) << logged;
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Front desk");
     EXPECT_TRUE(currentCall.ringStarted);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
@@ -118,9 +118,9 @@ TEST_F(CallHandlingSipTest, WrongPasswordShowsTheRegistrarsAnswer)
     appSettings.uaConf = EngineHost::LoopbackConf("alice", kamailio.HostPort(), "wrong", port);
     start();
     const std::string expected = "Error registering alice@" + kamailio.HostPort() + " (";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString().rfind(expected, 0) == 0; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString().rfind(expected, 0) == 0; },
                                 kWait))
-        << child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString() << "\n" << logged;
+        << statusText().toStdString() << "\n" << logged;
     EXPECT_EQ(registrationState, Callback::REG_STATE_ERROR);
 }
 

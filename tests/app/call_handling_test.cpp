@@ -31,7 +31,7 @@
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/support/NamedChild.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -144,13 +144,13 @@ TEST_F(CallHandlingTest, StatusTextReachesStatusBarAndTrayHintCutTo127)
     create();
     SetStatusText("Registered 8713@127.0.0.1");
     AppStatus::Set("plugin", 3, std::string(200, 'x'));
-    EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), "Registered 8713@127.0.0.1");
+    EXPECT_EQ(statusText().toStdString(), "Registered 8713@127.0.0.1");
     const QString tip = frmMain->Tray()->ToolTip();
     EXPECT_EQ(tip.size(), 127);
     EXPECT_TRUE(tip.startsWith("Registered 8713@127.0.0.1\r\nxxx"));
     SetStatusText("");
     AppStatus::Set("plugin", 3, "");
-    EXPECT_TRUE(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().isEmpty());
+    EXPECT_TRUE(statusText().isEmpty());
     EXPECT_TRUE(frmMain->Tray()->ToolTip().isEmpty());
 }
 
@@ -242,7 +242,7 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndParty")->text(), "sip:200@127.0.0.1");
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "<b>x</b>");
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(child<QLabel>(frmMain, "lblCallState")->text(), "Incoming call");
+    EXPECT_EQ(callStateText(), "Incoming call");
     EXPECT_EQ(readFile("myfile.txt"), "sip:200@127.0.0.1;<b>x</b>;Incoming call");
     std::vector<Command> sent = drainCommands();
     ASSERT_EQ(sent.size(), 1u);
@@ -256,7 +256,7 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     EXPECT_EQ(history.entries[0].time, 0);
     EXPECT_EQ(history.entries[0].uri, "200");
     EXPECT_EQ(readFile("myfile.txt"), ";;Request Terminated");
-    EXPECT_EQ(child<QLabel>(frmMain, "lblCallState")->text(), "Request Terminated");
+    EXPECT_EQ(callStateText(), "Request Terminated");
     EXPECT_TRUE(child<QTimer>(frmMain, "tmrClearCallState")->isActive());
     EXPECT_EQ(child<QTimer>(frmMain, "tmrClearCallState")->interval(), 8000);
     EXPECT_FALSE(frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey());
@@ -275,7 +275,7 @@ TEST_F(CallHandlingTest, IncomingCallHungUpLocallyIsNotMissed)
     QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     EXPECT_EQ(frmMain->Tray()->Icon().cacheKey(), appIcon);
-    EXPECT_TRUE(child<QLabel>(frmMain, "lblCallState")->text().isEmpty());
+    EXPECT_TRUE(callStateText().isEmpty());
     EXPECT_FALSE(child<QTimer>(frmMain, "tmrClearCallState")->isActive());
     EXPECT_EQ(readFile("myfile.txt"), ";;");
 }
@@ -299,7 +299,7 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     EXPECT_EQ(count("Record file: "), 1);
 
     // The running time shows once a second while the call lasts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(frmMain, "lblCallState")->text().startsWith("Connected, 00:0"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText().startsWith("Connected, 00:0"); }, 5000));
     EXPECT_EQ(readFile("myfile.txt").substr(0, 19), "abc;;Connected, 00:");
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     ASSERT_EQ(history.entries.size(), 1u);
@@ -320,7 +320,7 @@ TEST_F(CallHandlingTest, ImmediateAutoRejectRingsNotAndEmptiesTheState)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::HANGUP);
     EXPECT_EQ(sent[0].sipCode, 486);
-    EXPECT_TRUE(child<QLabel>(frmMain, "lblCallState")->text().isEmpty());
+    EXPECT_TRUE(callStateText().isEmpty());
 }
 
 TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
@@ -379,8 +379,8 @@ TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
     };
     for (const Case& c : cases) {
         CallbackQueue::Instance()->ChangeRegState(0, c.state, c.reason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString() == c.text; }, 5000))
-            << c.text << " got " << child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString() == c.text; }, 5000))
+            << c.text << " got " << statusText().toStdString();
         EXPECT_EQ(registrationState, c.state);
     }
 }
@@ -444,7 +444,7 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
             child<QStatusBar>(frmMain, "StatusBar")->clearMessage();
             report();
             // Every one of these reports sets a status text once it is taken.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QStatusBar>(frmMain, "StatusBar")->currentMessage().isEmpty(); }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !statusText().isEmpty(); }, 5000))
                 << c.name;
             for (const Command& cmd : drainCommands())
                 if (cmd.type == Command::CALL && cmd.target == "201")

@@ -22,7 +22,7 @@
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/support/NamedChild.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
     {
         std::ostringstream s;
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
-        s << child<QLabel>(frmMain, "lblCallState")->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
+        s << callStateText().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
           << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
           << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
           << (request && request->haveReply) << "|" << logged;
@@ -116,7 +116,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
     EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
     EXPECT_EQ(recorderState.id, 4);
     EXPECT_EQ(audioErrorCount, 1);
-    EXPECT_EQ(child<QLabel>(frmMain, "lblCallState")->text().toStdString(), "Streaming...");
+    EXPECT_EQ(callStateText().toStdString(), "Streaming...");
 }
 
 // The start reports, "talk", an audio error and a message's tone, each
@@ -225,7 +225,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         }
         EXPECT_EQ(commands, c.commands);
         if (c.status) {
-            EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), c.status);
+            EXPECT_EQ(statusText().toStdString(), c.status);
             // A start that failed leaves the menu as it was.
             EXPECT_EQ(child<QMenu>(frmMain, "miSettings")->isEnabled(), cb.appState != Callback::APP_START_FAILED);
         }

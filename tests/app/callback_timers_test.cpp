@@ -18,7 +18,7 @@
 #include "config/WholeFile.h"
 #include "engine/queues/CallbackQueue.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/support/NamedChild.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ TEST_F(CallbackTimersTest, ConnectedCallTicksOnceASecondOnlyWhileConnected)
     EXPECT_FALSE(callTime->isSingleShot());
 
     // The label and the status file as they always read.
-    ASSERT_TRUE(QTest::qWaitFor([] { return child<QLabel>(frmMain, "lblCallState")->text() == "Connected, 00:01"; }, 5000))
-        << child<QLabel>(frmMain, "lblCallState")->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return callStateText() == "Connected, 00:01"; }, 5000))
+        << callStateText().toStdString();
     EXPECT_EQ(statusFile(), "abc;;Connected, 00:01");
     EXPECT_TRUE(pollIdle());
 

@@ -94,8 +94,9 @@ protected:
         frmMain->show();
         frmMain->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
-        child<QComboBox>(frmMain, "cbCallURI")->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == child<QComboBox>(frmMain, "cbCallURI"); }, 5000));
+        QComboBox* number = child<QComboBox>(frmMain, "cbCallURI");
+        number->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([number] { return QApplication::focusWidget() == number; }, 5000));
     }
     void TearDown() override
     {

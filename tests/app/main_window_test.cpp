@@ -1,3 +1,5 @@
+#include <gtest/gtest-spi.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -15,7 +17,7 @@
 
 #include "config/Branding.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/support/NamedChild.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -79,13 +81,17 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
                              "imgListIcons"})
         EXPECT_NE(frmMain->findChild<QObject*>(name), nullptr) << name;
 
-    EXPECT_EQ(child<QTabWidget>(frmMain, "pcMain")->count(), 3);
-    EXPECT_EQ(child<QTabWidget>(frmMain, "pcMain")->tabText(child<QTabWidget>(frmMain, "pcMain")->indexOf(child<QWidget>(frmMain, "tsDialpad"))).toStdString(), "Teclado");
-    EXPECT_EQ(child<QTabWidget>(frmMain, "pcMain")->tabText(child<QTabWidget>(frmMain, "pcMain")->indexOf(child<QWidget>(frmMain, "tsContacts"))).toStdString(), "Contatos");
-    EXPECT_EQ(child<QTabWidget>(frmMain, "pcMain")->tabText(child<QTabWidget>(frmMain, "pcMain")->indexOf(child<QWidget>(frmMain, "tsHistory"))).toStdString(),
-              "Hist\xC3\xB3rico");
+    QTabWidget* pages = child<QTabWidget>(frmMain, "pcMain");
+    auto tabOf = [pages](const char* page) {
+        return pages->tabText(pages->indexOf(child<QWidget>(frmMain, page))).toStdString();
+    };
+    EXPECT_EQ(pages->count(), 3);
+    EXPECT_EQ(tabOf("tsDialpad"), "Teclado");
+    EXPECT_EQ(tabOf("tsContacts"), "Contatos");
+    EXPECT_EQ(tabOf("tsHistory"), "Hist\xC3\xB3rico");
     EXPECT_EQ(child<QToolButton>(frmMain, "btnResetMicVolume")->toolTip().toStdString(), "Reset audio input volume");
-    EXPECT_EQ(child<QToolButton>(frmMain, "btnResetSpeakerVolume")->toolTip().toStdString(), "Reset audio output volume");
+    EXPECT_EQ(child<QToolButton>(frmMain, "btnResetSpeakerVolume")->toolTip().toStdString(),
+              "Reset audio output volume");
     EXPECT_TRUE(child<QComboBox>(frmMain, "cbCallURI")->isEditable());
     EXPECT_TRUE(child<QComboBox>(frmMain, "cbCallURI")->font().bold());
     EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->font().pixelSize(), 16);
@@ -103,6 +109,36 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
         EXPECT_EQ(s->maximum(), 512);
         EXPECT_EQ(s->tickInterval(), 20);
     }
+}
+
+// Looks a control up the way the tests do; true when the lookup threw.
+template <class T>
+bool lookupThrows(const char* name)
+{
+    try {
+        child<T>(frmMain, name);
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+    return false;
+}
+
+// Tests find the controls by name: a name no control carries, or one that
+// names a control of another kind, fails the test and stops it instead of
+// letting it look at nothing.
+TEST_F(MainWindowTest, AControlLookedUpByAWrongNameOrKindFailsTheTest)
+{
+    create();
+    static bool threw;
+    threw = false;
+    EXPECT_NONFATAL_FAILURE(threw = lookupThrows<QLabel>("lblNoSuchControl"),
+                            "expected one child named lblNoSuchControl");
+    EXPECT_TRUE(threw);
+    threw = false;
+    EXPECT_NONFATAL_FAILURE(threw = lookupThrows<QSlider>("lblCallState"),
+                            "expected one child named lblCallState");
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(lookupThrows<QLabel>("lblCallState"));
 }
 
 TEST_F(MainWindowTest, MenuItemsRunTheirActions)
@@ -194,9 +230,9 @@ TEST_F(MainWindowTest, StatusTextSetsAndClearsTheStatusBar)
 {
     create();
     SetStatusText("Initializing...");
-    EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), "Initializing...");
+    EXPECT_EQ(statusText().toStdString(), "Initializing...");
     SetStatusText("");
-    EXPECT_TRUE(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().isEmpty());
+    EXPECT_TRUE(statusText().isEmpty());
 }
 
 // Hovering or opening a menu must not wipe the status line: items without a
@@ -206,18 +242,19 @@ TEST_F(MainWindowTest, MenusLeaveTheStatusTextAsItWas)
     create();
     frmMain->show();
     SetStatusText("Registered");
-    for (QMenu* menu : {child<QMenu>(frmMain, "miFile"), child<QMenu>(frmMain, "miView"), child<QMenu>(frmMain, "miTools"), child<QMenu>(frmMain, "miHelp")}) {
+    for (const char* name : {"miFile", "miView", "miTools", "miHelp"}) {
+        QMenu* menu = child<QMenu>(frmMain, name);
         menu->popup(frmMain->mapToGlobal(QPoint(0, 0)));
         for (QAction* item : menu->actions()) {
             menu->setActiveAction(item);
             item->showStatusText(menu);
         }
         menu->hide();
-        EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), "Registered") << menu->title().toStdString();
+        EXPECT_EQ(statusText().toStdString(), "Registered") << menu->title().toStdString();
     }
     QStatusTipEvent tip("");
     QApplication::sendEvent(child<WrappingMenuBar>(frmMain, "MainMenu"), &tip);
-    EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), "Registered");
+    EXPECT_EQ(statusText().toStdString(), "Registered");
 }
 
 TEST_F(MainWindowTest, TrayNotificationImageThatFailsToLoadIsReported)

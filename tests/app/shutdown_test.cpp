@@ -75,13 +75,15 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
 TEST_F(ShutdownTest, VolumeAtTheTopComesBackAtTheTop)
 {
     create();
-    child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
+    QSlider* mic = child<QSlider>(frmMain, "trbarSoftvolMic");
+    mic->setValue(mic->maximum());
     frmMain->Finalize();
     DestroyForms();
     appSettings = Settings();
     ASSERT_EQ(appSettings.Read(settingsFile()), 0);
     create();
-    EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolMic")->value(), child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
+    mic = child<QSlider>(frmMain, "trbarSoftvolMic");
+    EXPECT_EQ(mic->value(), mic->maximum());
 }
 
 TEST_F(ShutdownTest, MaximisedWindowKeepsThePreviousPosition)

@@ -8,7 +8,7 @@
 #include "settings_ui/FormSettings.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/EngineHost.h"
-#include "tests/support/NamedChild.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST_F(StartupTimerTest, StartsTheEngineAndTheScriptTimersOnce)
     EXPECT_FALSE(child<QTimer>(frmMain, "tmrStartup")->isActive());
     EXPECT_TRUE(Ua::Instance()->Started());
     EXPECT_TRUE(PortaudioLock::Initialized());
-    EXPECT_EQ(child<QStatusBar>(frmMain, "StatusBar")->currentMessage().toStdString(), "Initializing...");
+    EXPECT_EQ(statusText().toStdString(), "Initializing...");
     EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript")->isActive());
     EXPECT_EQ(child<QTimer>(frmMain, "tmrScript")->interval(), 250);
     EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript2")->isActive());

@@ -48,7 +48,8 @@ TEST_F(ViewSettingsTest, SpeedDialSizeGivesTheVisibleColumnsAndTheWidth)
         EXPECT_EQ(visibleColumns(), size + 1) << size;
         EXPECT_EQ(child<QWidget>(frmMain, "pnlSpeedDial")->width(), columnsWidth(size + 1)) << size;
         EXPECT_TRUE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisibleTo(frmMain));
-        EXPECT_EQ(frmMain->width(), child<QWidget>(frmMain, "pnlMain")->width() + child<QWidget>(frmMain, "pnlSpeedDial")->width());
+        EXPECT_EQ(frmMain->width(),
+                  child<QWidget>(frmMain, "pnlMain")->width() + child<QWidget>(frmMain, "pnlSpeedDial")->width());
     }
 }
 

@@ -320,7 +320,8 @@ std::vector<std::string> MenuFaults(TfrmMain* w)
 {
     std::vector<std::string> faults;
     const QList<QMenuBar*> bars = w->findChildren<QMenuBar*>();
-    for (QMenu* menu : {child<QMenu>(w, "miFile"), child<QMenu>(w, "miView"), child<QMenu>(w, "miSettings"), child<QMenu>(w, "miTools"), child<QMenu>(w, "miHelp")}) {
+    for (const char* menuName : {"miFile", "miView", "miSettings", "miTools", "miHelp"}) {
+        QMenu* menu = child<QMenu>(w, menuName);
         const std::string name = menu->objectName().toStdString();
         QMenuBar* shownIn = nullptr;
         for (QMenuBar* bar : bars) {
@@ -393,7 +394,8 @@ TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
               appHeight() - oneRow.sizeHint().height() - child<QStatusBar>(frmMain, "StatusBar")->height());
 
     // Each menu opens from its row.
-    for (QMenu* menu : {child<QMenu>(frmMain, "miFile"), child<QMenu>(frmMain, "miView"), child<QMenu>(frmMain, "miTools"), child<QMenu>(frmMain, "miHelp")}) {
+    for (const char* name : {"miFile", "miView", "miTools", "miHelp"}) {
+        QMenu* menu = child<QMenu>(frmMain, name);
         QMenuBar* bar = nullptr;
         for (QMenuBar* b : frmMain->findChildren<QMenuBar*>())
             if (b->isVisible() && b->actions().contains(menu->menuAction()))

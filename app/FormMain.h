@@ -59,8 +59,7 @@ public:
 
     // Lays the window out from the settings (run right after construction).
     void FormCreate();
-    // The one-shot start (engine, hot keys, plugins, scripts) on the first
-    // tick of tmrStartup.
+    // Starts tmrStartup: its first tick runs tmrStartupTimer.
     void ScheduleStartup();
     // The one-shot start: engine, hot keys, plugins, scripts.
     void tmrStartupTimer();
@@ -119,7 +118,7 @@ public:
     void ShowSpeedDialPanel(bool show);
     void SetKioskMode(bool on);
     void ApplyHistorySettings();
-    // Volume sliders: the value is the slider's, 128 is 100 %.
+    // Volume sliders back to 100 % (128).
     void btnResetMicVolumeClick();
     void btnResetSpeakerVolumeClick();
     // The status line's message; empty clears it.
@@ -150,9 +149,10 @@ public:
     // status file: the tick of tmrCallTime, which runs while connected.
     void UpdateRunningCallTime();
 
-    // Phone plugins: the handlers the plugin host calls (GUI thread but
-    // for the store forwarders), installed by WirePhonePlugins.
+    // Phone plugins: installs the handlers the plugin host calls (GUI
+    // thread but for the store forwarders).
     void WirePhonePlugins();
+    // Call control, the peer's name, ringing, dial pad, tray.
     void MakeCall(const AnsiString& target);
     void Answer();
     void ShowTrayNotifier(const AnsiString& description, const AnsiString& party, bool incoming);
@@ -284,6 +284,7 @@ private:
     std::unique_ptr<Bitmaps> bitmaps_;
     void LoadLogSettings();
     void ToggleSpeedDialPanel();
+    // Volume sliders: the value is the slider's, 128 is 100 %.
     void trbarSoftvolMicChange();
     void trbarSoftvolSpeakerChange();
     // The view's own handlers, connected once the window is laid out.
@@ -375,7 +376,8 @@ private:
     void OnApplicationClose();
     int OnPluginSendMessageText(const AnsiString& dll, const AnsiString& text);
 
-    // Phone plugins and their poll.
+    // The engine's callback poll; the phone plugins, their poll and the
+    // handlers WirePhonePlugins installs.
     std::unique_ptr<CallbackPoll> callbackPoll_;
     // The plugins queued something: polls them now and then on
     // tmrPluginPoll until nothing is pending.
@@ -387,7 +389,8 @@ private:
     void OnPhoneClearDial();
     int OnPhoneGetNumberDescription(const AnsiString& number, char* buf, int size);
 
-    // Call handling's own state.
+    // Call handling: its own state, the call controls, the peer display,
+    // ringing and the dial pad.
     int autoAnswerCode = 0;
     bool autoAnswerIntercom = false;
     bool muteRing = false;

@@ -32,6 +32,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TfrmButtonContainer;
+class TfrmTrayNotifier;
 class TProgrammableButton;
 class TfrmContacts;
 class TfrmHistory;
@@ -61,6 +62,9 @@ public:
     void FormCreate();
     // The one-shot start: engine, hot keys, plugins, scripts.
     void tmrStartupTimer();
+    // Gives the tray notifier, when it is built, its title, handlers and
+    // size from the settings.
+    void SetUpTrayNotifier(TfrmTrayNotifier& notifier);
     // The one finalisation of the program; later calls return at once.
     void Finalize();
     bool Finalized() const;

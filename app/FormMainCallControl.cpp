@@ -99,7 +99,7 @@ void TfrmMain::Answer()
     ControlQueue::Instance()->Answer(0, "", "");
     if (appSettings.frmMain.ShowWhenAnsweringCall && !isVisible())
         ToggleVisibility();
-    if (appSettings.frmTrayNotifier.HideWhenAnsweringCall && frmTrayNotifier)
+    if (appSettings.frmTrayNotifier.HideWhenAnsweringCall && frmTrayNotifier.existing())
         frmTrayNotifier->HideNotifier();
 }
 
@@ -114,7 +114,7 @@ void TfrmMain::AutoAnswer()
         } else {
             Answer();
         }
-        if (hideNotifier && frmTrayNotifier)
+        if (hideNotifier && frmTrayNotifier.existing())
             frmTrayNotifier->HideNotifier();
     } else if (autoAnswerCode >= 400) {
         ControlQueue::Instance()->Hangup(0, autoAnswerCode);
@@ -124,7 +124,7 @@ void TfrmMain::AutoAnswer()
         currentCall.incoming = false;
         currentCall.progress = false;
         currentCall.connected = false;
-        if (hideNotifier && frmTrayNotifier)
+        if (hideNotifier && frmTrayNotifier.existing())
             frmTrayNotifier->HideNotifier();
     }
 }

@@ -106,8 +106,8 @@ void TfrmMain::handleCallState(const Callback& cb)
         UpdateBtnState(Button::HOLD, false);
         UpdateBtnState(Button::MUTE, false);
         tmrAutoAnswer->stop();
-        if (frmTrayNotifier)
-            frmTrayNotifier->HideNotifier();
+        if (TfrmTrayNotifier* notifier = frmTrayNotifier.existing())
+            notifier->HideNotifier();
         lbl2ndParty->clear();
         lbl2ndPartyDesc->clear();
         PhoneInterface::UpdateCallState(0, "");

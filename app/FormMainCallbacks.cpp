@@ -141,8 +141,8 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
         currentCall.paiPeerUri = cb.paiPeerUri;
         currentCall.paiPeerName = DecodeDisplayName(cb.paiPeerName);
         UpdatePeerLabels();
-        if (frmTrayNotifier)
-            frmTrayNotifier->SetData(lbl2ndPartyDesc->text().toStdString(), lbl2ndParty->text().toStdString(), false);
+        if (TfrmTrayNotifier* notifier = frmTrayNotifier.existing())
+            notifier->SetData(lbl2ndPartyDesc->text().toStdString(), lbl2ndParty->text().toStdString(), false);
         break;
     case Callback::DTMF_STATE:
         if (cb.dtmfDown && !cb.dtmf.empty())

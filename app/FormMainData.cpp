@@ -31,10 +31,10 @@ void LoadContacts()
 {
     contacts.SetFilename(GetContactsFileName());
     contacts.Read();
-    if (frmContactPopup)
-        frmContactPopup->close();
-    if (frmContactEditor)
-        frmContactEditor->close();
+    if (TfrmContactPopup* popup = frmContactPopup.existing())
+        popup->close();
+    if (TfrmContactEditor* editor = frmContactEditor.existing())
+        editor->close();
 }
 
 std::vector<AnsiString> RecentCallTargets(const History& h)
@@ -103,9 +103,9 @@ void TfrmMain::WriteDataFiles()
 {
     if (!appSettings.History.NoStoreToFile)
         history.Write();
-    if (frmContactPopup) {
-        frmContactPopup->CloseKeepingText();
-        if (frmContactPopup->IsNoteChanged() && !appSettings.Contacts.StoreNoteInSeparateFile)
+    if (TfrmContactPopup* popup = frmContactPopup.existing()) {
+        popup->CloseKeepingText();
+        if (popup->IsNoteChanged() && !appSettings.Contacts.StoreNoteInSeparateFile)
             contacts.Write();
     }
 }

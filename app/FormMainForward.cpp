@@ -13,8 +13,8 @@ void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
 {
     // Entries may have moved: no pointer into the list survives a change.
     peerContact = nullptr;
-    if (frmContactPopup) {
-        frmContactPopup->ClearData();
-        frmContactPopup->close();
+    if (TfrmContactPopup* popup = frmContactPopup.existing()) {
+        popup->ClearData();
+        popup->close();
     }
 }

@@ -174,9 +174,6 @@ void StartForms(bool settingsMayWrite)
 {
     CreateForms();
     frmMain->settingsMayWrite = settingsMayWrite;
-    const Settings::_frmContactPopup& popup = appSettings.frmContactPopup;
-    frmContactPopup->move(popup.PosX, popup.PosY);
-    frmContactPopup->resize(popup.Width, popup.Height);
     frmMain->tmrStartup->start();
     Application::SetHintHidePause(5000);
     // Without a tray nothing could bring a window started there up.

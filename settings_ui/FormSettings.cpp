@@ -16,7 +16,7 @@
 #include "settings_ui/AudioDevicesList.h"
 #include "settings_ui/SettingsPage.h"
 
-TfrmSettings* frmSettings = nullptr;
+FormSlot<TfrmSettings> frmSettings;
 
 namespace {
 

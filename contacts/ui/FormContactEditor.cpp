@@ -16,7 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/UrlOpener.h"
 
-TfrmContactEditor* frmContactEditor = nullptr;
+FormSlot<TfrmContactEditor> frmContactEditor;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QDialog>
 
 #include "config/Observable.h"
@@ -62,4 +63,4 @@ private:
     bool noteChanged_ = false;
 };
 
-extern TfrmContactEditor* frmContactEditor;
+extern FormSlot<TfrmContactEditor> frmContactEditor;

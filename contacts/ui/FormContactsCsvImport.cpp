@@ -14,7 +14,7 @@
 
 #include "platform/Dialogs.h"
 
-TfrmContactsCsvImport* frmContactsCsvImport = nullptr;
+FormSlot<TfrmContactsCsvImport> frmContactsCsvImport;
 
 TfrmContactsCsvImport::TfrmContactsCsvImport(QWidget* parent)
     : CsvWizard(parent, "frmContactsCsvImport", "Import contacts from CSV file")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include "contacts/Contacts.h"
 #include "contacts/ui/CsvWizard.h"
 
@@ -43,4 +44,4 @@ private:
     Contacts* contacts_ = nullptr;
 };
 
-extern TfrmContactsCsvImport* frmContactsCsvImport;
+extern FormSlot<TfrmContactsCsvImport> frmContactsCsvImport;

@@ -80,7 +80,7 @@ TEST_F(MainWindowContactsTest, HistoryFollowsOnlyWhileItsTabIsShown)
 
 TEST_F(MainWindowContactsTest, AddOrEditContactAddsANewNumberSortedAndWritten)
 {
-    QTimer::singleShot(0, frmContactEditor, [] {
+    QTimer::singleShot(0, frmContactEditor.get(), [] {
         EXPECT_EQ(frmContactEditor->edNumber1->text(), "150");
         frmContactEditor->edDescription->setText("Aaron");
         frmContactEditor->btnApply->click();
@@ -91,7 +91,7 @@ TEST_F(MainWindowContactsTest, AddOrEditContactAddsANewNumberSortedAndWritten)
     EXPECT_EQ(book.entries[0].description, "Aaron");
     EXPECT_EQ(book.entries[0].uri, "150");
 
-    QTimer::singleShot(0, frmContactEditor, [] {
+    QTimer::singleShot(0, frmContactEditor.get(), [] {
         EXPECT_EQ(frmContactEditor->edDescription->text(), "Bob");
         frmContactEditor->edDescription->setText("Bobby");
         frmContactEditor->btnApply->click();
@@ -129,7 +129,7 @@ TEST_F(MainWindowContactsTest, CsvImportActionWritesTheImportedContacts)
     const std::string csv = profile.file("in.csv");
     ASSERT_TRUE(WriteFileBytes(csv, "Name,Phone\nCarl,300\nDup,100\n"));
     dialogs.openPath = csv;
-    QTimer::singleShot(0, frmContactsCsvImport, [] {
+    QTimer::singleShot(0, frmContactsCsvImport.get(), [] {
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);
@@ -156,7 +156,7 @@ TEST_F(MainWindowContactsTest, CsvImportOfOnlyDuplicatesLeavesNoPointerIntoTheOl
     const std::string csv = profile.file("again.csv");
     ASSERT_TRUE(WriteFileBytes(csv, "Name,Phone\nAnn,100\nBob,200\n"));
     dialogs.openPath = csv;
-    QTimer::singleShot(0, frmContactsCsvImport, [] {
+    QTimer::singleShot(0, frmContactsCsvImport.get(), [] {
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);

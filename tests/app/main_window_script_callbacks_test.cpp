@@ -372,7 +372,7 @@ TEST_P(SettingsPatch, FailingTextChangesNothing)
 TEST_F(ScriptCallbacksTest, TrayNotifierShowsTheTextsItIsGiven)
 {
     create();
-    ASSERT_NE(frmTrayNotifier, nullptr);
+    ASSERT_NE(frmTrayNotifier.get(), nullptr);
     frmMain->MakeScriptCallbacks().onShowTrayNotifier("Reception", "sip:100@example.com", true);
     EXPECT_TRUE(frmTrayNotifier->isVisible());
     EXPECT_EQ(frmTrayNotifier->lblDescription->text(), "Reception");

@@ -289,3 +289,33 @@ TEST_F(PhoneCallbacksTest, LogAndConnectionStateFromAThread)
     EXPECT_EQ(state, 2);
     EXPECT_EQ(text, "Handset lost");
 }
+
+// A registration makes its host the one the plugins reach until it ends;
+// one that ends after a later one was made leaves the later one in place.
+TEST_F(PhoneCallbacksTest, TheHostIsReachedWhileItsRegistrationLives)
+{
+    Apply({"sample.so"});
+    EXPECT_EQ(PhoneInterface::Host(), nullptr);
+    EXPECT_EQ(Send("key 4 1"), 0);
+    {
+        PhoneInterface::HostRegistration registration(host);
+        EXPECT_EQ(PhoneInterface::Host(), &host);
+        EXPECT_EQ(Send("key 5 1"), 0);
+        EXPECT_EQ(Send("qsize noqueue"), 0);
+    }
+    EXPECT_EQ(PhoneInterface::Host(), nullptr);
+    EXPECT_EQ(Send("key 6 1"), 0);
+    EXPECT_EQ(Send("qsize noqueue"), -2);
+    EXPECT_EQ(host.keys, (std::vector<std::pair<int, int>>{{5, 1}}));
+
+    FakePhoneHost later;
+    auto first = std::make_unique<PhoneInterface::HostRegistration>(host);
+    {
+        PhoneInterface::HostRegistration second(later);
+        first.reset();
+        EXPECT_EQ(PhoneInterface::Host(), &later);
+        EXPECT_EQ(Send("key 7 1"), 0);
+    }
+    EXPECT_EQ(PhoneInterface::Host(), nullptr);
+    EXPECT_EQ(later.keys, (std::vector<std::pair<int, int>>{{7, 1}}));
+}

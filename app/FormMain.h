@@ -14,9 +14,10 @@
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
 #include "platform/Dialogs.h"
-#include "scripting/ScriptCallbacks.h"
+#include "scripting/ScriptHost.h"
 
 class CallbackPoll;
+class MainWindowPhoneHost;
 class ContactsFileCheck;
 class Settings;
 class QAbstractButton;
@@ -88,18 +89,17 @@ public:
     // shows a box. RunNamedScript does so for a name configured in the
     // settings or on a button: empty runs nothing, a name that leaves the
     // scripts folder is refused like a missing file. RunScriptSrc runs a
-    // text with this window's callbacks (always 0). After the finalisation
+    // text with this window as its host (always 0). After the finalisation
     // none of them starts a run.
     void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun);
     void RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun);
     int RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled);
-    ScriptCallbacks MakeScriptCallbacks();
     // Both script timers set to their periods and started (not once finalised).
     void StartScriptTimers();
     // Runs of RunScriptSrc now on the stack.
     int ScriptRunDepth() const { return scriptRunDepth_; }
 
-    // What scripts do to the window, behind the callbacks.
+    // What scripts do to the window, behind its script host.
     void CallFromScript(const AnsiString& target);
     AnsiString OnGetDial();
     void OnSetDial(const AnsiString& text);
@@ -177,9 +177,8 @@ public:
     // tmrPluginPoll until nothing is pending.
     void WakePluginPoll();
 
-    // Phone plugins: the handlers the plugin host calls (GUI thread but
-    // for the store forwarders), installed by WirePhonePlugins.
-    void WirePhonePlugins();
+    // Phone plugins: the handlers the plugin host calls on the GUI thread
+    // (through MainWindowPhoneHost, registered while the window lives).
     void OnPhoneKey(int key, int state);
     int OnPhonePagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec);
     void OnPhoneClearDial();
@@ -351,6 +350,8 @@ private:
     bool trayNotificationShown = false;
     std::unique_ptr<Bitmaps> bitmaps_;
     std::unique_ptr<CallbackPoll> callbackPoll_;
+    // The plugin host's side, registered from construction to destruction.
+    std::unique_ptr<MainWindowPhoneHost> phoneHost_;
     ContactsFileCheck* contactsFileCheck_ = nullptr;
     int lastButtonClick_ = -1;
     bool finalized_ = false;

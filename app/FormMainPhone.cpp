@@ -1,6 +1,6 @@
 // The main window's side of the phone plugins: the handlers behind the
-// plugins' keys, dial text, paging, contact names and the shared script
-// stores, installed before the first plugin is loaded.
+// plugins' keys, dial text, paging and contact names (reached through
+// MainWindowPhoneHost).
 #include "app/FormMain.h"
 
 #include <QComboBox>
@@ -9,13 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppStatus.h"
 #include "app/CallState.h"
 #include "config/Log.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
-#include "scripting/ScriptQueues.h"
-#include "scripting/ScriptVariables.h"
 
 namespace {
 
@@ -29,36 +26,6 @@ AnsiString trimmed(const AnsiString& s)
 }
 
 } // namespace
-
-void TfrmMain::WirePhonePlugins()
-{
-    PhoneInterface::keyHandler = [this](int key, int state) { OnPhoneKey(key, state); };
-    PhoneInterface::pagingTxHandler = [this](const AnsiString& t, const AnsiString& f, const AnsiString& c) {
-        return OnPhonePagingTx(t, f, c);
-    };
-    PhoneInterface::clearDialHandler = [this] { OnPhoneClearDial(); };
-    PhoneInterface::numberDescriptionHandler = [this](const AnsiString& n, char* buf, int size) {
-        return OnPhoneGetNumberDescription(n, buf, size);
-    };
-    // The store forwarders may run on plugin threads: the stores lock.
-    PhoneInterface::setVariableHandler = [](const AnsiString& n, const AnsiString& v) {
-        return ScriptVariables::Set(n, v);
-    };
-    PhoneInterface::clearVariableHandler = [](const AnsiString& n) { return ScriptVariables::Clear(n); };
-    PhoneInterface::queuePushHandler = [](const AnsiString& n, const AnsiString& v) { ScriptQueues::Push(n, v); };
-    PhoneInterface::queuePopHandler = [](const AnsiString& n, AnsiString& v) { return ScriptQueues::Pop(n, v); };
-    PhoneInterface::queueClearHandler = [](const AnsiString& n) { return ScriptQueues::Clear(n); };
-    PhoneInterface::queueGetSizeHandler = [](const AnsiString& n) { return ScriptQueues::GetSize(n); };
-    PhoneInterface::appStatusHandler = [](const AnsiString& id, int priority, const AnsiString& text) {
-        AppStatus::Set(id, priority, text);
-    };
-    // A plugin thread queued a script or a status text: start the plugin
-    // poll from the GUI thread.
-    PhoneInterface::wakeHandler = [this] {
-        QMetaObject::invokeMethod(this, [this] { WakePluginPoll(); }, Qt::QueuedConnection);
-    };
-    PhoneInterface::SetTrayPopupMenu(popupTray);
-}
 
 void TfrmMain::OnPhoneKey(int key, int state)
 {

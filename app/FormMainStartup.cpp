@@ -84,7 +84,6 @@ void TfrmMain::tmrStartupTimer()
     if (!s.SpeedDialOnly && isVisible())
         cbCallURI->setFocus();
 
-    WirePhonePlugins();
     PhoneInterface::EnumerateDlls(Paths::GetProfileDir() + "/phone");
     PhoneInterface::UpdateProfileDir(Paths::GetProfileDir());
     PhoneInterface::ApplyConfig(appSettings.phoneConf);

@@ -1,5 +1,5 @@
-// What a script run reaches of the main window: the callbacks every run
-// gets, on the real window.
+// What a script run reaches of the main window: the host every run gets,
+// on the real window.
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -10,11 +10,11 @@
 #include <sys/stat.h>
 
 #include "app/FormTrayNotifier.h"
+#include "app/MainWindowScriptHost.h"
 #include "app/TrayIcon.h"
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/ProgrammableButton.h"
-#include "scripting/ScriptCallbacks.h"
 #include "tests/app/ScriptHookFixture.h"
 
 namespace {
@@ -27,42 +27,33 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// A run gets every one of the 33 callbacks: an empty slot would make its
-// script functions report "not available".
-TEST_F(ScriptCallbacksTest, EverySlotIsFilled)
+// A run from the window has the window as its host: no script function
+// reports "not available", and what it prints goes to the log.
+TEST_F(ScriptCallbacksTest, ARunFromTheWindowHasTheWindowAsItsHost)
 {
     create();
-    const ScriptCallbacks cb = frmMain->MakeScriptCallbacks();
-    const bool filled[] = {
-        bool(cb.onAddOutputText),     bool(cb.onCall),             bool(cb.onHangup),
-        bool(cb.onAnswer),            bool(cb.onGetDial),          bool(cb.onSetDial),
-        bool(cb.onSwitchAudioSource), bool(cb.onSendDtmf),         bool(cb.onBlindTransfer),
-        bool(cb.onGetCall),           bool(cb.onGetRecorderState), bool(cb.onGetContactName),
-        bool(cb.onGetStreamingState), bool(cb.onGetAudioErrorCount), bool(cb.onSetTrayIcon),
-        bool(cb.onGetRegistrationState), bool(cb.onSetButtonCaption), bool(cb.onSetButtonCaption2),
-        bool(cb.onSetButtonDown),     bool(cb.onGetButtonDown),    bool(cb.onSetButtonImage),
-        bool(cb.onPluginSendMessageText), bool(cb.onPluginEnable), bool(cb.onGetBlfState),
-        bool(cb.onRecordStart),       bool(cb.onGetRxDtmf),        bool(cb.onShowTrayNotifier),
-        bool(cb.onGetUserName),       bool(cb.onProgrammableButtonClick), bool(cb.onUpdateSettings),
-        bool(cb.onGetButtonConf),     bool(cb.onMainMenuShow),     bool(cb.onApplicationClose),
-    };
-    for (size_t slot = 0; slot < std::size(filled); slot++)
-        EXPECT_TRUE(filled[slot]) << "slot " << slot;
+    bool breakRequest = false, handled = false;
+    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1,
+                          "SetDial('77') print('dial ' .. GetDial() .. ', registration ' .. GetRegistrationState())",
+                          &breakRequest, &handled);
+    EXPECT_EQ(frmMain->cbCallURI->currentText().toStdString(), "77");
+    EXPECT_EQ(count("dial 77, registration 0"), 1) << logged;
+    EXPECT_EQ(count("not available"), 0) << logged;
 }
 
 TEST_F(ScriptCallbacksTest, NumberBoxAndCallCommands)
 {
     create();
-    const ScriptCallbacks cb = frmMain->MakeScriptCallbacks();
-    cb.onSetDial("123");
-    EXPECT_EQ(cb.onGetDial(), "123");
-    cb.onSendDtmf("4a#x");
-    EXPECT_EQ(cb.onGetDial(), "1234A#");
-    cb.onSwitchAudioSource("aufile", "a.wav");
-    cb.onBlindTransfer("200");
-    cb.onCall("300");
+    MainWindowScriptHost host(*frmMain);
+    host.SetDial("123");
+    EXPECT_EQ(host.GetDial(), "123");
+    host.SendDtmf("4a#x");
+    EXPECT_EQ(host.GetDial(), "1234A#");
+    host.SwitchAudioSource("aufile", "a.wav");
+    host.BlindTransfer("200");
+    host.Call("300");
     // A second call while the first one exists is not placed.
-    cb.onCall("400");
+    host.Call("400");
     const std::vector<Command> cmds = drain();
     ASSERT_EQ(cmds.size(), 3u);
     EXPECT_EQ(cmds[0].type, Command::SWITCH_AUDIO_SOURCE);
@@ -72,8 +63,8 @@ TEST_F(ScriptCallbacksTest, NumberBoxAndCallCommands)
     EXPECT_EQ(cmds[1].target, "200");
     EXPECT_EQ(cmds[2].type, Command::CALL);
     EXPECT_EQ(cmds[2].target, "300");
-    EXPECT_EQ(cb.onGetCall(), &currentCall);
-    EXPECT_EQ(cb.onGetCall()->uri, "300");
+    EXPECT_EQ(host.GetCall(), &currentCall);
+    EXPECT_EQ(host.GetCall()->uri, "300");
 }
 
 TEST_F(ScriptCallbacksTest, ReceivedTonesAreTakenOneByOne)
@@ -373,7 +364,7 @@ TEST_F(ScriptCallbacksTest, TrayNotifierShowsTheTextsItIsGiven)
 {
     create();
     ASSERT_NE(frmTrayNotifier.get(), nullptr);
-    frmMain->MakeScriptCallbacks().onShowTrayNotifier("Reception", "sip:100@example.com", true);
+    MainWindowScriptHost(*frmMain).ShowTrayNotifier("Reception", "sip:100@example.com", true);
     EXPECT_TRUE(frmTrayNotifier->isVisible());
     EXPECT_EQ(frmTrayNotifier->lblDescription->text(), "Reception");
     EXPECT_EQ(frmTrayNotifier->lblUri->text(), "sip:100@example.com");

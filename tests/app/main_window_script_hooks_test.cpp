@@ -354,7 +354,6 @@ TEST_F(ScriptHooks, PluginScriptsRunWithTheWindowsCallbacks)
     std::filesystem::create_directory(dir);
     std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
     std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
-    frmMain->WirePhonePlugins();
     PhoneInterface::EnumerateDlls(dir);
     PhoneInterface::UpdateProfileDir(profile.path());
     PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});

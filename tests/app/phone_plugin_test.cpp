@@ -14,6 +14,7 @@
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+#include "scripting/ScriptVariables.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -32,7 +33,6 @@ protected:
         std::filesystem::create_directory(dir);
         std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
         std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
-        frmMain->WirePhonePlugins();
         PhoneInterface::EnumerateDlls(dir);
         PhoneInterface::UpdateProfileDir(profile.path());
         PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});
@@ -251,4 +251,27 @@ TEST_F(PhonePluginMainWindow, QueuedStatusTextsArriveAndThePluginPollStops)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pluginPoll->isActive(); }, 5000));
     EXPECT_FALSE(frmMain->tmrCallbackPoll->isActive());
     AppStatus::Clear();
+}
+
+// The plugin host reaches the window only while the window lives: once it
+// is destroyed, a plugin loaded afterwards gets the results of a host
+// without a window, and its keys reach nothing.
+TEST_F(PhonePluginMainWindow, NothingOfTheWindowOutlivesIt)
+{
+    ScriptVariables::Clear("seam");
+    EXPECT_EQ(Send("var seam window"), 0);
+    bool isSet = false;
+    EXPECT_EQ(ScriptVariables::Get("seam", isSet), "window");
+    PhoneInterface::CloseAll();
+    DestroyForms();
+
+    PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});
+    ASSERT_EQ(PhoneInterface::LoadedNames().size(), 1u);
+    EXPECT_EQ(Send("var seam gone"), -2);
+    EXPECT_EQ(ScriptVariables::Get("seam", isSet), "window");
+    EXPECT_EQ(Send("desc 123 8"), -2);
+    // Must not reach the destroyed window (ASan).
+    Send("key 1 1");
+    Send("cleardial");
+    ScriptVariables::Clear("seam");
 }

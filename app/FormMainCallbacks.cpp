@@ -4,7 +4,6 @@
 // have their own unit.
 #include "app/FormMain.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QTimer>

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QLabel>
 
 #include <algorithm>
 #include <cerrno>

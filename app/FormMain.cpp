@@ -17,6 +17,7 @@
 
 #include "app/AppStatus.h"
 #include "app/Application.h"
+#include "app/CallSession.h"
 #include "app/CallbackPoll.h"
 #include "app/FormAbout.h"
 #include "app/Globals.h"
@@ -44,6 +45,8 @@ const char kTransferHint[] = "Transfer to ... [Enter]";
 
 TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
 {
+    // First: every unit below may read the call state.
+    session_ = new CallSession(this);
     buildControls();
     scale = 1.0;
     muteRing = false;

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "scripting/ScriptHost.h"
 
+class CallSession;
 class CallbackPoll;
 class MainWindowPhoneHost;
 class ContactsFileCheck;
@@ -164,6 +165,8 @@ public:
 
     // Call handling (callback dispatch, call control, peer display,
     // ringing, dial pad, tray); each group lives in its own unit.
+    // The current call and what goes with it; the window's child.
+    CallSession* Session() const { return session_; }
     // One callback of the engine (the poll hands them over in order).
     void DispatchCallback(const Callback& cb);
     // The running time of the connected call in the state label and the
@@ -367,9 +370,35 @@ private:
     void endDespiteScriptRuns();
 
     // Call handling's own state.
+    CallSession* session_ = nullptr;
     void connectCallHandling();
+    // The labels follow the session's texts.
+    void bindCallLabels();
+    // One call state: the step of the state reported, then the state line,
+    // the incoming call's announcement and the call-state script.
     void handleCallState(const Callback& cb);
+    void callClosed(const Callback& cb, AnsiString& stateText);
+    void addHistoryEntry();
+    bool incomingCall(const Callback& cb, AnsiString& stateText);
+    bool armAutoAnswer(const Callback& cb, AnsiString& stateText);
+    void outgoingCall(const Callback& cb);
+    // The peer of a new call: party and description shown, the contact
+    // looked up, its note and file opened as the settings say.
+    void showNewPeer(const AnsiString& uri, const AnsiString& nameIfNoContact, bool showNote, bool openFile);
+    void callEstablished(const Callback& cb);
+    void announceIncomingCall(bool answeredAtOnce);
+    // Every other record, one step per kind.
     void handleEngineEvent(const Callback& cb);
+    void peerChangedByReinvite(const Callback& cb);
+    void registrationStateChanged(const Callback& cb);
+    void appStateChanged(const Callback& cb);
+    void dialogInfoChanged(const Callback& cb);
+    void mwiChanged(const Callback& cb);
+    void presenceChanged(const Callback& cb);
+    void pagingTxReported(const Callback& cb);
+    void eventTalk();
+    void audioError();
+    void customRequestStatus(const Callback& cb);
     void dialKey(char key, int sourceId);
     void connectCallbackTimers();
     // One poll of the plugins; tmrPluginPoll stops once nothing is pending.

@@ -3,7 +3,7 @@
 // keeps the window whole until its unit takes over.
 #include "app/FormMain.h"
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/Globals.h"
 #include "config/Settings.h"
 #include "contacts/ui/FormContactPopup.h"
@@ -12,7 +12,7 @@
 void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
 {
     // Entries may have moved: no pointer into the list survives a change.
-    peerContact = nullptr;
+    session_->SetPeerContact(nullptr);
     if (TfrmContactPopup* popup = frmContactPopup.existing()) {
         popup->ClearData();
         popup->close();

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/CallState.h"
+#include "app/AppStatus.h"
+#include "app/CallSession.h"
 #include "config/Log.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
@@ -44,13 +45,13 @@ void TfrmMain::OnPhoneKey(int key, int state)
         else
             Answer();
     } else if (k == 13) {
-        if (currentCall.uri.empty() && !currentCall.incoming && !pagingTxState.active) {
+        if (session_->IsPhoneIdle()) {
             const AnsiString number = trimmed(cbCallURI->currentText().toStdString());
             if (!number.empty())
                 MakeCall(number);
         }
     } else {
-        if (currentCall.incoming && !currentCall.connected)
+        if (session_->CurrentCall().incoming && !session_->CurrentCall().connected)
             Hangup();
         else
             Backspace();
@@ -59,7 +60,7 @@ void TfrmMain::OnPhoneKey(int key, int state)
 
 int TfrmMain::OnPhonePagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec)
 {
-    if (!currentCall.uri.empty() || pagingTxState.active) {
+    if (!session_->CurrentCall().uri.empty() || session_->PagingTx().active) {
         LOG("Could not start streaming - call or streaming already running\n");
         return -1;
     }

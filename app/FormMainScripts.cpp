@@ -9,6 +9,7 @@
 #include "app/AppStatus.h"
 #include "app/ExitWatchdog.h"
 #include "app/FormMain.h"
+#include "app/FormMainUnits.h"
 #include "app/Globals.h"
 #include "app/MainWindowScriptHost.h"
 #include "app/ScriptFile.h"
@@ -69,6 +70,14 @@ void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* ha
     // Only the finalisation's BreakAll raises it.
     bool breakRequest = false;
     RunScriptSrc(source, srcId, text, &breakRequest, handled);
+}
+
+void RunConfiguredScript(int source, int srcId, const AnsiString& name, bool logRun)
+{
+    if (name.empty() || !frmMain)
+        return;
+    bool handled = true;
+    frmMain->RunNamedScript(source, srcId, name, &handled, logRun);
 }
 
 void TfrmMain::RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun)

@@ -59,7 +59,7 @@ protected:
     {
         frmMain->cbCallURI->setEditText(QString::fromStdString(number));
         QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
     }
     void hangUpAndWaitClosed()
     {
@@ -228,7 +228,7 @@ TEST_F(CallHandlingE2e, ConnectedCallIsRecordedUnderItsName)
         << logged;
     // yyyymmdd_hhnnss, outgoing, the base64 of "abc".
     EXPECT_TRUE(std::regex_match(name, std::regex("20[0-9]{6}_[0-9]{6}_0_YWJj\\.wav"))) << name;
-    EXPECT_EQ(currentCall.recordFile, dir + "/" + name);
+    EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, dir + "/" + name);
     EXPECT_EQ(count("Record file: " + dir + "/" + name + "\n"), 1) << logged;
     hangUpAndWaitClosed();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
 #include "engine/UaCustomRequests.h"
@@ -31,10 +31,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
-        recorderState = RecorderState();
-        audioErrorCount = 0;
         create();
         appSettings.uaConf.contacts.resize(1);
     }
@@ -43,8 +39,6 @@ protected:
         SimpleMessages::CloseAll();
         UaCustomRequests::Clear();
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         Command c;
         while (ControlQueue::Instance()->GetCommand(c) == 0) {
         }
@@ -55,8 +49,10 @@ protected:
     {
         std::ostringstream s;
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
-        s << frmMain->lblCallState->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
-          << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
+        const CallSession* session = frmMain->Session();
+        s << frmMain->lblCallState->text().toStdString() << "|" << session->PagingTx().active << "|"
+          << session->AudioErrorCount() << "|" << session->Recorder().id << "," << session->Recorder().state << "|"
+          << session->CurrentCall().initialRxInvite << "|"
           << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
           << (request && request->haveReply) << "|" << logged;
         return s.str();
@@ -113,8 +109,8 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
         }
     }
     EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
-    EXPECT_EQ(recorderState.id, 4);
-    EXPECT_EQ(audioErrorCount, 1);
+    EXPECT_EQ(frmMain->Session()->Recorder().id, 4);
+    EXPECT_EQ(frmMain->Session()->AudioErrorCount(), 1);
     EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");
 }
 
@@ -166,14 +162,14 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         {"talk answers when allowed",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
-             currentCall.incoming = true;
+             frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = true;
          },
          {"ANSWER"}, nullptr, nullptr},
         {"talk is only logged otherwise",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
-             currentCall.incoming = true;
+             frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = false;
          },
          {}, nullptr, "Ignoring \"Event: talk\" (enable in configuration)\n"},
@@ -206,7 +202,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.Reset();
+        frmMain->Session()->CurrentCall().Reset();
         frmMain->miSettings->setEnabled(false);
         logged.clear();
         Callback cb;

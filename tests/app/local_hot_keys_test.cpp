@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -77,7 +77,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
         create();
         for (const LocalKeyCase& c : kCases) {
             if (!c.keyName)
@@ -99,7 +98,6 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        currentCall.Reset();
         drain();
     }
 };

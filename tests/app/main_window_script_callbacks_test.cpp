@@ -15,6 +15,7 @@
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/ProgrammableButton.h"
+#include "scripting/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
 
 namespace {
@@ -63,14 +64,14 @@ TEST_F(ScriptCallbacksTest, NumberBoxAndCallCommands)
     EXPECT_EQ(cmds[1].target, "200");
     EXPECT_EQ(cmds[2].type, Command::CALL);
     EXPECT_EQ(cmds[2].target, "300");
-    EXPECT_EQ(host.GetCall(), &currentCall);
+    EXPECT_EQ(host.GetCall(), &frmMain->Session()->CurrentCall());
     EXPECT_EQ(host.GetCall()->uri, "300");
 }
 
 TEST_F(ScriptCallbacksTest, ReceivedTonesAreTakenOneByOne)
 {
     create();
-    currentCall.dtmfRx = {'5', '#'};
+    frmMain->Session()->CurrentCall().dtmfRx = {'5', '#'};
     EXPECT_EQ(frmMain->OnGetRxDtmf(), "5");
     EXPECT_EQ(frmMain->OnGetRxDtmf(), "#");
     EXPECT_EQ(frmMain->OnGetRxDtmf(), "");
@@ -80,26 +81,25 @@ TEST_F(ScriptCallbacksTest, StatesAsTheWindowKeepsThem)
 {
     appSettings.uaConf.accounts[0].user = "alice";
     create();
+    CallSession* session = frmMain->Session();
     // No recorder reported yet: none of the engine's ids (from 0) matches.
-    EXPECT_EQ(recorderState.id, -1);
+    EXPECT_EQ(session->Recorder().id, -1);
     EXPECT_EQ(frmMain->OnGetRecorderState(0), nullptr);
-    recorderState = RecorderState{3, 2};
+    session->SetRecorderState(3, 2);
     ScriptRecorderState* r = frmMain->OnGetRecorderState(3);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->id, 3);
     EXPECT_EQ(r->state, 2);
     EXPECT_EQ(frmMain->OnGetRecorderState(4), nullptr);
-    recorderState = RecorderState();
+    session->SetRecorderState(-1, 0);
 
-    registrationState = 2;
-    pagingTxState.state = 1;
-    audioErrorCount = 7;
+    session->SetRegistrationState(2);
+    session->SetPagingTx(true);
+    for (int i = 0; i < 7; i++)
+        session->CountAudioError();
     EXPECT_EQ(frmMain->OnGetRegistrationState(), 2);
     EXPECT_EQ(frmMain->OnGetStreamingState(), 1);
     EXPECT_EQ(frmMain->OnGetAudioErrorCount(), 7u);
-    registrationState = 0;
-    pagingTxState = PagingTxState();
-    audioErrorCount = 0;
 
     EXPECT_EQ(frmMain->OnGetUserName(), "alice");
     appSettings.uaConf.accounts.clear();
@@ -126,8 +126,9 @@ TEST_P(RecordStart, ChecksConfigurationThenMedia)
     const RecordCase& c = GetParam();
     appSettings.uaConf.recording.enabled = c.enabled;
     create();
-    currentCall.connected = c.connected;
-    currentCall.progress = c.progress;
+    Call& call = frmMain->Session()->CurrentCall();
+    call.connected = c.connected;
+    call.progress = c.progress;
     EXPECT_EQ(frmMain->OnRecordStart("/tmp/r.wav", 2, 1), c.result);
     const std::vector<Command> cmds = drain();
     if (c.result == 0) {
@@ -136,11 +137,11 @@ TEST_P(RecordStart, ChecksConfigurationThenMedia)
         EXPECT_EQ(cmds[0].target, "/tmp/r.wav");
         EXPECT_EQ(cmds[0].recChannels, 2);
         EXPECT_EQ(cmds[0].recSide, 1);
-        EXPECT_EQ(currentCall.recordFile, "/tmp/r.wav");
-        EXPECT_EQ(currentCall.recording, 1);
+        EXPECT_EQ(call.recordFile, "/tmp/r.wav");
+        EXPECT_EQ(call.recording, 1);
     } else {
         EXPECT_TRUE(cmds.empty());
-        EXPECT_EQ(currentCall.recording, 0);
+        EXPECT_EQ(call.recording, 0);
         EXPECT_EQ(count(c.logLine), 1) << logged;
     }
 }
@@ -236,9 +237,9 @@ TEST_F(ScriptCallbacksTest, TrayIconFromAMissingFileShowsItsMessage)
     create();
     const qint64 before = frmMain->Tray()->Icon().cacheKey();
     frmMain->OnSetTrayIcon("");
-    EXPECT_FALSE(trayIconFromScript);
+    EXPECT_FALSE(frmMain->Session()->TrayIconFromScript());
     frmMain->OnSetTrayIcon("nothere.bmp");
-    EXPECT_TRUE(trayIconFromScript);
+    EXPECT_TRUE(frmMain->Session()->TrayIconFromScript());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to load icon bitmap (nothere.bmp)");
     frmMain->SetTrayIconNotification(true);

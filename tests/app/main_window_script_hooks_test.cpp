@@ -410,14 +410,6 @@ struct EventCase
 
 class EngineEventHook : public ScriptHooks, public ::testing::WithParamInterface<EventCase>
 {
-protected:
-    void TearDown() override
-    {
-        pagingTxState = PagingTxState();
-        recorderState = RecorderState();
-        audioErrorCount = 0;
-        ScriptHooks::TearDown();
-    }
 };
 
 TEST_P(EngineEventHook, RunsWithItsSourceAndSeesTheStoredState)

@@ -29,7 +29,6 @@ protected:
     {
         ScriptHookTestOn<SipWindowTest>::TearDown();
         history.entries.clear();
-        registrationState = 0;
     }
     bool waitSeen(size_t lines)
     {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app/AppStatus.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
@@ -26,8 +26,6 @@ protected:
     {
         MainWindowTest::SetUp();
         create();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         drain();
         const std::string dir = profile.file("phone");
         std::filesystem::create_directory(dir);
@@ -41,8 +39,6 @@ protected:
     void TearDown() override
     {
         PhoneInterface::CloseAll();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         MainWindowTest::TearDown();
     }
 
@@ -95,7 +91,7 @@ TEST_F(PhonePluginMainWindow, KeyThirteenCallsTheTrimmedDialTextOnlyWhenIdle)
     Send("key 13 1");
     EXPECT_TRUE(drain().empty());
 
-    currentCall.Reset();
+    frmMain->Session()->CurrentCall().Reset();
     frmMain->cbCallURI->setEditText("   ");
     Send("key 13 1");
     EXPECT_TRUE(drain().empty());
@@ -120,7 +116,7 @@ TEST_F(PhonePluginMainWindow, PagingUsesTwentyMillisecondsAndIsRefusedInACall)
     EXPECT_EQ(commands[0].pagingTxCodec, "PCMU");
     EXPECT_EQ(commands[0].pagingTxPtime, 20);
 
-    currentCall.uri = "sip:200@127.0.0.1";
+    frmMain->Session()->CurrentCall().uri = "sip:200@127.0.0.1";
     EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
     EXPECT_NE(logged.find("Could not start streaming - call or streaming already running\n"), std::string::npos);
     EXPECT_TRUE(drain().empty());
@@ -128,8 +124,8 @@ TEST_F(PhonePluginMainWindow, PagingUsesTwentyMillisecondsAndIsRefusedInACall)
 
 TEST_F(PhonePluginMainWindow, KeyFourteenRejectsARingingCall)
 {
-    currentCall.incoming = true;
-    currentCall.uri = "sip:300@127.0.0.1";
+    frmMain->Session()->CurrentCall().incoming = true;
+    frmMain->Session()->CurrentCall().uri = "sip:300@127.0.0.1";
     Send("key 14 1");
     auto commands = drain();
     ASSERT_FALSE(commands.empty());
@@ -175,12 +171,13 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.Reset();
-        currentCall.incoming = c.incoming;
-        currentCall.connected = c.connected;
+        Call& call = frmMain->Session()->CurrentCall();
+        call.Reset();
+        call.incoming = c.incoming;
+        call.connected = c.connected;
         if (c.incoming)
-            currentCall.uri = "sip:300@127.0.0.1";
-        pagingTxState.active = c.paging;
+            call.uri = "sip:300@127.0.0.1";
+        frmMain->Session()->SetPagingTx(c.paging);
         frmMain->cbCallURI->setEditText("12");
         Send(c.key);
         std::vector<Command::type_e> types;
@@ -190,8 +187,8 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
         EXPECT_EQ(Dial(), c.dial);
     }
     // Clearing the last character tells the plugin the box is empty.
-    currentCall.Reset();
-    pagingTxState = PagingTxState();
+    frmMain->Session()->CurrentCall().Reset();
+    frmMain->Session()->SetPagingTx(false);
     frmMain->cbCallURI->setEditText("1");
     Send("key 14 1");
     EXPECT_EQ(Dial(), "");

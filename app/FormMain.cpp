@@ -97,8 +97,10 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
 
 TfrmMain::~TfrmMain()
 {
-    // The phone book outlives the window: it must not notify a dead one.
-    contacts.deleteObserver(this);
+    // The phone book outlives the window. Its connection would end only with
+    // the QObject part, after the children went; a change heard in between
+    // would reach a window half gone.
+    disconnect(&contacts.notifier, nullptr, this, nullptr);
     PhoneInterface::SetCallbackRunScript(nullptr);
     // A script window left over would otherwise run its text on a dead window.
     TfrmLuaScript::SetCallbackRunScript(nullptr);

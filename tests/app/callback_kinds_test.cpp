@@ -18,6 +18,7 @@
 #include "app/CallState.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
+#include "buttons/ProgrammableButtons.h"
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
@@ -57,7 +58,7 @@ protected:
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
         s << frmMain->lblCallState->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
           << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
-          << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
+          << frmMain->Tray()->Icon().cacheKey() << "|" << programmableButtons.dialogInfoStates.Get(0) << "|"
           << (request && request->haveReply) << "|" << logged;
         return s.str();
     }
@@ -112,7 +113,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
             EXPECT_EQ(before, after);
         }
     }
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 2);
     EXPECT_EQ(recorderState.id, 4);
     EXPECT_EQ(audioErrorCount, 1);
     EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");

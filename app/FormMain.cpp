@@ -98,8 +98,10 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
 
 TfrmMain::~TfrmMain()
 {
-    // The phone book outlives the window: it must not notify a dead one.
-    contacts.deleteObserver(this);
+    // The phone book outlives the window. Its connection would end only with
+    // the QObject part, after the children went; a change heard in between
+    // would reach a window half gone.
+    disconnect(&contacts.notifier, nullptr, this, nullptr);
     // No plugin callback reaches the window from here on.
     phoneHost_.reset();
     // A script window left over would otherwise run its text on a dead window.

@@ -10,7 +10,6 @@
 #include "app/Bitmaps.h"
 #include "app/WrappingMenuBar.h"
 #include "config/HotKeyConf.h"
-#include "config/Observable.h"
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
 #include "platform/Dialogs.h"
@@ -54,7 +53,7 @@ public:
 // The main window: its controls, menus, actions and timers, its creation,
 // the one start-up run and the whole shutdown. What the controls do lives in
 // the units by concern that later grow around it; the window only owns them.
-class TfrmMain : public QMainWindow, public Observer
+class TfrmMain : public QMainWindow
 {
 public:
     explicit TfrmMain(QWidget* owner = nullptr);
@@ -140,9 +139,7 @@ public:
     void btnResetSpeakerVolumeClick();
 
     // Closes the contact pop-up when the contacts change.
-    void update(Observable* subject, void* arg) override;
-    // QWidget's repaint request stays reachable beside the observer's update.
-    using QMainWindow::update;
+    void ContactsChanged();
 
     // The window scale: gui.scalingPct / 100 once FormCreate ran.
     double Scale() const { return scale; }

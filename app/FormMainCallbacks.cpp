@@ -272,8 +272,8 @@ void TfrmMain::dialogInfoChanged(const Callback& cb)
         if (identity.empty() && m.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing)
             showRemote = false;
     }
-    UaConf::Contact& contact = appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)];
-    contact.dialogInfoState = cb.dlgInfoState;
+    const UaConf::Contact& contact = appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)];
+    programmableButtons.dialogInfoStates.Set(cb.contactId, cb.dlgInfoState);
     for (int id : contact.btnIds)
         for (TfrmButtonContainer* panel : buttonContainers)
             if (panel)

@@ -94,7 +94,8 @@ void TfrmMain::buildDataPages()
 void TfrmMain::LoadContactsAndHistory()
 {
     LoadContacts();
-    contacts.addObserver(this);
+    // Unique: the window hears each change once however often this runs.
+    connect(&contacts.notifier, &ChangeNotifier::changed, this, &TfrmMain::ContactsChanged, Qt::UniqueConnection);
     history.SetFilename(Paths::GetHistoryFile());
     history.Read([this](const AnsiString& uri) { return GetContactName(uri); });
 }

@@ -9,7 +9,7 @@
 #include "contacts/ui/FormContactPopup.h"
 #include "engine/queues/Callback.h"
 
-void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
+void TfrmMain::ContactsChanged()
 {
     // Entries may have moved: no pointer into the list survives a change.
     session_->SetPeerContact(nullptr);

@@ -18,6 +18,7 @@
 #include "app/CallSession.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
+#include "buttons/ProgrammableButtons.h"
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
@@ -53,7 +54,7 @@ protected:
         s << frmMain->lblCallState->text().toStdString() << "|" << session->PagingTx().active << "|"
           << session->AudioErrorCount() << "|" << session->Recorder().id << "," << session->Recorder().state << "|"
           << session->CurrentCall().initialRxInvite << "|"
-          << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
+          << frmMain->Tray()->Icon().cacheKey() << "|" << programmableButtons.dialogInfoStates.Get(0) << "|"
           << (request && request->haveReply) << "|" << logged;
         return s.str();
     }
@@ -108,7 +109,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
             EXPECT_EQ(before, after);
         }
     }
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 2);
     EXPECT_EQ(frmMain->Session()->Recorder().id, 4);
     EXPECT_EQ(frmMain->Session()->AudioErrorCount(), 1);
     EXPECT_EQ(frmMain->lblCallState->text().toStdString(), "Streaming...");

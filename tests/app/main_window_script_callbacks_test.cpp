@@ -169,7 +169,7 @@ TEST_F(ScriptCallbacksTest, BlfStateOfASubscriptionEntry)
     appSettings.uaConf.contacts = {contact};
     EXPECT_EQ(frmMain->OnGetBlfState(0, uri), -1) << "before the first notification";
     EXPECT_EQ(uri, "sip:201@example.org");
-    appSettings.uaConf.contacts[0].dialogInfoState = 2;
+    programmableButtons.dialogInfoStates.Set(0, 2);
     EXPECT_EQ(frmMain->OnGetBlfState(0, uri), 2);
     for (int bad : {-1, 1}) {
         uri = "kept";

@@ -10,13 +10,14 @@
 #include "app/Bitmaps.h"
 #include "app/WrappingMenuBar.h"
 #include "config/HotKeyConf.h"
-#include "config/Observable.h"
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
 #include "platform/Dialogs.h"
-#include "scripting/ScriptCallbacks.h"
+#include "scripting/ScriptHost.h"
 
+class CallSession;
 class CallbackPoll;
+class MainWindowPhoneHost;
 class ContactsFileCheck;
 class Settings;
 class QAbstractButton;
@@ -32,6 +33,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TfrmButtonContainer;
+class TfrmTrayNotifier;
 class TProgrammableButton;
 class TfrmContacts;
 class TfrmHistory;
@@ -51,7 +53,7 @@ public:
 // The main window: its controls, menus, actions and timers, its creation,
 // the one start-up run and the whole shutdown. What the controls do lives in
 // the units by concern that later grow around it; the window only owns them.
-class TfrmMain : public QMainWindow, public Observer
+class TfrmMain : public QMainWindow
 {
 public:
     explicit TfrmMain(QWidget* owner = nullptr);
@@ -63,6 +65,9 @@ public:
     void ScheduleStartup();
     // The one-shot start: engine, hot keys, plugins, scripts.
     void tmrStartupTimer();
+    // Gives the tray notifier, when it is built, its title, handlers and
+    // size from the settings.
+    void SetUpTrayNotifier(TfrmTrayNotifier& notifier);
     // The one finalisation of the program; later calls return at once.
     void Finalize();
     bool Finalized() const;
@@ -86,16 +91,15 @@ public:
     // shows a box. RunNamedScript does so for a name configured in the
     // settings or on a button: empty runs nothing, a name that leaves the
     // scripts folder is refused like a missing file. RunScriptSrc runs a
-    // text with this window's callbacks (always 0). After the finalisation
+    // text with this window as its host (always 0). After the finalisation
     // none of them starts a run.
     void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun);
     void RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun);
     int RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled);
-    ScriptCallbacks MakeScriptCallbacks();
     // Both script timers set to their periods and started (not once finalised).
     void StartScriptTimers();
 
-    // What scripts do to the window, behind the callbacks.
+    // What scripts do to the window, behind its script host.
     ScriptRecorderState* OnGetRecorderState(int id);
     int OnGetStreamingState();
     unsigned OnGetAudioErrorCount();
@@ -125,9 +129,7 @@ public:
     void ShowStatusMessage(const AnsiString& text);
 
     // Closes the contact pop-up when the contacts change.
-    void update(Observable* subject, void* arg) override;
-    // QWidget's repaint request stays reachable beside the observer's update.
-    using QMainWindow::update;
+    void ContactsChanged();
 
     // The window scale: gui.scalingPct / 100 once FormCreate ran.
     double Scale() const { return scale; }
@@ -143,15 +145,14 @@ public:
 
     // Call handling (callback dispatch, call control, peer display,
     // ringing, dial pad, tray); each group lives in its own unit.
+    // The current call and what goes with it; the window's child.
+    CallSession* Session() const { return session_; }
     // One callback of the engine (the poll hands them over in order).
     void DispatchCallback(const Callback& cb);
     // The running time of the connected call in the state label and the
     // status file: the tick of tmrCallTime, which runs while connected.
     void UpdateRunningCallTime();
 
-    // Phone plugins: installs the handlers the plugin host calls (GUI
-    // thread but for the store forwarders).
-    void WirePhonePlugins();
     // Call control, the peer's name, ringing, dial pad, tray.
     void MakeCall(const AnsiString& target);
     void Answer();
@@ -191,7 +192,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The window's adapters to the button, script and plugin modules.
     friend class MainWindowButtonHost;
+    friend class MainWindowScriptHost;
+    friend class MainWindowPhoneHost;
 
     // Construction: the controls, menus and timers as the form defines them.
     void buildControls();
@@ -377,8 +381,11 @@ private:
     int OnPluginSendMessageText(const AnsiString& dll, const AnsiString& text);
 
     // The engine's callback poll; the phone plugins, their poll and the
-    // handlers WirePhonePlugins installs.
+    // handlers the plugin host calls on the GUI thread (through
+    // MainWindowPhoneHost, registered while the window lives).
     std::unique_ptr<CallbackPoll> callbackPoll_;
+    // The plugin host's side, registered from construction to destruction.
+    std::unique_ptr<MainWindowPhoneHost> phoneHost_;
     // The plugins queued something: polls them now and then on
     // tmrPluginPoll until nothing is pending.
     void WakePluginPoll();
@@ -395,9 +402,35 @@ private:
     bool autoAnswerIntercom = false;
     bool muteRing = false;
     bool trayNotificationShown = false;
+    CallSession* session_ = nullptr;
     void connectCallHandling();
+    // The labels follow the session's texts.
+    void bindCallLabels();
+    // One call state: the step of the state reported, then the state line,
+    // the incoming call's announcement and the call-state script.
     void handleCallState(const Callback& cb);
+    void callClosed(const Callback& cb, AnsiString& stateText);
+    void addHistoryEntry();
+    bool incomingCall(const Callback& cb, AnsiString& stateText);
+    bool armAutoAnswer(const Callback& cb, AnsiString& stateText);
+    void outgoingCall(const Callback& cb);
+    // The peer of a new call: party and description shown, the contact
+    // looked up, its note and file opened as the settings say.
+    void showNewPeer(const AnsiString& uri, const AnsiString& nameIfNoContact, bool showNote, bool openFile);
+    void callEstablished(const Callback& cb);
+    void announceIncomingCall(bool answeredAtOnce);
+    // Every other record, one step per kind.
     void handleEngineEvent(const Callback& cb);
+    void peerChangedByReinvite(const Callback& cb);
+    void registrationStateChanged(const Callback& cb);
+    void appStateChanged(const Callback& cb);
+    void dialogInfoChanged(const Callback& cb);
+    void mwiChanged(const Callback& cb);
+    void presenceChanged(const Callback& cb);
+    void pagingTxReported(const Callback& cb);
+    void eventTalk();
+    void audioError();
+    void customRequestStatus(const Callback& cb);
     void dialKey(char key, int sourceId);
     void connectCallbackTimers();
     void MakeCallIfIdle(const AnsiString& target);

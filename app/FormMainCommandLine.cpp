@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/CommandLine.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
@@ -50,7 +50,7 @@ void TfrmMain::HandleCommandLine()
     case Action::CALL: {
         const std::string target = trim(commandLine.target);
         LOG("action = CALL, target = %s\n", target.c_str());
-        if (!target.empty() && !pagingTxState.active && currentCall.uri.empty())
+        if (!target.empty() && !session_->PagingTx().active && session_->CurrentCall().uri.empty())
             MakeCall(target);
         break;
     }

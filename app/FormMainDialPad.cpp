@@ -14,7 +14,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "app/PeerDisplay.h"
 #include "config/Base64.h"
 #include "config/Log.h"
@@ -33,9 +34,10 @@ char dialKeyOfTag(int tag)
     return tag >= 0 && tag <= 16 ? kKeys[tag] : 0;
 }
 
-bool inCall()
+bool inCall(const TfrmMain* window)
 {
-    return currentCall.connected || currentCall.progress;
+    const Call& call = window->Session()->CurrentCall();
+    return call.connected || call.progress;
 }
 
 // Keys typed into the number box: Enter calls, digits in a call go out as
@@ -60,7 +62,7 @@ public:
             return false;
         bool swallowed = false;
         if (c == '\r') {
-            if (IsPhoneIdle()) {
+            if (window_->Session()->IsPhoneIdle()) {
                 const AnsiString target = numberBox_->currentText().trimmed().toStdString();
                 if (!target.empty())
                     window_->MakeCall(target);
@@ -70,7 +72,7 @@ public:
                 c = 0;
             }
         }
-        if (c != 0 && std::strchr("01234567890*#ABCDabcd", c) && inCall())
+        if (c != 0 && std::strchr("01234567890*#ABCDabcd", c) && inCall(window_))
             ControlQueue::Instance()->SendDigit(0, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
         RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(c), appSettings.Scripts.OnDial);
         return swallowed;
@@ -108,7 +110,7 @@ void TfrmMain::installDialPad()
 
 void TfrmMain::Dial(char key)
 {
-    if (inCall()) {
+    if (inCall(this)) {
         ControlQueue::Instance()->SendDigit(0, key);
         return;
     }
@@ -170,11 +172,12 @@ void TfrmMain::StartRecording()
         LOG("Failed to create directory for call recording!\n");
         return;
     }
-    const AnsiString peer = currentCall.incoming ? ExtractNumberFromUri(GetPeerUri()) : currentCall.uri;
-    const AnsiString path = RecordingFileName(folder, QDateTime::currentDateTime(), currentCall.incoming, peer);
-    if (!currentCall.recording)
+    Call& call = session_->CurrentCall();
+    const AnsiString peer = call.incoming ? ExtractNumberFromUri(session_->PeerUri()) : call.uri;
+    const AnsiString path = RecordingFileName(folder, QDateTime::currentDateTime(), call.incoming, peer);
+    if (!call.recording)
         LOG("Record file: %s\n", path.c_str());
     ControlQueue::Instance()->Record(path, static_cast<int>(rec.channels), static_cast<int>(rec.side));
-    currentCall.recordFile = path;
-    currentCall.recording = 1;
+    call.recordFile = path;
+    call.recording = 1;
 }

@@ -10,7 +10,8 @@
 #include <QTabWidget>
 
 #include "app/Application.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "app/TrayIcon.h"
 #include "config/Settings.h"
 
@@ -61,7 +62,7 @@ void TfrmMain::SetTrayHint(const AnsiString& text)
 
 void TfrmMain::SetTrayIconNotification(bool on)
 {
-    if (on == trayNotificationShown || trayIconFromScript || !trayIcon)
+    if (on == trayNotificationShown || session_->TrayIconFromScript() || !trayIcon)
         return;
     if (on && !imgListIcons->images.empty())
         trayIcon->SetIcon(QIcon(imgListIcons->images[0]));

@@ -174,9 +174,6 @@ void StartForms(bool settingsMayWrite)
 {
     CreateForms();
     frmMain->SetSettingsMayWrite(settingsMayWrite);
-    const Settings::_frmContactPopup& popup = appSettings.frmContactPopup;
-    frmContactPopup->move(popup.PosX, popup.PosY);
-    frmContactPopup->resize(popup.Width, popup.Height);
     frmMain->ScheduleStartup();
     Application::SetHintHidePause(5000);
     // Without a tray nothing could bring a window started there up.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/Globals.h"
 #include "engine/Ua.h"
 #include "tests/app/MainWindowFixture.h"
@@ -26,8 +26,6 @@ protected:
     {
         MainWindowTest::SetUp();
         AlsaTestConfig::InstallEmpty();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         history.entries.clear();
         port = FreeSipPort();
         appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "", port);
@@ -37,8 +35,6 @@ protected:
         if (started)
             Ua::Instance()->Stop();
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
     }
     void start()
     {

@@ -123,7 +123,7 @@ TEST_F(ApplySettingsTest, MessageLoggingIsPushedWithoutARestart)
 
 TEST_F(ApplySettingsTest, TrayNotifierScaleComesBack)
 {
-    ASSERT_NE(frmTrayNotifier, nullptr);
+    ASSERT_NE(frmTrayNotifier.get(), nullptr);
     const QSize original = frmTrayNotifier->size();
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmTrayNotifier\": {\"ScalingPct\": 150}}"), 0);
     EXPECT_NEAR(frmTrayNotifier->width(), original.width() * 1.5, 1);

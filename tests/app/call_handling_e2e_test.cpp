@@ -60,7 +60,7 @@ protected:
     {
         child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString(number));
         QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
     }
     void hangUpAndWaitClosed()
     {
@@ -229,7 +229,7 @@ TEST_F(CallHandlingE2e, ConnectedCallIsRecordedUnderItsName)
         << logged;
     // yyyymmdd_hhnnss, outgoing, the base64 of "abc".
     EXPECT_TRUE(std::regex_match(name, std::regex("20[0-9]{6}_[0-9]{6}_0_YWJj\\.wav"))) << name;
-    EXPECT_EQ(currentCall.recordFile, dir + "/" + name);
+    EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, dir + "/" + name);
     EXPECT_EQ(count("Record file: " + dir + "/" + name + "\n"), 1) << logged;
     hangUpAndWaitClosed();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();

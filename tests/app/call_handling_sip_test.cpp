@@ -29,7 +29,8 @@ TEST_F(CallHandlingSipTest, AutomaticRejectIsSeenAs486ByTheCaller)
     Sipp uac("uac_call_busy.xml", target(), {"-s", "alice"});
     ASSERT_TRUE(uac.Start()) << uac.Report();
     // The window handles the call while the caller waits for its answer.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1 && currentCall.uri.empty(); }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return history.entries.size() == 1 && frmMain->Session()->CurrentCall().uri.empty(); }, kWait))
         << logged;
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     EXPECT_EQ(history.entries[0].time, 0);
@@ -54,7 +55,7 @@ TEST_F(CallHandlingSipTest, CancelledCallLeavesOneMissedEntry)
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait)) << logged;
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Front desk");
-    EXPECT_TRUE(currentCall.ringStarted);
+    EXPECT_TRUE(frmMain->Session()->CurrentCall().ringStarted);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_TRUE(history.entries[0].incoming);
@@ -74,7 +75,7 @@ TEST_F(CallHandlingSipTest, AnswerAfterZeroWaitsForTheMinimumThenAnswers)
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(waitLog("Intercom/paging auto answer, answer-after = 0\n")) << logged;
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_GE(history.entries[0].time, 1);
@@ -121,7 +122,7 @@ TEST_F(CallHandlingSipTest, WrongPasswordShowsTheRegistrarsAnswer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString().rfind(expected, 0) == 0; },
                                 kWait))
         << statusText().toStdString() << "\n" << logged;
-    EXPECT_EQ(registrationState, Callback::REG_STATE_ERROR);
+    EXPECT_EQ(frmMain->Session()->RegistrationState(), Callback::REG_STATE_ERROR);
 }
 
 } // namespace

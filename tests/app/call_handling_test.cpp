@@ -19,7 +19,7 @@
 
 #include "app/AppStatus.h"
 #include "app/AutoAnswerDelay.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/CommandLine.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
@@ -54,16 +54,12 @@ protected:
         Callback drop;
         while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
         }
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         history.entries.clear();
         AppStatus::Clear();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         std::filesystem::current_path(oldDir);
     }
 
@@ -94,12 +90,13 @@ protected:
     }
     void waitTaken(int state)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.state == state && queueEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frmMain->Session()->CurrentCall().state == state && queueEmpty(); }, 5000));
     }
     static bool queueEmpty()
     {
         // The queue has no size query; the poll stopping shows it found none.
-        return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive() || currentCall.connected;
+        return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive() || frmMain->Session()->CurrentCall().connected;
     }
 
     std::filesystem::path oldDir;
@@ -211,7 +208,7 @@ TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
     EXPECT_EQ(sent[0].type, Command::CALL);
     EXPECT_EQ(sent[0].target, "1234");
     EXPECT_EQ(sent[0].extraHeaderLines, "X-Test: 1\r\n");
-    EXPECT_EQ(currentCall.uri, "1234");
+    EXPECT_EQ(frmMain->Session()->CurrentCall().uri, "1234");
 
     // Not idle: a second click makes no call.
     QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
@@ -219,13 +216,13 @@ TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
 
     QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     EXPECT_EQ(types(drainCommands()), (std::vector<Command::type_e>{Command::HANGUP, Command::STOP_RING}));
-    EXPECT_TRUE(currentCall.disconnecting);
+    EXPECT_TRUE(frmMain->Session()->CurrentCall().disconnecting);
 }
 
 TEST_F(CallHandlingTest, PagingBlocksCallsAndAnswerWithoutCallOnlyLogs)
 {
     create();
-    pagingTxState.active = true;
+    frmMain->Session()->SetPagingTx(true);
     child<QComboBox>(frmMain, "cbCallURI")->setEditText("1234");
     QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
     EXPECT_TRUE(drainCommands().empty());
@@ -260,7 +257,7 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     EXPECT_TRUE(child<QTimer>(frmMain, "tmrClearCallState")->isActive());
     EXPECT_EQ(child<QTimer>(frmMain, "tmrClearCallState")->interval(), 8000);
     EXPECT_FALSE(frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey());
-    EXPECT_TRUE(currentCall.uri.empty());
+    EXPECT_TRUE(frmMain->Session()->CurrentCall().uri.empty());
 
     // Showing the window means the user saw it.
     frmMain->show();
@@ -307,7 +304,7 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     EXPECT_EQ(history.entries[0].uri, "abc");
     EXPECT_GE(history.entries[0].time, 1);
     EXPECT_EQ(history.entries[0].codecName, "PCMU");
-    EXPECT_EQ(currentCall.recordFile, sent[0].target);
+    EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, sent[0].target);
 }
 
 TEST_F(CallHandlingTest, ImmediateAutoRejectRingsNotAndEmptiesTheState)
@@ -381,7 +378,7 @@ TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
         CallbackQueue::Instance()->ChangeRegState(0, c.state, c.reason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString() == c.text; }, 5000))
             << c.text << " got " << statusText().toStdString();
-        EXPECT_EQ(registrationState, c.state);
+        EXPECT_EQ(frmMain->Session()->RegistrationState(), c.state);
     }
 }
 
@@ -449,7 +446,7 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
             for (const Command& cmd : drainCommands())
                 if (cmd.type == Command::CALL && cmd.target == "201")
                     calls++;
-            currentCall.Reset();
+            frmMain->Session()->CurrentCall().Reset();
         }
         EXPECT_EQ(calls, c.calls) << c.name;
         commandLine.action = CommandLine::Action::NONE;

@@ -15,9 +15,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
+#include "buttons/ProgrammableButtons.h"
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
@@ -32,10 +33,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
-        recorderState = RecorderState();
-        audioErrorCount = 0;
         create();
         appSettings.uaConf.contacts.resize(1);
     }
@@ -44,8 +41,6 @@ protected:
         SimpleMessages::CloseAll();
         UaCustomRequests::Clear();
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         Command c;
         while (ControlQueue::Instance()->GetCommand(c) == 0) {
         }
@@ -56,9 +51,11 @@ protected:
     {
         std::ostringstream s;
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
-        s << callStateText().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
-          << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
-          << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
+        const CallSession* session = frmMain->Session();
+        s << callStateText().toStdString() << "|" << session->PagingTx().active << "|"
+          << session->AudioErrorCount() << "|" << session->Recorder().id << "," << session->Recorder().state << "|"
+          << session->CurrentCall().initialRxInvite << "|"
+          << frmMain->Tray()->Icon().cacheKey() << "|" << programmableButtons.dialogInfoStates.Get(0) << "|"
           << (request && request->haveReply) << "|" << logged;
         return s.str();
     }
@@ -113,9 +110,9 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
             EXPECT_EQ(before, after);
         }
     }
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2);
-    EXPECT_EQ(recorderState.id, 4);
-    EXPECT_EQ(audioErrorCount, 1);
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 2);
+    EXPECT_EQ(frmMain->Session()->Recorder().id, 4);
+    EXPECT_EQ(frmMain->Session()->AudioErrorCount(), 1);
     EXPECT_EQ(callStateText().toStdString(), "Streaming...");
 }
 
@@ -167,14 +164,14 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         {"talk answers when allowed",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
-             currentCall.incoming = true;
+             frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = true;
          },
          {"ANSWER"}, nullptr, nullptr},
         {"talk is only logged otherwise",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
-             currentCall.incoming = true;
+             frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = false;
          },
          {}, nullptr, "Ignoring \"Event: talk\" (enable in configuration)\n"},
@@ -207,7 +204,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.Reset();
+        frmMain->Session()->CurrentCall().Reset();
         child<QMenu>(frmMain, "miSettings")->setEnabled(false);
         logged.clear();
         Callback cb;

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "config/WholeFile.h"
 #include "engine/queues/CallbackQueue.h"
 #include "tests/app/MainWindowFixture.h"
@@ -33,13 +33,11 @@ protected:
         Callback drop;
         while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
         }
-        currentCall.Reset();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
         drain();
-        currentCall.Reset();
         std::filesystem::current_path(oldDir);
     }
 
@@ -56,7 +54,7 @@ protected:
     void pushState(Callback::ua_state_e state)
     {
         CallbackQueue::Instance()->ChangeCallState(state, "abc", "", 0, -1, "", "", -1, "", "", "PCMU");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.state == state; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().state == state; }, 5000));
     }
     static std::string statusFile()
     {
@@ -76,7 +74,7 @@ TEST_F(CallbackTimersTest, ConnectedCallTicksOnceASecondOnlyWhileConnected)
     drain();
     pushState(Callback::CALL_STATE_OUTGOING);
     pushState(Callback::CALL_STATE_ESTABLISHED);
-    ASSERT_TRUE(currentCall.connected);
+    ASSERT_TRUE(frmMain->Session()->CurrentCall().connected);
 
     // Nothing waits: the poll is idle for the whole call.
     EXPECT_TRUE(pollIdle());

@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowControls.h"
-
-AnsiString RecordingFileName(const AnsiString& folder, const QDateTime& when, bool incoming, const AnsiString& peer);
 
 namespace {
 
@@ -37,8 +36,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         std::filesystem::create_directory(profile.file("scripts"));
         std::ofstream(profile.file("scripts/dial.lua")) << kHookScript;
         appSettings.Scripts.OnDial = "dial.lua";
@@ -48,8 +45,6 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
     }
 
     // The commands pushed since the last call, as short texts: "CALL 123",
@@ -109,10 +104,11 @@ TEST_F(DialPadTest, KeysInTheNumberBoxCallSendTonesAndRunTheHookInThatOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.Reset();
-        currentCall.connected = c.connected;
+        Call& call = frmMain->Session()->CurrentCall();
+        call.Reset();
+        call.connected = c.connected;
         if (c.connected)
-            currentCall.uri = "sip:200@127.0.0.1";
+            call.uri = "sip:200@127.0.0.1";
         appSettings.frmMain.NoBeepOnEnterKey = c.noBeep;
         child<QComboBox>(frmMain, "cbCallURI")->setEditText(c.before);
         box()->end(false);
@@ -139,8 +135,8 @@ TEST_F(DialPadTest, DialPadButtonsTypeWhileIdleAndSendTonesInACall)
     }
     EXPECT_EQ(text(), keys);
 
-    currentCall.connected = true;
-    currentCall.uri = "sip:200@127.0.0.1";
+    frmMain->Session()->CurrentCall().connected = true;
+    frmMain->Session()->CurrentCall().uri = "sip:200@127.0.0.1";
     QTest::mouseClick(dialButton(11), Qt::LeftButton);
     EXPECT_EQ(drain(), (Strings{"DIGIT #", "HOOK 35"}));
     EXPECT_EQ(text(), keys);
@@ -158,7 +154,7 @@ TEST_F(DialPadTest, RIsIgnoredWhileIdleAndSentInACall)
     EXPECT_EQ(text(), "1A");
     EXPECT_EQ(drain(), Strings{"HOOK 82"});
 
-    currentCall.progress = true;
+    frmMain->Session()->CurrentCall().progress = true;
     frmMain->DialString("r");
     QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(drain(), (Strings{"DIGIT R", "DIGIT R", "HOOK 82"}));
@@ -206,7 +202,7 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
 {
     UaConf::RecordingCfg& rec = appSettings.uaConf.recording;
     rec.enabled = true;
-    currentCall.uri = "abc";
+    frmMain->Session()->CurrentCall().uri = "abc";
     const std::string custom = profile.file("custom");
     struct Case
     {
@@ -223,8 +219,8 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.recording = 0;
-        currentCall.recordFile.clear();
+        frmMain->Session()->CurrentCall().recording = 0;
+        frmMain->Session()->CurrentCall().recordFile.clear();
         rec.recDir = c.dir;
         rec.customRecDir = c.customDir;
         logged.clear();
@@ -232,7 +228,7 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
         const Strings sent = drain();
         if (c.folder.empty()) {
             EXPECT_TRUE(sent.empty());
-            EXPECT_EQ(currentCall.recording, 0);
+            EXPECT_EQ(frmMain->Session()->CurrentCall().recording, 0);
             EXPECT_EQ(logged, "");
             continue;
         }
@@ -241,7 +237,7 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
         EXPECT_EQ(path.rfind(c.folder, 0), 0u) << path;
         EXPECT_EQ(path.substr(c.folder.size() + 15), "_0_YWJj.wav") << path;
         EXPECT_TRUE(std::filesystem::is_directory(c.folder));
-        EXPECT_EQ(currentCall.recordFile, path);
+        EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, path);
         // Resuming pushes RECORD again without a second log line.
         frmMain->StartRecording();
         EXPECT_EQ(drain().size(), 1u);

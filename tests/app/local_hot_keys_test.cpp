@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
 
@@ -78,7 +78,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
         create();
         for (const LocalKeyCase& c : kCases) {
             if (!c.keyName)
@@ -101,7 +100,6 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        currentCall.Reset();
         drain();
     }
 };

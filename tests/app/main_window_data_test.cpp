@@ -169,12 +169,12 @@ TEST_F(MainWindowDataTest, ChangedContactsCloseThePopupAndAGoneWindowHearsNothin
 {
     create();
     frmContactPopup->show();
-    contacts.notify(nullptr);
+    emit contacts.notifier.changed();
     EXPECT_FALSE(frmContactPopup->isVisible());
     DestroyForms();
     // Would reach a destroyed window if it had stayed registered.
-    contacts.notify(nullptr);
-    EXPECT_EQ(contacts.countObservers(), 0);
+    emit contacts.notifier.changed();
+    EXPECT_EQ(contacts.notifier.CountWatchers(), 0);
 }
 
 TEST_F(MainWindowDataTest, HistoryColumnWidthsGoBackAsTheyWereRead)

@@ -107,7 +107,7 @@ TEST_F(ScriptFunctions, ButtonsMenuAndTrayFromAScript)
     EXPECT_TRUE(child<WrappingMenuBar>(frmMain, "MainMenu")->isVisible());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to load icon bitmap (none.bmp)");
-    EXPECT_TRUE(trayIconFromScript);
+    EXPECT_TRUE(frmMain->Session()->TrayIconFromScript());
 }
 
 // The exit runs inside the script's call: the finalisation, the engine's

@@ -355,7 +355,6 @@ TEST_F(ScriptHooks, PluginScriptsRunWithTheWindowsCallbacks)
     std::filesystem::create_directory(dir);
     std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
     std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
-    frmMain->WirePhonePlugins();
     PhoneInterface::EnumerateDlls(dir);
     PhoneInterface::UpdateProfileDir(profile.path());
     PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});
@@ -412,14 +411,6 @@ struct EventCase
 
 class EngineEventHook : public ScriptHooks, public ::testing::WithParamInterface<EventCase>
 {
-protected:
-    void TearDown() override
-    {
-        pagingTxState = PagingTxState();
-        recorderState = RecorderState();
-        audioErrorCount = 0;
-        ScriptHooks::TearDown();
-    }
 };
 
 TEST_P(EngineEventHook, RunsWithItsSourceAndSeesTheStoredState)

@@ -30,7 +30,6 @@ protected:
     {
         ScriptHookTestOn<SipWindowTest>::TearDown();
         history.entries.clear();
-        registrationState = 0;
     }
     bool waitSeen(size_t lines)
     {
@@ -196,7 +195,7 @@ TEST_F(ScriptSip, DialogInfoHookReadsTheStoredState)
         },
         kWait))
         << logged << k.Output();
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 3);
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 3);
     EXPECT_EQ(publisher.Wait(), 0) << publisher.Report();
     programmableButtons.btnConf = std::vector<ButtonConf>(programmableButtons.btnConf.size());
 }

@@ -82,9 +82,10 @@ TEST_P(PhonePluginCall, DigitsAndTheCallKeyCallTheNumberAndOnHookEndsTheCall)
     child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (int key : {1, 2, 3, 13})
         Key(key, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged << uas.Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait))
+        << logged << uas.Report();
     EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "123");
-    EXPECT_EQ(currentCall.initialTarget, "123");
+    EXPECT_EQ(frmMain->Session()->CurrentCall().initialTarget, "123");
 
     // No paging while the call runs.
     EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
@@ -107,7 +108,7 @@ TEST_P(PhonePluginCall, IncomingCallIsToldToThePluginAndOffHookAnswersIt)
     ASSERT_TRUE(waitTrace("Ring 1")) << logged;
     EXPECT_TRUE(TraceHas("SetCallState 1 sipp"));
     Key(12, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
     EXPECT_TRUE(waitTrace("Ring 0"));
     // The caller hangs up after a second.
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
@@ -183,12 +184,12 @@ TEST_F(PhonePluginWindow, PagingSendsTwentyMillisecondPacketsAndASecondIsRefused
         EXPECT_EQ(packets[i].ts - packets[i - 1].ts, 160u);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pagingTxState.active; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->PagingTx().active; }, kWait)) << logged;
     EXPECT_EQ(Send(page), -1);
     EXPECT_EQ(count("Could not start streaming - call or streaming already running\n"), 1);
     // On hook ends the transmission.
     Send("key 12 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pagingTxState.active; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->Session()->PagingTx().active; }, kWait)) << logged;
 }
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
     void patchThroughMenu(const std::string& text)
     {
         frmSettingsPatch->editor->SetText(text);
-        QTimer::singleShot(0, frmSettingsPatch, [] {
+        QTimer::singleShot(0, frmSettingsPatch.get(), [] {
             QTest::mouseClick(frmSettingsPatch->btnApply, Qt::LeftButton);
             frmSettingsPatch->close();
         });
@@ -74,12 +74,12 @@ protected:
 
 TEST_F(ScriptAndPatchWindowsTest, EmptyPatchRunsTheApplyStepAndWritesTheSettings)
 {
-    ASSERT_NE(frmSettingsPatch, nullptr);
+    ASSERT_NE(frmSettingsPatch.get(), nullptr);
     patchThroughMenu("  {}\r\n");
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(configWritten());
     // The window is kept for the next opening, text included.
-    ASSERT_NE(frmSettingsPatch, nullptr);
+    ASSERT_NE(frmSettingsPatch.get(), nullptr);
     EXPECT_EQ(frmSettingsPatch->editor->GetText(), "  {}\r\n");
 }
 

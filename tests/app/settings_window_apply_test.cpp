@@ -20,6 +20,7 @@
 #include "app/AppStatus.h"
 #include "app/PortaudioLock.h"
 #include "buttons/LampStates.h"
+#include "buttons/ProgrammableButtons.h"
 #include "engine/Ua.h"
 #include "engine/queues/CallbackQueue.h"
 #include "settings_ui/FormAccount.h"
@@ -199,11 +200,11 @@ TEST_F(SettingsWindowApply, DialogInfoStateReceivedWhileOpenSurvivesApply)
     const Settings shown = appSettings;
     openSettings([&] {
         CallbackQueue::Instance()->ChangeDlgInfoState(0, DIALOG_INFO_CONFIRMED, 0, "", "");
-        ASSERT_TRUE(waitFor([] { return appSettings.uaConf.contacts[0].dialogInfoState == DIALOG_INFO_CONFIRMED; }));
+        ASSERT_TRUE(waitFor([] { return programmableButtons.dialogInfoStates.Get(0) == DIALOG_INFO_CONFIRMED; }));
         pressApply();
     });
     ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, DIALOG_INFO_CONFIRMED);
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), DIALOG_INFO_CONFIRMED);
     EXPECT_EQ(appSettings.uaConf.contacts[0].btnIds, std::vector<int>{15});
     EXPECT_FALSE(restarting());
 }

@@ -64,7 +64,7 @@ TEST_F(TrayTest, NotifierIsAToolWindowOnTopThatTakesNoFocus)
 {
     create();
     frmMain->ShowTrayNotifier("Front desk", "100", true);
-    ASSERT_NE(frmTrayNotifier, nullptr);
+    ASSERT_NE(frmTrayNotifier.get(), nullptr);
     const Qt::WindowFlags flags = frmTrayNotifier->windowFlags();
     // A tool window of its own: no parent, so hiding the main window
     // leaves it up.

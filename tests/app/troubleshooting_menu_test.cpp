@@ -41,10 +41,10 @@ TEST_F(TroubleshootingMenuTest, NoFindingsSayNoIssues)
 
 TEST_F(TroubleshootingMenuTest, FindingsOpenTheWindow)
 {
-    ASSERT_NE(nullptr, frmTroubleshooting);
+    ASSERT_NE(nullptr, frmTroubleshooting.get());
     appSettings.uaConf.accounts.at(0).reg_expires = 0;
     bool shown = false;
-    QTimer::singleShot(0, frmTroubleshooting, [&] {
+    QTimer::singleShot(0, frmTroubleshooting.get(), [&] {
         shown = QApplication::activeModalWidget() == frmTroubleshooting;
         frmTroubleshooting->accept();
     });

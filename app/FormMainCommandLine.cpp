@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/CallSession.h"
-#include "app/CommandLine.h"
+#include "handover/CommandLine.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
 

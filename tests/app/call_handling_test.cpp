@@ -20,7 +20,7 @@
 #include "app/AppStatus.h"
 #include "app/AutoAnswerDelay.h"
 #include "app/CallSession.h"
-#include "app/CommandLine.h"
+#include "handover/CommandLine.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"

@@ -1,7 +1,5 @@
 #include "app/AppStatus.h"
 
-#include <QStatusBar>
-
 #include <map>
 #include <string_view>
 
@@ -63,13 +61,7 @@ void Update()
 {
     if (!frmMain)
         return;
-    const AnsiString first = First();
-    if (frmMain->StatusBar) {
-        if (first.empty())
-            frmMain->StatusBar->clearMessage();
-        else
-            frmMain->StatusBar->showMessage(QString::fromStdString(first));
-    }
+    frmMain->ShowStatusMessage(First());
     frmMain->SetTrayHint(Hint());
 }
 

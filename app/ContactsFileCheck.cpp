@@ -40,7 +40,7 @@ void ContactsFileCheck::onTimeout()
 {
     if (leftMs_ == 0) {
         leftMs_ = intervalMs_;
-        // The look may reload the phone book and run its observers; the
+        // The look may reload the phone book and run its watchers; the
         // next period is armed first so that a nested start replaces it.
         armNext();
         if (check_)

@@ -18,7 +18,7 @@
 #include "config/Utilities.h"
 #include "vorn_build.h"
 
-TfrmAbout* frmAbout = nullptr;
+FormSlot<TfrmAbout> frmAbout;
 
 namespace {
 

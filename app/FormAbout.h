@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QDialog>
 
 #include <functional>
@@ -54,4 +55,4 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-extern TfrmAbout* frmAbout;
+extern FormSlot<TfrmAbout> frmAbout;

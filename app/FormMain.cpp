@@ -17,9 +17,11 @@
 
 #include "app/AppStatus.h"
 #include "app/Application.h"
+#include "app/CallSession.h"
 #include "app/CallbackPoll.h"
 #include "app/FormAbout.h"
 #include "app/Globals.h"
+#include "app/MainWindowPhoneHost.h"
 #include "app/PortaudioLock.h"
 #include "app/TrayIcon.h"
 #include "buttons/ui/FormButtonContainer.h"
@@ -31,7 +33,6 @@
 #include "contacts/ui/FormContactPopup.h"
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/ControlQueue.h"
-#include "plugins/PhoneInterface.h"
 #include "scripting/ui/FormLuaScript.h"
 
 TfrmMain* frmMain = nullptr;
@@ -44,6 +45,8 @@ const char kTransferHint[] = "Transfer to ... [Enter]";
 
 TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
 {
+    // First: every unit below may read the call state.
+    session_ = new CallSession(this);
     buildControls();
     scale = 1.0;
     muteRing = false;
@@ -87,19 +90,20 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
         std::make_unique<CallbackPoll>(tmrCallbackPoll, [this](const Callback& cb) { DispatchCallback(cb); });
     connectCallbackTimers();
     connectCallHandling();
-    // Queued plugin scripts run on the GUI thread with this window's callbacks.
-    PhoneInterface::SetCallbackRunScript(
-        [this](int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled) {
-            RunScriptSrc(source, srcId, text, breakRequest, handled);
-        });
+    // Before the first plugin is loaded: keys, stores, queued scripts and
+    // tray items of the plugins reach this window from now on.
+    phoneHost_ = std::make_unique<MainWindowPhoneHost>(*this, popupTray);
     connectScriptWindows();
 }
 
 TfrmMain::~TfrmMain()
 {
-    // The phone book outlives the window: it must not notify a dead one.
-    contacts.deleteObserver(this);
-    PhoneInterface::SetCallbackRunScript(nullptr);
+    // The phone book outlives the window. Its connection would end only with
+    // the QObject part, after the children went; a change heard in between
+    // would reach a window half gone.
+    disconnect(&contacts.notifier, nullptr, this, nullptr);
+    // No plugin callback reaches the window from here on.
+    phoneHost_.reset();
     // A script window left over would otherwise run its text on a dead window.
     TfrmLuaScript::SetCallbackRunScript(nullptr);
     FormDestroy();

@@ -10,13 +10,14 @@
 #include "app/Bitmaps.h"
 #include "app/WrappingMenuBar.h"
 #include "config/HotKeyConf.h"
-#include "config/Observable.h"
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
 #include "platform/Dialogs.h"
-#include "scripting/ScriptCallbacks.h"
+#include "scripting/ScriptHost.h"
 
+class CallSession;
 class CallbackPoll;
+class MainWindowPhoneHost;
 class ContactsFileCheck;
 class Settings;
 class QAbstractButton;
@@ -32,6 +33,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TfrmButtonContainer;
+class TfrmTrayNotifier;
 class TProgrammableButton;
 class TfrmContacts;
 class TfrmHistory;
@@ -51,7 +53,7 @@ public:
 // The main window: its controls, menus, actions and timers, its creation,
 // the one start-up run and the whole shutdown. What the controls do lives in
 // the units by concern that later grow around it; the window only owns them.
-class TfrmMain : public QMainWindow, public Observer
+class TfrmMain : public QMainWindow
 {
 public:
     explicit TfrmMain(QWidget* owner = nullptr);
@@ -59,11 +61,18 @@ public:
 
     // Lays the window out from the settings (run right after construction).
     void FormCreate();
+    // Starts tmrStartup: its first tick runs tmrStartupTimer.
+    void ScheduleStartup();
     // The one-shot start: engine, hot keys, plugins, scripts.
     void tmrStartupTimer();
+    // Gives the tray notifier, when it is built, its title, handlers and
+    // size from the settings.
+    void SetUpTrayNotifier(TfrmTrayNotifier& notifier);
     // The one finalisation of the program; later calls return at once.
     void Finalize();
     bool Finalized() const;
+    // Whether finalising may write the settings file (see settingsMayWrite).
+    void SetSettingsMayWrite(bool mayWrite) { settingsMayWrite = mayWrite; }
 
     // Shutdown paths. The exit action (also the end by a signal):
     // finalise, stop the engine (a call is hung up and recorded, the
@@ -73,8 +82,6 @@ public:
     // running (the session may go on).
     void OnEndSession();
 
-    void actShowLogExecute();
-    void actShowAboutExecute();
     void actShowSettingsExecute();
 
     void UpdateCallUriHistory();
@@ -84,24 +91,15 @@ public:
     // shows a box. RunNamedScript does so for a name configured in the
     // settings or on a button: empty runs nothing, a name that leaves the
     // scripts folder is refused like a missing file. RunScriptSrc runs a
-    // text with this window's callbacks (always 0). After the finalisation
+    // text with this window as its host (always 0). After the finalisation
     // none of them starts a run.
     void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun);
     void RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun);
     int RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled);
-    ScriptCallbacks MakeScriptCallbacks();
     // Both script timers set to their periods and started (not once finalised).
     void StartScriptTimers();
-    // Runs of RunScriptSrc now on the stack.
-    int ScriptRunDepth() const { return scriptRunDepth_; }
 
-    // What scripts do to the window, behind the callbacks.
-    void CallFromScript(const AnsiString& target);
-    AnsiString OnGetDial();
-    void OnSetDial(const AnsiString& text);
-    void OnSwitchAudioSource(const AnsiString& module, const AnsiString& device);
-    void OnBlindTransfer(const AnsiString& target);
-    Call* OnGetCall();
+    // What scripts do to the window, behind its script host.
     ScriptRecorderState* OnGetRecorderState(int id);
     int OnGetStreamingState();
     unsigned OnGetAudioErrorCount();
@@ -118,32 +116,23 @@ public:
     int OnGetBlfState(int index, AnsiString& uri);
     void OnSetTrayIcon(const AnsiString& file);
     void OnMainMenuShow(bool show);
-    void OnApplicationClose();
-    int OnPluginSendMessageText(const AnsiString& dll, const AnsiString& text);
     int OnPluginEnable(const AnsiString& dll, bool enable);
 
     // View.
     void ShowSpeedDialPanel(bool show);
     void SetKioskMode(bool on);
-    void LoadLogSettings();
     void ApplyHistorySettings();
-    void ApplyMenuVisibility();
-    void ToggleSpeedDialPanel();
-    // Volume sliders: the value is the slider's, 128 is 100 %.
-    void trbarSoftvolMicChange();
-    void trbarSoftvolSpeakerChange();
+    // Volume sliders back to 100 % (128).
     void btnResetMicVolumeClick();
     void btnResetSpeakerVolumeClick();
+    // The status line's message; empty clears it.
+    void ShowStatusMessage(const AnsiString& text);
 
     // Closes the contact pop-up when the contacts change.
-    void update(Observable* subject, void* arg) override;
-    // QWidget's repaint request stays reachable beside the observer's update.
-    using QMainWindow::update;
+    void ContactsChanged();
 
     // The window scale: gui.scalingPct / 100 once FormCreate ran.
     double Scale() const { return scale; }
-    // Where the buttons of one programmable-button click land.
-    void OnProgrammableBtnClick(int id, TProgrammableButton* button);
     int LastProgrammableBtnClick() const { return lastButtonClick_; }
     void OpenHttpQuery(const AnsiString& uri);
     // The contact editor for the phone-book entry of a number, or for a new
@@ -153,88 +142,76 @@ public:
     void ShowContactNote(Contacts::Entry* entry);
     // Opens the entry's file when it is an openable one (see OpenContactFile).
     void OpenContactFile(const Contacts::Entry* entry);
-    // "Import contacts from CSV file".
-    void actContactsCsvImportExecute();
-    // The history follows while its tab is the page shown and the window
-    // is visible.
-    void UpdateHistoryActive();
 
     // Call handling (callback dispatch, call control, peer display,
     // ringing, dial pad, tray); each group lives in its own unit.
+    // The current call and what goes with it; the window's child.
+    CallSession* Session() const { return session_; }
     // One callback of the engine (the poll hands them over in order).
     void DispatchCallback(const Callback& cb);
     // The running time of the connected call in the state label and the
     // status file: the tick of tmrCallTime, which runs while connected.
     void UpdateRunningCallTime();
-    // Reads the contacts file again when its time stamp changed.
-    void CheckContactsFile();
-    // Starts the contacts file check afresh as the settings say.
-    void StartContactsFileCheck();
-    // The plugins queued something: polls them now and then on
-    // tmrPluginPoll until nothing is pending.
-    void WakePluginPoll();
 
-    // Phone plugins: the handlers the plugin host calls (GUI thread but
-    // for the store forwarders), installed by WirePhonePlugins.
-    void WirePhonePlugins();
-    void OnPhoneKey(int key, int state);
-    int OnPhonePagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec);
-    void OnPhoneClearDial();
-    int OnPhoneGetNumberDescription(const AnsiString& number, char* buf, int size);
+    // Call control, the peer's name, ringing, dial pad, tray.
     void MakeCall(const AnsiString& target);
-    void MakeCallIfIdle(const AnsiString& target);
-    void btnMakeCallClick();
-    void Hangup();
-    void btnHangupClick();
     void Answer();
-    void AutoAnswer();
     void ShowTrayNotifier(const AnsiString& description, const AnsiString& party, bool incoming);
-    void UpdateBtnState(int type, bool down);
     // The phone-book name of a number or URI; empty when none.
     AnsiString GetContactName(const AnsiString& uri);
-    static AnsiString CleanUri(const AnsiString& uri);
-    AnsiString GetPartyText(const AnsiString& uri);
-    void UpdatePeerLabels();
     AnsiString GetRingFile(const AnsiString& alertInfo);
-    void StartRing(const AnsiString& file);
-    void Dial(char key);
     void DialString(const std::string& digits);
-    void Backspace();
     void StartRecording();
     void ToggleVisibility();
     void SetTrayHint(const AnsiString& text);
     void SetTrayIconNotification(bool on);
-    void OnTrayLeftButtonDown();
-    // "Minimise to tray": hides the window where a tray brings it back.
-    void miMinimizeTrayClick();
     TrayIcon* Tray() const { return trayIcon; }
 
     // Outside control: the command line (this process's own or forwarded
     // by a second start) and clicks on buttons by id.
     void OnCopyData(const char* data, size_t size);
-    void HandleCommandLine();
     void ClickProgrammableButton(int id);
     // Settings changed: the settings window, a JSON patch (0 read, 2 not
     // JSON, 1 another error) and the one apply step after both.
     int UpdateSettingsFromJson(const AnsiString& text);
     void ApplySettings(const Settings& previous);
-    // Menu commands, the transfer box and the script timers.
-    void edTransferEnter();
+    // Menu commands and the script timers.
     void tmrScriptTimer(QTimer* timer, const AnsiString& name);
     void miClearCallsHistoryClick();
     // Hot keys: the action of a binding, and the keys the window sees.
     void ExecuteHotKeyAction(const HotKeyConf::Action& action);
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    // A grabbed global key went down; id: its registration's.
-    void OnHotKey(int id);
     void RedialLast();
     void HttpQueryForCall();
     void OpenAccessUrl();
     void ExecuteCommand(const AnsiString& program, const AnsiString& parameters);
 
-    // Controls, by their names.
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // The window's adapters to the button, script and plugin modules.
+    friend class MainWindowButtonHost;
+    friend class MainWindowScriptHost;
+    friend class MainWindowPhoneHost;
+
+    // Construction: the controls, menus and timers as the form defines them.
+    void buildControls();
+    void buildDialpad();
+    void buildMenus();
+    void buildTimers();
+    void FormDestroy();
+    void clientSize(int width, int height);
+
+    // Status line and panels.
     QStatusBar* StatusBar = nullptr;
     QWidget* pnlMain = nullptr;
+    QWidget* pnlButtonsBasic = nullptr;
+    QWidget* pnlSpeedDial = nullptr;
+
+    // The number box and the call controls.
     QComboBox* cbCallURI = nullptr;
     QToolButton* btnBackspace = nullptr;
     QToolButton* btnSpeedDialPanel = nullptr;
@@ -243,6 +220,8 @@ public:
     QLabel* lblCallState = nullptr;
     QToolButton* btnMakeCall = nullptr;
     QToolButton* btnHangup = nullptr;
+
+    // The pages and the dial pad.
     QTabWidget* pcMain = nullptr;
     QWidget* tsDialpad = nullptr;
     QWidget* tsContacts = nullptr;
@@ -254,8 +233,8 @@ public:
     QSlider* trbarSoftvolSpeaker = nullptr;
     QToolButton* btnResetMicVolume = nullptr;
     QToolButton* btnResetSpeakerVolume = nullptr;
-    QWidget* pnlButtonsBasic = nullptr;
-    QWidget* pnlSpeedDial = nullptr;
+
+    // The main menu and its actions.
     WrappingMenuBar* MainMenu = nullptr;
     QMenu* miFile = nullptr;
     QAction* miMinimizeTray = nullptr;
@@ -278,11 +257,21 @@ public:
     QAction* actShowLog = nullptr;
     QAction* actExit = nullptr;
     QAction* actContactsCsvImport = nullptr;
+    FileDialogRequest openDialogCsv;
+
+    // The tray: its menu, the notification's pictures, the icon.
     QMenu* popupTray = nullptr;
     QAction* miTrayExit = nullptr;
     ImageList* imgListIcons = nullptr;
-    FileDialogRequest openDialogCsv;
+    TrayIcon* trayIcon = nullptr;
+    void OnTrayLeftButtonDown();
+    // "Minimise to tray": hides the window where a tray brings it back.
+    void miMinimizeTrayClick();
+    // The minimise item and the filter that ends the tray's notification
+    // once the window is seen.
+    void installTrayHandling();
 
+    // Timers.
     QTimer* tmrStartup = nullptr;
     QTimer* tmrCallbackPoll = nullptr;
     QTimer* tmrBackspace = nullptr;
@@ -294,42 +283,72 @@ public:
     QTimer* tmrCallTime = nullptr;
     QTimer* tmrPluginPoll = nullptr;
 
-    // False when the settings file did not read whole and could not be
-    // kept aside: finalising then leaves it as it is.
-    bool settingsMayWrite = true;
-
-    TfrmHistory* frmHistory = nullptr;
-    TfrmContacts* frmContacts = nullptr;
-    std::array<TfrmButtonContainer*, 13> buttonContainers{};
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void buildControls();
-    void buildDialpad();
-    void buildMenus();
-    void buildTimers();
-    friend class MainWindowButtonHost;
+    // View: scale, pictures, the panels' handlers.
+    double scale = 1.0;
+    std::unique_ptr<Bitmaps> bitmaps_;
+    void LoadLogSettings();
+    // Which menus the settings hide, at start and after a settings change.
+    void ApplyMenuVisibility();
+    void ToggleSpeedDialPanel();
+    // Volume sliders: the value is the slider's, 128 is 100 %.
+    void trbarSoftvolMicChange();
+    void trbarSoftvolSpeakerChange();
     // The view's own handlers, connected once the window is laid out.
     void connectViewControls();
+
+    // Menu commands.
     void connectMenuCommands();
-    // The script windows' run-script callback and the menu item opening one.
-    void connectScriptWindows();
-    void connectHotKeys();
-    // Follows the key events of the grabber in use.
-    void watchKeyGrab();
-    class QSocketNotifier* keyGrabNotifier_ = nullptr;
-    // The binding or registration carried out last; forgotten by tmrAntirepeat.
-    const void* lastHotKey_ = nullptr;
+    void actShowLogExecute();
+    void actShowAboutExecute();
+    // "Import contacts from CSV file".
+    void actContactsCsvImportExecute();
+    // The transfer box.
+    void edTransferEnter();
+
+    // Settings: false when the settings file did not read whole and could
+    // not be kept aside; finalising then leaves it as it is.
+    bool settingsMayWrite = true;
+
+    // Contacts and history: the pages, the files, the file check.
+    TfrmHistory* frmHistory = nullptr;
+    TfrmContacts* frmContacts = nullptr;
+    ContactsFileCheck* contactsFileCheck_ = nullptr;
     // Contacts and history files: names, reads, observer.
     void LoadContactsAndHistory();
     // History and contact pages and the button panels.
     void buildDataPages();
     // History and contacts files at the end.
     void WriteDataFiles();
+    // Reads the contacts file again when its time stamp changed.
+    void CheckContactsFile();
+    // Starts the contacts file check afresh as the settings say.
+    void StartContactsFileCheck();
+    // The history follows while its tab is the page shown and the window
+    // is visible.
+    void UpdateHistoryActive();
+
+    // Programmable buttons: the panels and the last click.
+    std::array<TfrmButtonContainer*, 13> buttonContainers{};
+    int lastButtonClick_ = -1;
+    // Where the buttons of one programmable-button click land.
+    void OnProgrammableBtnClick(int id, TProgrammableButton* button);
+
+    // Hot keys.
+    void connectHotKeys();
+    // Follows the key events of the grabber in use.
+    void watchKeyGrab();
+    class QSocketNotifier* keyGrabNotifier_ = nullptr;
+    // The binding or registration carried out last; forgotten by tmrAntirepeat.
+    const void* lastHotKey_ = nullptr;
+    // A grabbed global key went down; id: its registration's.
+    void OnHotKey(int id);
+
+    // Outside control: the command line.
+    void HandleCommandLine();
+    bool ranCommandLineOnRegistration_ = false;
+    bool ranCommandLineOnStart_ = false;
+
+    // Shutdown.
     // After the finalisation: the engine stopped for good, and the call it
     // hung up written into the history file.
     void stopEngine();
@@ -337,23 +356,14 @@ private:
     // of Finalize, or, finalised from inside a run, once the outermost run
     // has returned. Logs "Finalized".
     void finishFinalize();
-    void FormDestroy();
-    void clientSize(int width, int height);
-
-    double scale = 1.0;
-    TrayIcon* trayIcon = nullptr;
-    int autoAnswerCode = 0;
-    bool autoAnswerIntercom = false;
-    bool muteRing = false;
-    bool trayNotificationShown = false;
-    std::unique_ptr<Bitmaps> bitmaps_;
-    std::unique_ptr<CallbackPoll> callbackPoll_;
-    ContactsFileCheck* contactsFileCheck_ = nullptr;
-    int lastButtonClick_ = -1;
     bool finalized_ = false;
     // Finalize ran and finishFinalize has not yet.
     bool finalizeOpen_ = false;
+
+    // Scripts: runs on the stack, timers, the recorder, the script windows.
     int scriptRunDepth_ = 0;
+    // Runs of RunScriptSrc now on the stack.
+    int ScriptRunDepth() const { return scriptRunDepth_; }
     // The script timers whose run is on the stack. An apply meanwhile does
     // not start them: the run's own end does, one period later.
     std::vector<const QTimer*> scriptTimersRunning_;
@@ -361,17 +371,85 @@ private:
     ScriptRecorderState scriptRecorderState_;
     // Ends the process when a script run keeps the finalised program alive.
     void endDespiteScriptRuns();
+    // The script windows' run-script callback and the menu item opening one.
+    void connectScriptWindows();
+    void CallFromScript(const AnsiString& target);
+    AnsiString OnGetDial();
+    void OnSetDial(const AnsiString& text);
+    void OnSwitchAudioSource(const AnsiString& module, const AnsiString& device);
+    void OnBlindTransfer(const AnsiString& target);
+    Call* OnGetCall();
+    void OnApplicationClose();
+    int OnPluginSendMessageText(const AnsiString& dll, const AnsiString& text);
 
-    // Call handling's own state.
-    void connectCallHandling();
-    void handleCallState(const Callback& cb);
-    void handleEngineEvent(const Callback& cb);
-    void dialKey(char key, int sourceId);
-    void connectCallbackTimers();
+    // The engine's callback poll; the phone plugins, their poll and the
+    // handlers the plugin host calls on the GUI thread (through
+    // MainWindowPhoneHost, registered while the window lives).
+    std::unique_ptr<CallbackPoll> callbackPoll_;
+    // The plugin host's side, registered from construction to destruction.
+    std::unique_ptr<MainWindowPhoneHost> phoneHost_;
+    // The plugins queued something: polls them now and then on
+    // tmrPluginPoll until nothing is pending.
+    void WakePluginPoll();
     // One poll of the plugins; tmrPluginPoll stops once nothing is pending.
     void pollPlugins();
-    bool ranCommandLineOnRegistration_ = false;
-    bool ranCommandLineOnStart_ = false;
+    void OnPhoneKey(int key, int state);
+    int OnPhonePagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec);
+    void OnPhoneClearDial();
+    int OnPhoneGetNumberDescription(const AnsiString& number, char* buf, int size);
+
+    // Call handling: its own state, the call controls, the peer display,
+    // ringing and the dial pad.
+    int autoAnswerCode = 0;
+    bool autoAnswerIntercom = false;
+    bool muteRing = false;
+    bool trayNotificationShown = false;
+    CallSession* session_ = nullptr;
+    void connectCallHandling();
+    // The labels follow the session's texts.
+    void bindCallLabels();
+    // One call state: the step of the state reported, then the state line,
+    // the incoming call's announcement and the call-state script.
+    void handleCallState(const Callback& cb);
+    void callClosed(const Callback& cb, AnsiString& stateText);
+    void addHistoryEntry();
+    bool incomingCall(const Callback& cb, AnsiString& stateText);
+    bool armAutoAnswer(const Callback& cb, AnsiString& stateText);
+    void outgoingCall(const Callback& cb);
+    // The peer of a new call: party and description shown, the contact
+    // looked up, its note and file opened as the settings say.
+    void showNewPeer(const AnsiString& uri, const AnsiString& nameIfNoContact, bool showNote, bool openFile);
+    void callEstablished(const Callback& cb);
+    void announceIncomingCall(bool answeredAtOnce);
+    // Every other record, one step per kind.
+    void handleEngineEvent(const Callback& cb);
+    void peerChangedByReinvite(const Callback& cb);
+    void registrationStateChanged(const Callback& cb);
+    void appStateChanged(const Callback& cb);
+    void dialogInfoChanged(const Callback& cb);
+    void mwiChanged(const Callback& cb);
+    void presenceChanged(const Callback& cb);
+    void pagingTxReported(const Callback& cb);
+    void eventTalk();
+    void audioError();
+    void customRequestStatus(const Callback& cb);
+    void dialKey(char key, int sourceId);
+    void connectCallbackTimers();
+    void MakeCallIfIdle(const AnsiString& target);
+    void Hangup();
+    void UpdateBtnState(int type, bool down);
+    void btnMakeCallClick();
+    void btnHangupClick();
+    void AutoAnswer();
+    static AnsiString CleanUri(const AnsiString& uri);
+    AnsiString GetPartyText(const AnsiString& uri);
+    void UpdatePeerLabels();
+    void StartRing(const AnsiString& file);
+    void Dial(char key);
+    void Backspace();
+    // The dial pad's keys, the backspace with its repeat and the number
+    // box's keys.
+    void installDialPad();
 };
 
 // The main window: the first form, made by the entry point.

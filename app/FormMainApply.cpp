@@ -161,11 +161,12 @@ void TfrmMain::ApplySettings(const Settings& previous)
     ApplyHistorySettings();
     if (bitmaps_)
         bitmaps_->LoadAll(pnlSpeedDial->isVisibleTo(this));
-    if (frmTrayNotifier) {
-        frmTrayNotifier->UpdateBackgroundImage();
+    // A notifier not built yet takes the new settings when it is.
+    if (TfrmTrayNotifier* notifier = frmTrayNotifier.existing()) {
+        notifier->UpdateBackgroundImage();
         if (previous.frmTrayNotifier.ScalingPct != now.frmTrayNotifier.ScalingPct) {
-            frmTrayNotifier->ScaleBy(100.0 / previous.frmTrayNotifier.ScalingPct);
-            frmTrayNotifier->ScaleBy(now.frmTrayNotifier.ScalingPct / 100.0);
+            notifier->ScaleBy(100.0 / previous.frmTrayNotifier.ScalingPct);
+            notifier->ScaleBy(now.frmTrayNotifier.ScalingPct / 100.0);
         }
     }
     ApplyMenuVisibility();

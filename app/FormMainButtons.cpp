@@ -12,7 +12,7 @@
 #include "buttons/ui/ProgrammableButton.h"
 #include "config/Settings.h"
 #include "engine/Ua.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/PeerDisplay.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
@@ -22,11 +22,15 @@ class MainWindowButtonHost : public ButtonActionHost
 public:
     explicit MainWindowButtonHost(TfrmMain& w) : w_(w) {}
 
-    const Call& CurrentCall() const override { return currentCall; }
-    bool PagingTxActive() const override { return pagingTxState.active; }
-    bool HasPeerContact() const override { return peerContact != nullptr; }
-    AnsiString PeerContactFile() const override { return peerContact ? peerContact->file : AnsiString(); }
-    AnsiString PeerUri() const override { return GetPeerUri(); }
+    const Call& CurrentCall() const override { return w_.Session()->CurrentCall(); }
+    bool PagingTxActive() const override { return w_.Session()->PagingTx().active; }
+    bool HasPeerContact() const override { return w_.Session()->PeerContact() != nullptr; }
+    AnsiString PeerContactFile() const override
+    {
+        const Contacts::Entry* contact = w_.Session()->PeerContact();
+        return contact ? contact->file : AnsiString();
+    }
+    AnsiString PeerUri() const override { return w_.Session()->PeerUri(); }
 
     void RunScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun) override
     {
@@ -46,8 +50,8 @@ public:
         w_.ExecuteCommand(program, parameters);
     }
     void AddEditContact(const AnsiString& number) override { w_.AddOrEditContact(number); }
-    void ShowPeerContactPopup() override { ShowContactPopup(peerContact); }
-    void OpenContactFile(const AnsiString& /*file*/) override { w_.OpenContactFile(peerContact); }
+    void ShowPeerContactPopup() override { ShowContactPopup(w_.Session()->PeerContact()); }
+    void OpenContactFile(const AnsiString& /*file*/) override { w_.OpenContactFile(w_.Session()->PeerContact()); }
     void StartRecording() override { w_.StartRecording(); }
     void SendTextMessage(const AnsiString& target) override { SimpleMessages::Send(target, "", false); }
     AnsiString TransferText() const override { return w_.edTransfer->text().toStdString(); }
@@ -58,7 +62,7 @@ public:
     {
         ControlQueue::Instance()->StopRing();
         PhoneInterface::UpdateRing(0);
-        currentCall.ringStarted = 0;
+        w_.Session()->CurrentCall().ringStarted = 0;
     }
     void ShowSettings() override { w_.actShowSettingsExecute(); }
     void Minimize() override

@@ -8,16 +8,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "config/Log.h"
 #include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
-
-void InstallTrayHandling(TfrmMain* window);
-void InstallDialPad(TfrmMain* window);
 
 void TfrmMain::connectCallHandling()
 {
@@ -30,22 +28,33 @@ void TfrmMain::connectCallHandling()
     });
     connect(tmrClearCallState, &QTimer::timeout, this, [this] {
         tmrClearCallState->stop();
-        lblCallState->clear();
+        session_->SetStateText("");
     });
+    bindCallLabels();
+    installTrayHandling();
+    installDialPad();
+}
+
+void TfrmMain::bindCallLabels()
+{
     // Peer names and reasons come from the network: never rich text.
     for (QLabel* label : {lbl2ndParty, lbl2ndPartyDesc, lblCallState})
         label->setTextFormat(Qt::PlainText);
-    InstallTrayHandling(this);
-    InstallDialPad(this);
+    connect(session_, &CallSession::peerDisplayChanged, this, [this](const QString& party, const QString& description) {
+        lbl2ndParty->setText(party);
+        lbl2ndPartyDesc->setText(description);
+    });
+    connect(session_, &CallSession::stateTextChanged, lblCallState, &QLabel::setText);
 }
 
 void TfrmMain::MakeCall(const AnsiString& target)
 {
-    currentCall.Reset();
-    currentCall.timestamp = DateTimeNow();
-    currentCall.incoming = false;
-    currentCall.uri = target;
-    currentCall.initialTarget = target;
+    Call& call = session_->CurrentCall();
+    call.Reset();
+    call.timestamp = DateTimeNow();
+    call.incoming = false;
+    call.uri = target;
+    call.initialTarget = target;
     if (appSettings.frmMain.ShowWhenMakingCall) {
         if (isVisible()) {
             setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -58,29 +67,29 @@ void TfrmMain::MakeCall(const AnsiString& target)
     }
     // The script may change the target; its handled flag cannot stop the call.
     RunConfiguredScript(SCRIPT_SRC_MAKING_CALL, -1, appSettings.Scripts.OnMakeCall);
-    ControlQueue::Instance()->Call(0, currentCall.initialTarget, appSettings.Calls.ExtraHeaderLines);
+    ControlQueue::Instance()->Call(0, session_->CurrentCall().initialTarget, appSettings.Calls.ExtraHeaderLines);
 }
 
 void TfrmMain::MakeCallIfIdle(const AnsiString& target)
 {
-    if (currentCall.uri.empty())
+    if (session_->CurrentCall().uri.empty())
         MakeCall(target);
 }
 
 void TfrmMain::btnMakeCallClick()
 {
-    if (IsPhoneIdle()) {
+    if (session_->IsPhoneIdle()) {
         const AnsiString target = cbCallURI->currentText().trimmed().toStdString();
         if (!target.empty())
             MakeCall(target);
-    } else if (currentCall.incoming) {
+    } else if (session_->CurrentCall().incoming) {
         Answer();
     }
 }
 
 void TfrmMain::Hangup()
 {
-    currentCall.disconnecting = true;
+    session_->CurrentCall().disconnecting = true;
     ControlQueue::Instance()->Hangup(0, 0);
 }
 
@@ -92,14 +101,14 @@ void TfrmMain::btnHangupClick()
 
 void TfrmMain::Answer()
 {
-    if (!currentCall.incoming) {
-        LOG("Answer: no incoming call, current call.state = %d\n", currentCall.state);
+    if (!session_->CurrentCall().incoming) {
+        LOG("Answer: no incoming call, current call.state = %d\n", session_->CurrentCall().state);
         return;
     }
     ControlQueue::Instance()->Answer(0, "", "");
     if (appSettings.frmMain.ShowWhenAnsweringCall && !isVisible())
         ToggleVisibility();
-    if (appSettings.frmTrayNotifier.HideWhenAnsweringCall && frmTrayNotifier)
+    if (appSettings.frmTrayNotifier.HideWhenAnsweringCall && frmTrayNotifier.existing())
         frmTrayNotifier->HideNotifier();
 }
 
@@ -114,17 +123,17 @@ void TfrmMain::AutoAnswer()
         } else {
             Answer();
         }
-        if (hideNotifier && frmTrayNotifier)
+        if (hideNotifier && frmTrayNotifier.existing())
             frmTrayNotifier->HideNotifier();
     } else if (autoAnswerCode >= 400) {
         ControlQueue::Instance()->Hangup(0, autoAnswerCode);
-        lbl2ndParty->clear();
-        lbl2ndPartyDesc->clear();
-        lblCallState->clear();
-        currentCall.incoming = false;
-        currentCall.progress = false;
-        currentCall.connected = false;
-        if (hideNotifier && frmTrayNotifier)
+        session_->ClearPeerDisplay();
+        session_->SetStateText("");
+        Call& call = session_->CurrentCall();
+        call.incoming = false;
+        call.progress = false;
+        call.connected = false;
+        if (hideNotifier && frmTrayNotifier.existing())
             frmTrayNotifier->HideNotifier();
     }
 }

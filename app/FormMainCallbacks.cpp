@@ -4,7 +4,6 @@
 // have their own unit.
 #include "app/FormMain.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QTimer>
@@ -12,8 +11,9 @@
 #include <algorithm>
 
 #include "app/AppStatus.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/ContactsFileCheck.h"
+#include "app/FormMainUnits.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
@@ -26,9 +26,6 @@
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
-
-AnsiString RunningCallStateText(int seconds);
-void PlayMessageRing();
 
 namespace {
 
@@ -60,14 +57,15 @@ void TfrmMain::connectCallbackTimers()
 
 void TfrmMain::UpdateRunningCallTime()
 {
-    if (!currentCall.connected) {
+    const Call& call = session_->CurrentCall();
+    if (!call.connected) {
         tmrCallTime->stop();
         return;
     }
     // A clock set back during the call shows 00:00 rather than a negative time.
-    const AnsiString text = RunningCallStateText(std::max(0, SecondsSince(currentCall.timeConnected)));
-    lblCallState->setText(QString::fromStdString(text));
-    WriteStatusFile(lbl2ndParty->text().toStdString(), lbl2ndPartyDesc->text().toStdString(), text);
+    const AnsiString text = RunningCallStateText(std::max(0, SecondsSince(call.timeConnected)));
+    session_->SetStateText(text);
+    session_->WriteStatus(text);
 }
 
 void TfrmMain::StartContactsFileCheck()
@@ -134,148 +132,44 @@ bool contactInList(int contactId)
 
 void TfrmMain::handleEngineEvent(const Callback& cb)
 {
-    const UaConf& ua = appSettings.uaConf;
+    Call& call = session_->CurrentCall();
     switch (cb.type) {
     case Callback::CALL_REINVITE_RECEIVED:
-        currentCall.uri = cb.caller;
-        currentCall.peerName = DecodeDisplayName(cb.callerName);
-        currentCall.paiPeerUri = cb.paiPeerUri;
-        currentCall.paiPeerName = DecodeDisplayName(cb.paiPeerName);
-        UpdatePeerLabels();
-        if (frmTrayNotifier)
-            frmTrayNotifier->SetData(lbl2ndPartyDesc->text().toStdString(), lbl2ndParty->text().toStdString(), false);
+        peerChangedByReinvite(cb);
         break;
     case Callback::DTMF_STATE:
         if (cb.dtmfDown && !cb.dtmf.empty())
-            currentCall.dtmfRx.push_back(cb.dtmf[0]);
+            call.dtmfRx.push_back(cb.dtmf[0]);
         break;
-    case Callback::REG_STATE: {
-        using C = Callback;
-        const int state = cb.regState;
-        const bool known = state >= C::REG_STATE_UNREGISTERED && state <= C::REG_STATE_UNREGISTER_ERROR;
-        AnsiString text = known ? kRegTexts[state] : "";
-        registrationState = state;
-        const bool attempt = state == C::REG_STATE_REGISTERING || state == C::REG_STATE_ERROR;
-        if ((attempt || state == C::REG_STATE_REGISTERED) && !ua.accounts.empty())
-            text += " " + ua.accounts[0].user + "@" + ua.accounts[0].reg_server;
-        if (attempt && !cb.regText.empty())
-            text += " (" + cb.regText + ")";
-        if (state == Callback::REG_STATE_REGISTERED) {
-            // This process's own command line waits for the first registration.
-            if (!ranCommandLineOnRegistration_) {
-                ranCommandLineOnRegistration_ = true;
-                HandleCommandLine();
-            }
-            PhoneInterface::UpdateRegistrationState(1);
-        } else {
-            PhoneInterface::UpdateRegistrationState(0);
-        }
-        SetStatusText(text);
-        runScript(SCRIPT_SRC_REGISTRATION_STATE, -1, appSettings.Scripts.OnRegistrationState);
+    case Callback::REG_STATE:
+        registrationStateChanged(cb);
         break;
-    }
     case Callback::APP_STATE:
-        if (cb.appState == Callback::APP_INITIALIZED) {
-            miSettings->setEnabled(true);
-            UaCustomRequests::Clear();
-            AnsiString text = "Initialized";
-            if (!ua.accounts.empty()) {
-                const UaConf::Account& acc = ua.accounts[0];
-                if (!acc.user.empty())
-                    text += ": " + acc.user + "@" + acc.reg_server;
-                else if (!acc.reg_server.empty())
-                    text += ": " + acc.reg_server;
-                // An account that never registers has no registration to wait for.
-                if (acc.reg_expires == 0 && !ranCommandLineOnStart_) {
-                    ranCommandLineOnStart_ = true;
-                    HandleCommandLine();
-                }
-            }
-            SetStatusText(text);
-            ControlQueue::Instance()->SetSoftvolTx(trbarSoftvolMic->value());
-            ControlQueue::Instance()->SetSoftvolRx(trbarSoftvolSpeaker->value());
-        } else if (cb.appState == Callback::APP_INIT_FAILED) {
-            miSettings->setEnabled(true);
-            SetStatusText("Failed to init application");
-            HandleCommandLine();
-        } else if (cb.appState == Callback::APP_START_FAILED) {
-            SetStatusText("Failed to start application");
-        }
+        appStateChanged(cb);
         break;
-    case Callback::DLG_INFO_STATE: {
-        // A record from before the contact list changed touches nothing.
-        if (!contactInList(cb.contactId))
-            break;
-        const Settings::_frmMain& m = appSettings.frmMain;
-        bool showRemote = true;
-        int direction = 0;
-        AnsiString identity, display;
-        if (!m.SpeedDialIgnoreDialogInfoRemoteIdentity &&
-            !(cb.dlgInfoState == DIALOG_INFO_TERMINATED && m.SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated)) {
-            direction = cb.dlgInfoDirection;
-            identity = cb.remoteIdentity;
-            display = DecodeDisplayName(cb.remoteIdentityDisplay);
-            if (identity.empty() && m.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing)
-                showRemote = false;
-        }
-        UaConf::Contact& contact = appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)];
-        contact.dialogInfoState = cb.dlgInfoState;
-        for (int id : contact.btnIds)
-            for (TfrmButtonContainer* panel : buttonContainers)
-                if (panel)
-                    panel->UpdateDlgInfoState(id, static_cast<dialog_info_status>(cb.dlgInfoState), showRemote,
-                                              static_cast<dialog_info_direction>(direction), identity, display);
-        runScript(SCRIPT_SRC_DIALOG_INFO, cb.contactId, appSettings.Scripts.OnDialogInfo);
+    case Callback::DLG_INFO_STATE:
+        dialogInfoChanged(cb);
         break;
-    }
     case Callback::MWI_STATE:
-        SetTrayIconNotification(cb.mwiNew > 0);
-        for (TfrmButtonContainer* panel : buttonContainers)
-            if (panel)
-                panel->UpdateMwiState(cb.mwiNew, cb.mwiOld);
+        mwiChanged(cb);
         break;
-    case Callback::PRESENCE_STATE: {
-        if (!contactInList(cb.contactId))
-            break;
-        const AnsiString note = appSettings.frmMain.SpeedDialIgnorePresenceNote ? AnsiString() : cb.presenceNote;
-        for (int id : ua.contacts[static_cast<size_t>(cb.contactId)].btnIds)
-            for (TfrmButtonContainer* panel : buttonContainers)
-                if (panel)
-                    panel->UpdatePresenceState(id, static_cast<presence_status>(cb.presenceState), note);
+    case Callback::PRESENCE_STATE:
+        presenceChanged(cb);
         break;
-    }
-    case Callback::PAGING_TX_STATE: {
-        pagingTxState.state = cb.pagingTxActive ? 1 : 0;
-        pagingTxState.active = cb.pagingTxActive;
-        PhoneInterface::UpdatePagingTx(pagingTxState.state);
-        lblCallState->setText(cb.pagingTxActive ? "Streaming..." : "");
-        runScript(SCRIPT_SRC_STREAMING_STATE, -1, appSettings.Scripts.OnStreamingState);
+    case Callback::PAGING_TX_STATE:
+        pagingTxReported(cb);
         break;
-    }
     case Callback::EVENT_TALK:
-        if (currentCall.incoming) {
-            if (ua.answerOnEventTalk)
-                Answer();
-            else
-                LOG("Ignoring \"Event: talk\" (enable in configuration)\n");
-        }
+        eventTalk();
         break;
     case Callback::CALL_INITIAL_RX_INVITE:
-        currentCall.initialRxInvite = cb.initialRxInvite;
+        call.initialRxInvite = cb.initialRxInvite;
         break;
     case Callback::AUDIO_ERROR:
-        audioErrorCount++;
-        runScript(SCRIPT_SRC_AUDIO_ERROR, -1, appSettings.Scripts.OnAudioDeviceError);
-        PhoneInterface::UpdateAudioError();
-        if (appSettings.Calls.DisconnectCallOnAudioError) {
-            LOG("Disconnecting call on audio error\n");
-            Hangup();
-        }
+        audioError();
         break;
     case Callback::CUSTOM_REQUEST_STATUS:
-        if (UaCustomRequests::NotifyReply(cb.requestUid, cb.requestError, cb.scode, cb.replyText) != 0)
-            break;
-        runScript(SCRIPT_SRC_CUSTOM_REQUEST, cb.requestUid, appSettings.Scripts.OnCustomRequestReply);
+        customRequestStatus(cb);
         break;
     case Callback::MESSAGE_RECEIVED:
         SimpleMessages::OnIncomingMessage(cb.caller, cb.messageContentType, cb.messageBody);
@@ -285,11 +179,164 @@ void TfrmMain::handleEngineEvent(const Callback& cb)
         SimpleMessages::OnMessageStatus(cb.requestUid, cb.requestError, cb.scode, cb.reason);
         break;
     case Callback::RECORDER_STATE:
-        recorderState = RecorderState{cb.recorderId, cb.recorderState};
+        session_->SetRecorderState(cb.recorderId, cb.recorderState);
         runScript(SCRIPT_SRC_RECORDER_STATE, cb.recorderId, appSettings.Scripts.OnRecorderState);
         break;
     default:
         // Kind 10 is never produced; unknown kinds are dropped.
         break;
     }
+}
+
+void TfrmMain::peerChangedByReinvite(const Callback& cb)
+{
+    Call& call = session_->CurrentCall();
+    call.uri = cb.caller;
+    call.peerName = DecodeDisplayName(cb.callerName);
+    call.paiPeerUri = cb.paiPeerUri;
+    call.paiPeerName = DecodeDisplayName(cb.paiPeerName);
+    UpdatePeerLabels();
+    if (frmTrayNotifier.existing())
+        frmTrayNotifier->SetData(session_->DescriptionText().toStdString(), session_->PartyText().toStdString(),
+                                 false);
+}
+
+void TfrmMain::registrationStateChanged(const Callback& cb)
+{
+    const UaConf& ua = appSettings.uaConf;
+    using C = Callback;
+    const int state = cb.regState;
+    const bool known = state >= C::REG_STATE_UNREGISTERED && state <= C::REG_STATE_UNREGISTER_ERROR;
+    AnsiString text = known ? kRegTexts[state] : "";
+    session_->SetRegistrationState(state);
+    const bool attempt = state == C::REG_STATE_REGISTERING || state == C::REG_STATE_ERROR;
+    if ((attempt || state == C::REG_STATE_REGISTERED) && !ua.accounts.empty())
+        text += " " + ua.accounts[0].user + "@" + ua.accounts[0].reg_server;
+    if (attempt && !cb.regText.empty())
+        text += " (" + cb.regText + ")";
+    if (state == Callback::REG_STATE_REGISTERED) {
+        // This process's own command line waits for the first registration.
+        if (!ranCommandLineOnRegistration_) {
+            ranCommandLineOnRegistration_ = true;
+            HandleCommandLine();
+        }
+        PhoneInterface::UpdateRegistrationState(1);
+    } else {
+        PhoneInterface::UpdateRegistrationState(0);
+    }
+    SetStatusText(text);
+    runScript(SCRIPT_SRC_REGISTRATION_STATE, -1, appSettings.Scripts.OnRegistrationState);
+}
+
+void TfrmMain::appStateChanged(const Callback& cb)
+{
+    const UaConf& ua = appSettings.uaConf;
+    if (cb.appState == Callback::APP_INITIALIZED) {
+        miSettings->setEnabled(true);
+        UaCustomRequests::Clear();
+        AnsiString text = "Initialized";
+        if (!ua.accounts.empty()) {
+            const UaConf::Account& acc = ua.accounts[0];
+            if (!acc.user.empty())
+                text += ": " + acc.user + "@" + acc.reg_server;
+            else if (!acc.reg_server.empty())
+                text += ": " + acc.reg_server;
+            // An account that never registers has no registration to wait for.
+            if (acc.reg_expires == 0 && !ranCommandLineOnStart_) {
+                ranCommandLineOnStart_ = true;
+                HandleCommandLine();
+            }
+        }
+        SetStatusText(text);
+        ControlQueue::Instance()->SetSoftvolTx(trbarSoftvolMic->value());
+        ControlQueue::Instance()->SetSoftvolRx(trbarSoftvolSpeaker->value());
+    } else if (cb.appState == Callback::APP_INIT_FAILED) {
+        miSettings->setEnabled(true);
+        SetStatusText("Failed to init application");
+        HandleCommandLine();
+    } else if (cb.appState == Callback::APP_START_FAILED) {
+        SetStatusText("Failed to start application");
+    }
+}
+
+void TfrmMain::dialogInfoChanged(const Callback& cb)
+{
+    // A record from before the contact list changed touches nothing.
+    if (!contactInList(cb.contactId))
+        return;
+    const Settings::_frmMain& m = appSettings.frmMain;
+    bool showRemote = true;
+    int direction = 0;
+    AnsiString identity, display;
+    if (!m.SpeedDialIgnoreDialogInfoRemoteIdentity &&
+        !(cb.dlgInfoState == DIALOG_INFO_TERMINATED && m.SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated)) {
+        direction = cb.dlgInfoDirection;
+        identity = cb.remoteIdentity;
+        display = DecodeDisplayName(cb.remoteIdentityDisplay);
+        if (identity.empty() && m.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing)
+            showRemote = false;
+    }
+    const UaConf::Contact& contact = appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)];
+    programmableButtons.dialogInfoStates.Set(cb.contactId, cb.dlgInfoState);
+    for (int id : contact.btnIds)
+        for (TfrmButtonContainer* panel : buttonContainers)
+            if (panel)
+                panel->UpdateDlgInfoState(id, static_cast<dialog_info_status>(cb.dlgInfoState), showRemote,
+                                          static_cast<dialog_info_direction>(direction), identity, display);
+    runScript(SCRIPT_SRC_DIALOG_INFO, cb.contactId, appSettings.Scripts.OnDialogInfo);
+}
+
+void TfrmMain::mwiChanged(const Callback& cb)
+{
+    SetTrayIconNotification(cb.mwiNew > 0);
+    for (TfrmButtonContainer* panel : buttonContainers)
+        if (panel)
+            panel->UpdateMwiState(cb.mwiNew, cb.mwiOld);
+}
+
+void TfrmMain::presenceChanged(const Callback& cb)
+{
+    if (!contactInList(cb.contactId))
+        return;
+    const AnsiString note = appSettings.frmMain.SpeedDialIgnorePresenceNote ? AnsiString() : cb.presenceNote;
+    for (int id : appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)].btnIds)
+        for (TfrmButtonContainer* panel : buttonContainers)
+            if (panel)
+                panel->UpdatePresenceState(id, static_cast<presence_status>(cb.presenceState), note);
+}
+
+void TfrmMain::pagingTxReported(const Callback& cb)
+{
+    session_->SetPagingTx(cb.pagingTxActive);
+    PhoneInterface::UpdatePagingTx(session_->PagingTx().state);
+    session_->SetStateText(cb.pagingTxActive ? "Streaming..." : "");
+    runScript(SCRIPT_SRC_STREAMING_STATE, -1, appSettings.Scripts.OnStreamingState);
+}
+
+void TfrmMain::eventTalk()
+{
+    if (!session_->CurrentCall().incoming)
+        return;
+    if (appSettings.uaConf.answerOnEventTalk)
+        Answer();
+    else
+        LOG("Ignoring \"Event: talk\" (enable in configuration)\n");
+}
+
+void TfrmMain::audioError()
+{
+    session_->CountAudioError();
+    runScript(SCRIPT_SRC_AUDIO_ERROR, -1, appSettings.Scripts.OnAudioDeviceError);
+    PhoneInterface::UpdateAudioError();
+    if (appSettings.Calls.DisconnectCallOnAudioError) {
+        LOG("Disconnecting call on audio error\n");
+        Hangup();
+    }
+}
+
+void TfrmMain::customRequestStatus(const Callback& cb)
+{
+    if (UaCustomRequests::NotifyReply(cb.requestUid, cb.requestError, cb.scode, cb.replyText) != 0)
+        return;
+    runScript(SCRIPT_SRC_CUSTOM_REQUEST, cb.requestUid, appSettings.Scripts.OnCustomRequestReply);
 }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/CallState.h"
-#include "app/CommandLine.h"
+#include "app/CallSession.h"
+#include "handover/CommandLine.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
 #include "config/Utils.h"
@@ -38,7 +38,7 @@ void TfrmMain::HandleCommandLine()
     case Action::CALL: {
         const std::string target = Trim(commandLine.target, TrimSet::WhiteSpace);
         LOG("action = CALL, target = %s\n", target.c_str());
-        if (!target.empty() && !pagingTxState.active && currentCall.uri.empty())
+        if (!target.empty() && !session_->PagingTx().active && session_->CurrentCall().uri.empty())
             MakeCall(target);
         break;
     }

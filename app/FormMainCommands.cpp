@@ -7,7 +7,7 @@
 #include "config/Settings.h"
 #include "config/Utils.h"
 #include "contacts/History.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/ProgrammableButton.h"
 
@@ -32,7 +32,7 @@ void TfrmMain::ClickProgrammableButton(int id)
 
 void TfrmMain::RedialLast()
 {
-    if (!currentCall.uri.empty())
+    if (!session_->CurrentCall().uri.empty())
         return;
     for (const History::Entry& e : history.entries) {
         if (!e.incoming) {
@@ -44,7 +44,7 @@ void TfrmMain::RedialLast()
 
 void TfrmMain::HttpQueryForCall()
 {
-    const Call& call = currentCall;
+    const Call& call = session_->CurrentCall();
     AnsiString number;
     if (!call.uri.empty() && call.incoming) {
         number = ExtractNumberFromUri(call.uri);
@@ -70,14 +70,14 @@ void TfrmMain::OpenHttpQuery(const AnsiString& number)
 void TfrmMain::OpenAccessUrl()
 {
     // The URL came from the network.
-    const AnsiString& url = currentCall.accessUrl;
+    const AnsiString& url = session_->CurrentCall().accessUrl;
     if (!url.empty())
         ProgramStart::OpenWebUrl(url);
 }
 
 void TfrmMain::ExecuteCommand(const AnsiString& program, const AnsiString& parameters)
 {
-    AnsiString number = currentCall.uri;
+    AnsiString number = session_->CurrentCall().uri;
     if (number.empty() && !history.entries.empty())
         number = history.entries.front().uri;
     if (parameters.find("[number]") != AnsiString::npos && number.empty())

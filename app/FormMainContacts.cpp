@@ -32,7 +32,7 @@ void TfrmMain::AddOrEditContact(const AnsiString& uri)
         contacts.entries.push_back(std::move(entry));
     }
     contacts.Sort();
-    contacts.notify(nullptr);
+    emit contacts.notifier.changed();
     contacts.Write();
 }
 
@@ -60,7 +60,7 @@ void TfrmMain::actContactsCsvImportExecute()
     std::string path;
     if (!frmContactsCsvImport || !Dialogs::Get().OpenFile(openDialogCsv, path))
         return;
-    // The wizard tells the store's observers itself whenever it ends with
+    // The wizard tells the store's watchers itself whenever it ends with
     // success, right after appending and before its result box.
     frmContactsCsvImport->Start(path, &contacts);
     if (frmContactsCsvImport->result() == QDialog::Accepted)

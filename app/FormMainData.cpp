@@ -31,10 +31,10 @@ void LoadContacts()
 {
     contacts.SetFilename(GetContactsFileName());
     contacts.Read();
-    if (frmContactPopup)
-        frmContactPopup->close();
-    if (frmContactEditor)
-        frmContactEditor->close();
+    if (TfrmContactPopup* popup = frmContactPopup.existing())
+        popup->close();
+    if (TfrmContactEditor* editor = frmContactEditor.existing())
+        editor->close();
 }
 
 std::vector<AnsiString> RecentCallTargets(const History& h)
@@ -94,7 +94,8 @@ void TfrmMain::buildDataPages()
 void TfrmMain::LoadContactsAndHistory()
 {
     LoadContacts();
-    contacts.addObserver(this);
+    // Unique: the window hears each change once however often this runs.
+    connect(&contacts.notifier, &ChangeNotifier::changed, this, &TfrmMain::ContactsChanged, Qt::UniqueConnection);
     history.SetFilename(Paths::GetHistoryFile());
     history.Read([this](const AnsiString& uri) { return GetContactName(uri); });
 }
@@ -103,9 +104,9 @@ void TfrmMain::WriteDataFiles()
 {
     if (!appSettings.History.NoStoreToFile)
         history.Write();
-    if (frmContactPopup) {
-        frmContactPopup->CloseKeepingText();
-        if (frmContactPopup->IsNoteChanged() && !appSettings.Contacts.StoreNoteInSeparateFile)
+    if (TfrmContactPopup* popup = frmContactPopup.existing()) {
+        popup->CloseKeepingText();
+        if (popup->IsNoteChanged() && !appSettings.Contacts.StoreNoteInSeparateFile)
             contacts.Write();
     }
 }

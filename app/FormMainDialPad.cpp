@@ -14,7 +14,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "app/PeerDisplay.h"
 #include "config/Base64.h"
 #include "config/Log.h"
@@ -33,9 +34,10 @@ char dialKeyOfTag(int tag)
     return tag >= 0 && tag <= 16 ? kKeys[tag] : 0;
 }
 
-bool inCall()
+bool inCall(const TfrmMain* window)
 {
-    return currentCall.connected || currentCall.progress;
+    const Call& call = window->Session()->CurrentCall();
+    return call.connected || call.progress;
 }
 
 // Keys typed into the number box: Enter calls, digits in a call go out as
@@ -43,7 +45,7 @@ bool inCall()
 class NumberBoxKeys : public QObject
 {
 public:
-    explicit NumberBoxKeys(TfrmMain* window) : QObject(window), window_(window) {}
+    NumberBoxKeys(TfrmMain* window, QComboBox* numberBox) : QObject(window), window_(window), numberBox_(numberBox) {}
 
     bool eventFilter(QObject* /*watched*/, QEvent* event) override
     {
@@ -60,8 +62,8 @@ public:
             return false;
         bool swallowed = false;
         if (c == '\r') {
-            if (IsPhoneIdle()) {
-                const AnsiString target = window_->cbCallURI->currentText().trimmed().toStdString();
+            if (window_->Session()->IsPhoneIdle()) {
+                const AnsiString target = numberBox_->currentText().trimmed().toStdString();
                 if (!target.empty())
                     window_->MakeCall(target);
             }
@@ -70,7 +72,7 @@ public:
                 c = 0;
             }
         }
-        if (c != 0 && std::strchr("01234567890*#ABCDabcd", c) && inCall())
+        if (c != 0 && std::strchr("01234567890*#ABCDabcd", c) && inCall(window_))
             ControlQueue::Instance()->SendDigit(0, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
         RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(c), appSettings.Scripts.OnDial);
         return swallowed;
@@ -78,36 +80,37 @@ public:
 
 private:
     TfrmMain* window_;
+    QComboBox* numberBox_;
 };
 
 } // namespace
 
-void InstallDialPad(TfrmMain* window)
+void TfrmMain::installDialPad()
 {
     static const int kTags[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 11};
-    for (size_t i = 0; i < window->btnDial.size(); i++) {
-        QToolButton* b = window->btnDial[i];
+    for (size_t i = 0; i < btnDial.size(); i++) {
+        QToolButton* b = btnDial[i];
         b->setProperty("Tag", kTags[i]);
-        QObject::connect(b, &QToolButton::clicked, window, [window, b] {
+        connect(b, &QToolButton::clicked, this, [this, b] {
             const char key = dialKeyOfTag(b->property("Tag").toInt());
             if (key == 0)
                 return;
-            window->Dial(key);
+            Dial(key);
             RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(key), appSettings.Scripts.OnDial);
         });
     }
-    QObject::connect(window->btnBackspace, &QToolButton::clicked, window, [window] { window->Backspace(); });
-    QObject::connect(window->btnBackspace, &QToolButton::pressed, window, [window] { window->tmrBackspace->start(); });
-    QObject::connect(window->btnBackspace, &QToolButton::released, window, [window] { window->tmrBackspace->stop(); });
-    window->tmrBackspace->setInterval(166);
-    QObject::connect(window->tmrBackspace, &QTimer::timeout, window, [window] { window->Backspace(); });
-    if (QLineEdit* edit = window->cbCallURI->lineEdit())
-        edit->installEventFilter(new NumberBoxKeys(window));
+    connect(btnBackspace, &QToolButton::clicked, this, [this] { Backspace(); });
+    connect(btnBackspace, &QToolButton::pressed, this, [this] { tmrBackspace->start(); });
+    connect(btnBackspace, &QToolButton::released, this, [this] { tmrBackspace->stop(); });
+    tmrBackspace->setInterval(166);
+    connect(tmrBackspace, &QTimer::timeout, this, [this] { Backspace(); });
+    if (QLineEdit* edit = cbCallURI->lineEdit())
+        edit->installEventFilter(new NumberBoxKeys(this, cbCallURI));
 }
 
 void TfrmMain::Dial(char key)
 {
-    if (inCall()) {
+    if (inCall(this)) {
         ControlQueue::Instance()->SendDigit(0, key);
         return;
     }
@@ -169,11 +172,12 @@ void TfrmMain::StartRecording()
         LOG("Failed to create directory for call recording!\n");
         return;
     }
-    const AnsiString peer = currentCall.incoming ? ExtractNumberFromUri(GetPeerUri()) : currentCall.uri;
-    const AnsiString path = RecordingFileName(folder, QDateTime::currentDateTime(), currentCall.incoming, peer);
-    if (!currentCall.recording)
+    Call& call = session_->CurrentCall();
+    const AnsiString peer = call.incoming ? ExtractNumberFromUri(session_->PeerUri()) : call.uri;
+    const AnsiString path = RecordingFileName(folder, QDateTime::currentDateTime(), call.incoming, peer);
+    if (!call.recording)
         LOG("Record file: %s\n", path.c_str());
     ControlQueue::Instance()->Record(path, static_cast<int>(rec.channels), static_cast<int>(rec.side));
-    currentCall.recordFile = path;
-    currentCall.recording = 1;
+    call.recordFile = path;
+    call.recording = 1;
 }

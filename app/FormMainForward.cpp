@@ -3,18 +3,18 @@
 // keeps the window whole until its unit takes over.
 #include "app/FormMain.h"
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/Globals.h"
 #include "config/Settings.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "engine/queues/Callback.h"
 
-void TfrmMain::update(Observable* /*subject*/, void* /*arg*/)
+void TfrmMain::ContactsChanged()
 {
     // Entries may have moved: no pointer into the list survives a change.
-    peerContact = nullptr;
-    if (frmContactPopup) {
-        frmContactPopup->ClearData();
-        frmContactPopup->close();
+    session_->SetPeerContact(nullptr);
+    if (TfrmContactPopup* popup = frmContactPopup.existing()) {
+        popup->ClearData();
+        popup->close();
     }
 }

@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "app/Globals.h"
 #include "app/HotKeys.h"
@@ -150,7 +150,7 @@ void TfrmMain::ExecuteHotKeyAction(const HotKeyConf::Action& action)
         RedialLast();
         break;
     case HotKeyConf::Action::TYPE_CALL_CLIPBOARD:
-        if (currentCall.uri.empty() && !pagingTxState.active) {
+        if (session_->CurrentCall().uri.empty() && !session_->PagingTx().active) {
             const AnsiString number = CleanNumber(QApplication::clipboard()->text().toStdString());
             if (!number.empty())
                 MakeCall(number);

@@ -2,12 +2,11 @@
 // them, and the integration status file.
 #include "app/FormMain.h"
 
-#include <QLabel>
-
 #include <algorithm>
 #include <cstdio>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
 #include "config/AtomicFile.h"
@@ -18,25 +17,6 @@
 AnsiString DecodeDisplayName(const AnsiString& text)
 {
     return appSettings.Display.DecodeUtfDisplayToAnsi ? Utf8ToAnsi(text) : text;
-}
-
-namespace {
-
-bool usePai()
-{
-    return appSettings.Display.UsePAssertedIdentity && !currentCall.paiPeerUri.empty();
-}
-
-} // namespace
-
-AnsiString GetPeerUri()
-{
-    return usePai() ? currentCall.paiPeerUri : currentCall.uri;
-}
-
-AnsiString GetPeerName()
-{
-    return usePai() ? currentCall.paiPeerName : currentCall.peerName;
 }
 
 AnsiString TfrmMain::CleanUri(const AnsiString& uri)
@@ -68,10 +48,10 @@ AnsiString TfrmMain::GetPartyText(const AnsiString& uri)
 
 void TfrmMain::UpdatePeerLabels()
 {
-    const AnsiString peerUri = GetPeerUri();
-    lbl2ndParty->setText(QString::fromStdString(GetPartyText(peerUri)));
-    peerContact = contacts.GetEntry(CleanUri(peerUri));
-    lbl2ndPartyDesc->setText(QString::fromStdString(peerContact ? peerContact->description : GetPeerName()));
+    const AnsiString peerUri = session_->PeerUri();
+    Contacts::Entry* contact = contacts.GetEntry(CleanUri(peerUri));
+    session_->SetPeerContact(contact);
+    session_->SetPeerDisplay(GetPartyText(peerUri), contact ? contact->description : session_->PeerName());
 }
 
 void ShowContactPopup(Contacts::Entry* entry)

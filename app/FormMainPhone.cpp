@@ -1,6 +1,6 @@
 // The main window's side of the phone plugins: the handlers behind the
-// plugins' keys, dial text, paging, contact names and the shared script
-// stores, installed before the first plugin is loaded.
+// plugins' keys, dial text, paging and contact names (reached through
+// MainWindowPhoneHost).
 #include "app/FormMain.h"
 
 #include <QComboBox>
@@ -10,43 +10,11 @@
 #include <cstring>
 
 #include "app/AppStatus.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "config/Log.h"
 #include "config/Utils.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
-#include "scripting/ScriptQueues.h"
-#include "scripting/ScriptVariables.h"
-
-void TfrmMain::WirePhonePlugins()
-{
-    PhoneInterface::keyHandler = [this](int key, int state) { OnPhoneKey(key, state); };
-    PhoneInterface::pagingTxHandler = [this](const AnsiString& t, const AnsiString& f, const AnsiString& c) {
-        return OnPhonePagingTx(t, f, c);
-    };
-    PhoneInterface::clearDialHandler = [this] { OnPhoneClearDial(); };
-    PhoneInterface::numberDescriptionHandler = [this](const AnsiString& n, char* buf, int size) {
-        return OnPhoneGetNumberDescription(n, buf, size);
-    };
-    // The store forwarders may run on plugin threads: the stores lock.
-    PhoneInterface::setVariableHandler = [](const AnsiString& n, const AnsiString& v) {
-        return ScriptVariables::Set(n, v);
-    };
-    PhoneInterface::clearVariableHandler = [](const AnsiString& n) { return ScriptVariables::Clear(n); };
-    PhoneInterface::queuePushHandler = [](const AnsiString& n, const AnsiString& v) { ScriptQueues::Push(n, v); };
-    PhoneInterface::queuePopHandler = [](const AnsiString& n, AnsiString& v) { return ScriptQueues::Pop(n, v); };
-    PhoneInterface::queueClearHandler = [](const AnsiString& n) { return ScriptQueues::Clear(n); };
-    PhoneInterface::queueGetSizeHandler = [](const AnsiString& n) { return ScriptQueues::GetSize(n); };
-    PhoneInterface::appStatusHandler = [](const AnsiString& id, int priority, const AnsiString& text) {
-        AppStatus::Set(id, priority, text);
-    };
-    // A plugin thread queued a script or a status text: start the plugin
-    // poll from the GUI thread.
-    PhoneInterface::wakeHandler = [this] {
-        QMetaObject::invokeMethod(this, [this] { WakePluginPoll(); }, Qt::QueuedConnection);
-    };
-    PhoneInterface::SetTrayPopupMenu(popupTray);
-}
 
 void TfrmMain::OnPhoneKey(int key, int state)
 {
@@ -65,13 +33,13 @@ void TfrmMain::OnPhoneKey(int key, int state)
         else
             Answer();
     } else if (k == PHONE_KEY_CALL) {
-        if (currentCall.uri.empty() && !currentCall.incoming && !pagingTxState.active) {
+        if (session_->IsPhoneIdle()) {
             const AnsiString number = Trim(cbCallURI->currentText().toStdString(), TrimSet::WhiteSpace);
             if (!number.empty())
                 MakeCall(number);
         }
     } else { // PHONE_KEY_CLEAR
-        if (currentCall.incoming && !currentCall.connected)
+        if (session_->CurrentCall().incoming && !session_->CurrentCall().connected)
             Hangup();
         else
             Backspace();
@@ -80,7 +48,7 @@ void TfrmMain::OnPhoneKey(int key, int state)
 
 int TfrmMain::OnPhonePagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec)
 {
-    if (!currentCall.uri.empty() || pagingTxState.active) {
+    if (!session_->CurrentCall().uri.empty() || session_->PagingTx().active) {
         LOG("Could not start streaming - call or streaming already running\n");
         return -1;
     }

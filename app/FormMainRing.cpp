@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
@@ -46,7 +47,7 @@ void TfrmMain::StartRing(const AnsiString& file)
 {
     ControlQueue::Instance()->StartRing(file);
     PhoneInterface::UpdateRing(1);
-    currentCall.ringStarted = 1;
+    session_->CurrentCall().ringStarted = 1;
 }
 
 void PlayMessageRing()

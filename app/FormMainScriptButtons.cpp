@@ -60,5 +60,5 @@ int TfrmMain::OnGetBlfState(int index, AnsiString& uri)
     }
     const UaConf::Contact& contact = list[static_cast<size_t>(index)];
     uri = contact.uri;
-    return contact.dialogInfoState;
+    return programmableButtons.dialogInfoStates.Get(index);
 }

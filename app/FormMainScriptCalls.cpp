@@ -2,7 +2,7 @@
 // record, recording, received tones and the engine's states.
 #include <QComboBox>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
 #include "config/Settings.h"
@@ -35,31 +35,32 @@ void TfrmMain::OnBlindTransfer(const AnsiString& target)
 
 Call* TfrmMain::OnGetCall()
 {
-    return &currentCall;
+    return &session_->CurrentCall();
 }
 
 ScriptRecorderState* TfrmMain::OnGetRecorderState(int id)
 {
-    if (recorderState.id != id)
+    const RecorderState& recorder = session_->Recorder();
+    if (recorder.id != id)
         return nullptr;
-    scriptRecorderState_.id = recorderState.id;
-    scriptRecorderState_.state = static_cast<uint8_t>(recorderState.state);
+    scriptRecorderState_.id = recorder.id;
+    scriptRecorderState_.state = static_cast<uint8_t>(recorder.state);
     return &scriptRecorderState_;
 }
 
 int TfrmMain::OnGetStreamingState()
 {
-    return pagingTxState.state;
+    return session_->PagingTx().state;
 }
 
 unsigned TfrmMain::OnGetAudioErrorCount()
 {
-    return static_cast<unsigned>(audioErrorCount);
+    return static_cast<unsigned>(session_->AudioErrorCount());
 }
 
 int TfrmMain::OnGetRegistrationState()
 {
-    return registrationState;
+    return session_->RegistrationState();
 }
 
 int TfrmMain::OnRecordStart(const AnsiString& file, int channels, int side)
@@ -68,22 +69,24 @@ int TfrmMain::OnRecordStart(const AnsiString& file, int channels, int side)
         LOG("OnRecordStart: recording is not enabled in configuration!\n");
         return -1;
     }
-    if (!currentCall.progress && !currentCall.connected) {
+    if (!session_->CurrentCall().progress && !session_->CurrentCall().connected) {
         LOG("OnRecordStart: no current call with active media\n");
         return -2;
     }
     ControlQueue::Instance()->Record(file, channels, side);
-    currentCall.recordFile = file;
-    currentCall.recording = 1;
+    Call& call = session_->CurrentCall();
+    call.recordFile = file;
+    call.recording = 1;
     return 0;
 }
 
 AnsiString TfrmMain::OnGetRxDtmf()
 {
-    if (currentCall.dtmfRx.empty())
+    std::deque<char>& keys = session_->CurrentCall().dtmfRx;
+    if (keys.empty())
         return AnsiString();
-    const char key = currentCall.dtmfRx.front();
-    currentCall.dtmfRx.pop_front();
+    const char key = keys.front();
+    keys.pop_front();
     return AnsiString(1, key);
 }
 

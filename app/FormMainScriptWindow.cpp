@@ -5,7 +5,7 @@
 #include <QPixmap>
 
 #include "app/Application.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "app/TrayIcon.h"
 #include "config/Paths.h"
@@ -16,7 +16,7 @@ void TfrmMain::OnSetTrayIcon(const AnsiString& file)
         return;
     // From now on the missed-call switching leaves the icon alone, even
     // when the picture below does not load.
-    trayIconFromScript = true;
+    session_->SetTrayIconFromScript();
     QPixmap picture;
     if (!picture.load(QString::fromStdString(Paths::GetImgFile(file.c_str())))) {
         Dialogs::Get().MessageBox(this, "Failed to load icon bitmap (" + file + ")", Application::Title(),

@@ -1,5 +1,5 @@
 // The main window as the host of script runs: a script file or text is run
-// with the window's callbacks, and the two script timers.
+// with the window as its host, and the two script timers.
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
@@ -9,7 +9,9 @@
 #include "app/AppStatus.h"
 #include "app/ExitWatchdog.h"
 #include "app/FormMain.h"
+#include "app/FormMainUnits.h"
 #include "app/Globals.h"
+#include "app/MainWindowScriptHost.h"
 #include "app/ScriptFile.h"
 #include "app/SimpleMessages.h"
 #include "config/Log.h"
@@ -28,7 +30,7 @@ AnsiString fileNamePart(const AnsiString& path)
     return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 
-// The services a script reaches outside the run's callbacks.
+// The services a script reaches outside the run's host.
 void installScriptServices()
 {
     ScriptServices& services = ScriptServices::Instance();
@@ -70,6 +72,14 @@ void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* ha
     RunScriptSrc(source, srcId, text, &breakRequest, handled);
 }
 
+void RunConfiguredScript(int source, int srcId, const AnsiString& name, bool logRun)
+{
+    if (name.empty() || !frmMain)
+        return;
+    bool handled = true;
+    frmMain->RunNamedScript(source, srcId, name, &handled, logRun);
+}
+
 void TfrmMain::RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun)
 {
     if (name.empty() || finalized_)
@@ -94,8 +104,8 @@ int TfrmMain::RunScriptSrc(int source, int srcId, const AnsiString& text, bool* 
     }
     installScriptServices();
     bool ownHandled = false;
-    ScriptExec exec(static_cast<ScriptSource>(source), srcId, breakRequest, handled ? handled : &ownHandled,
-                    MakeScriptCallbacks());
+    MainWindowScriptHost host(*this);
+    ScriptExec exec(static_cast<ScriptSource>(source), srcId, breakRequest, handled ? handled : &ownHandled, &host);
     scriptRunDepth_++;
     exec.Run(text.c_str());
     scriptRunDepth_--;
@@ -146,53 +156,4 @@ void TfrmMain::endDespiteScriptRuns()
     // thread a while after the engine stopped is not coming back.
     if (scriptRunDepth_ > 0)
         ExitWatchdog::Arm(2000, 0);
-}
-
-ScriptCallbacks TfrmMain::MakeScriptCallbacks()
-{
-    ScriptCallbacks cb;
-    cb.onAddOutputText = [](const AnsiString& text) { LOG("%s", text.c_str()); };
-    cb.onCall = [this](const AnsiString& target) { CallFromScript(target); };
-    cb.onHangup = [this] { Hangup(); };
-    cb.onAnswer = [this] { Answer(); };
-    cb.onGetDial = [this] { return OnGetDial(); };
-    cb.onSetDial = [this](const AnsiString& text) { OnSetDial(text); };
-    cb.onSwitchAudioSource = [this](const AnsiString& module, const AnsiString& device) {
-        OnSwitchAudioSource(module, device);
-    };
-    cb.onSendDtmf = [this](const AnsiString& digits) { DialString(digits); };
-    cb.onBlindTransfer = [this](const AnsiString& target) { OnBlindTransfer(target); };
-    cb.onGetCall = [this] { return OnGetCall(); };
-    cb.onGetRecorderState = [this](int id) { return OnGetRecorderState(id); };
-    cb.onGetContactName = [this](const AnsiString& number) { return GetContactName(number); };
-    cb.onGetStreamingState = [this] { return OnGetStreamingState(); };
-    cb.onGetAudioErrorCount = [this] { return OnGetAudioErrorCount(); };
-    cb.onSetTrayIcon = [this](const AnsiString& file) { OnSetTrayIcon(file); };
-    cb.onGetRegistrationState = [this] { return OnGetRegistrationState(); };
-    cb.onSetButtonCaption = [this](int id, const AnsiString& text) { OnSetButtonCaption(id, text); };
-    cb.onSetButtonCaption2 = [this](int id, const AnsiString& text) { OnSetButtonCaption2(id, text); };
-    cb.onSetButtonDown = [this](int id, bool down) { OnSetButtonDown(id, down); };
-    cb.onGetButtonDown = [this](int id) { return OnGetButtonDown(id); };
-    cb.onSetButtonImage = [this](int id, const AnsiString& file) { OnSetButtonImage(id, file); };
-    cb.onPluginSendMessageText = [this](const AnsiString& dll, const AnsiString& text) {
-        return OnPluginSendMessageText(dll, text);
-    };
-    cb.onPluginEnable = [this](const AnsiString& dll, bool enable) { return OnPluginEnable(dll, enable); };
-    cb.onGetBlfState = [this](int index, AnsiString& uri) { return OnGetBlfState(index, uri); };
-    cb.onRecordStart = [this](const AnsiString& file, int channels, int side) {
-        return OnRecordStart(file, channels, side);
-    };
-    cb.onGetRxDtmf = [this] { return OnGetRxDtmf(); };
-    // A script may announce something other than the current call: the
-    // pop-up shows the two texts it was given.
-    cb.onShowTrayNotifier = [this](const AnsiString& description, const AnsiString& uri, bool incoming) {
-        ShowTrayNotifier(description, uri, incoming);
-    };
-    cb.onGetUserName = [this] { return OnGetUserName(); };
-    cb.onProgrammableButtonClick = [this](int id) { ClickProgrammableButton(id); };
-    cb.onUpdateSettings = [this](const AnsiString& json) { return UpdateSettingsFromJson(json); };
-    cb.onGetButtonConf = [this](int id) { return OnGetButtonConf(id); };
-    cb.onMainMenuShow = [this](bool show) { OnMainMenuShow(show); };
-    cb.onApplicationClose = [this] { OnApplicationClose(); };
-    return cb;
 }

@@ -37,7 +37,7 @@ void TfrmMain::Finalize()
     finalized_ = true;
     LOG("Finalizing...\n");
     // An open settings window closes as Cancel: its edits are dropped.
-    if (frmSettings && frmSettings->isVisible())
+    if (frmSettings.existing() && frmSettings->isVisible())
         frmSettings->reject();
     tmrScript->stop();
     tmrScript2->stop();
@@ -54,15 +54,16 @@ void TfrmMain::Finalize()
         s.frmMain.AppPositionY = pos().y();
         s.frmMain.AppPositionX = pos().x();
     }
-    if (frmTrayNotifier) {
-        s.frmTrayNotifier.PosX = frmTrayNotifier->pos().x();
-        s.frmTrayNotifier.PosY = frmTrayNotifier->pos().y();
+    // A window never built is still where the settings put it.
+    if (const TfrmTrayNotifier* notifier = frmTrayNotifier.existing()) {
+        s.frmTrayNotifier.PosX = notifier->pos().x();
+        s.frmTrayNotifier.PosY = notifier->pos().y();
     }
-    if (frmContactPopup) {
-        s.frmContactPopup.PosX = frmContactPopup->pos().x();
-        s.frmContactPopup.PosY = frmContactPopup->pos().y();
-        s.frmContactPopup.Width = frmContactPopup->width();
-        s.frmContactPopup.Height = frmContactPopup->height();
+    if (const TfrmContactPopup* popup = frmContactPopup.existing()) {
+        s.frmContactPopup.PosX = popup->pos().x();
+        s.frmContactPopup.PosY = popup->pos().y();
+        s.frmContactPopup.Width = popup->width();
+        s.frmContactPopup.Height = popup->height();
     }
     if (frmHistory)
         s.History.ListColumnWidths = frmHistory->GetColumnWidths();

@@ -35,6 +35,20 @@ bool hidesAccountField(const UaConf::Account& acc)
 
 } // namespace
 
+void TfrmMain::ScheduleStartup()
+{
+    tmrStartup->start();
+}
+
+void TfrmMain::SetUpTrayNotifier(TfrmTrayNotifier& notifier)
+{
+    notifier.setWindowTitle(QString::fromStdString(Branding::appName));
+    notifier.OnHangup = [this] { Hangup(); };
+    notifier.OnAnswer = [this] { Answer(); };
+    notifier.UpdateBackgroundImage();
+    notifier.ScaleBy(appSettings.frmTrayNotifier.ScalingPct / 100.0);
+}
+
 void TfrmMain::tmrStartupTimer()
 {
     tmrStartup->stop();
@@ -48,14 +62,6 @@ void TfrmMain::tmrStartupTimer()
         StatusBar->hide();
     if (s.HideMainMenu)
         MainMenu->hide();
-
-    if (frmTrayNotifier) {
-        frmTrayNotifier->setWindowTitle(QString::fromStdString(Branding::appName));
-        frmTrayNotifier->OnHangup = [this] { Hangup(); };
-        frmTrayNotifier->OnAnswer = [this] { Answer(); };
-        frmTrayNotifier->UpdateBackgroundImage();
-        frmTrayNotifier->ScaleBy(appSettings.frmTrayNotifier.ScalingPct / 100.0);
-    }
 
     if (s.ShowSettingsIfAccountSettingIsHidden) {
         for (const UaConf::Account& acc : appSettings.uaConf.accounts) {
@@ -83,7 +89,6 @@ void TfrmMain::tmrStartupTimer()
     if (!s.SpeedDialOnly && isVisible())
         cbCallURI->setFocus();
 
-    WirePhonePlugins();
     PhoneInterface::EnumerateDlls(Paths::GetProfileDir() + "/phone");
     PhoneInterface::UpdateProfileDir(Paths::GetProfileDir());
     PhoneInterface::ApplyConfig(appSettings.phoneConf);

@@ -10,7 +10,8 @@
 #include <QTabWidget>
 
 #include "app/Application.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "app/TrayIcon.h"
 #include "config/Settings.h"
 
@@ -61,7 +62,7 @@ void TfrmMain::SetTrayHint(const AnsiString& text)
 
 void TfrmMain::SetTrayIconNotification(bool on)
 {
-    if (on == trayNotificationShown || trayIconFromScript || !trayIcon)
+    if (on == trayNotificationShown || session_->TrayIconFromScript() || !trayIcon)
         return;
     if (on && !imgListIcons->images.empty())
         trayIcon->SetIcon(QIcon(imgListIcons->images[0]));
@@ -95,11 +96,10 @@ private:
 
 } // namespace
 
-void InstallTrayHandling(TfrmMain* window)
+void TfrmMain::installTrayHandling()
 {
-    QObject::connect(window->miMinimizeTray, &QAction::triggered, window,
-                     [window] { window->miMinimizeTrayClick(); });
-    auto* filter = new SeenFilter(window);
-    window->installEventFilter(filter);
+    connect(miMinimizeTray, &QAction::triggered, this, [this] { miMinimizeTrayClick(); });
+    auto* filter = new SeenFilter(this);
+    installEventFilter(filter);
     qApp->installEventFilter(filter);
 }

@@ -156,3 +156,13 @@ void TfrmMain::connectViewControls()
     connect(btnResetSpeakerVolume, &QToolButton::clicked, this, [this] { btnResetSpeakerVolumeClick(); });
     connect(btnSpeedDialPanel, &QToolButton::clicked, this, [this] { ToggleSpeedDialPanel(); });
 }
+
+void TfrmMain::ShowStatusMessage(const AnsiString& text)
+{
+    if (!StatusBar)
+        return;
+    if (text.empty())
+        StatusBar->clearMessage();
+    else
+        StatusBar->showMessage(QString::fromStdString(text));
+}

@@ -10,7 +10,7 @@
 #include "config/Paths.h"
 #include "config/Settings.h"
 
-TfrmTrayNotifier* frmTrayNotifier = nullptr;
+FormSlot<TfrmTrayNotifier> frmTrayNotifier;
 
 namespace {
 

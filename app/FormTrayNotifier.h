@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QWidget>
 
 #include <functional>
@@ -42,4 +43,4 @@ private:
     double scale_ = 1.0;
 };
 
-extern TfrmTrayNotifier* frmTrayNotifier;
+extern FormSlot<TfrmTrayNotifier> frmTrayNotifier;

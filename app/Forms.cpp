@@ -1,11 +1,12 @@
 #include "app/Forms.h"
 
 #include "app/FormAbout.h"
+#include "app/FormLog.h"
 #include "app/FormMain.h"
 #include "app/FormTrayNotifier.h"
 #include "app/ScriptWindows.h"
 #include "buttons/ui/FormButtonEdit.h"
-#include "app/FormLog.h"
+#include "config/Settings.h"
 #include "contacts/ui/FormContactCsvImport.h"
 #include "contacts/ui/FormContactEditor.h"
 #include "contacts/ui/FormContactPopup.h"
@@ -19,46 +20,28 @@ void CreateForms()
 {
     frmMain = new TfrmMain();
     frmMain->FormCreate();
+    // The log window collects lines from the start, shown or not; every
+    // other window is built when it is first used.
     frmLog = new TfrmLog();
-    frmSettings = new TfrmSettings();
-    frmAbout = new TfrmAbout();
-    frmTrayNotifier = new TfrmTrayNotifier();
-    frmTroubleshooting = new TfrmTroubleshooting();
-    frmContactCsvImport = new TfrmContactCsvImport();
-    frmContactEditor = new TfrmContactEditor();
-    frmContactPopup = new TfrmContactPopup();
-    frmContactsCsvImport = new TfrmContactsCsvImport();
-    frmButtonEdit = new TfrmButtonEdit();
-    frmButtonEdit->openScriptWindow = OpenScriptWindowOnFile;
-    frmSettingsPatch = new TfrmSettingsPatch();
+    frmTrayNotifier.OnBuilt([](TfrmTrayNotifier& n) { frmMain->SetUpTrayNotifier(n); });
+    frmContactPopup.OnBuilt([](TfrmContactPopup& p) {
+        const Settings::_frmContactPopup& place = appSettings.frmContactPopup;
+        p.move(place.PosX, place.PosY);
+        p.resize(place.Width, place.Height);
+    });
+    frmButtonEdit.OnBuilt([](TfrmButtonEdit& e) { e.openScriptWindow = OpenScriptWindowOnFile; });
+    FormSlots::Open();
     SetScriptWindowOpener(OpenScriptWindowOnFile);
 }
-
-namespace {
-
-template <class T>
-void destroy(T*& form)
-{
-    T* f = form;
-    form = nullptr;
-    delete f;
-}
-
-} // namespace
 
 void DestroyForms()
 {
     SetScriptWindowOpener(nullptr);
-    destroy(frmSettingsPatch);
-    destroy(frmButtonEdit);
-    destroy(frmContactsCsvImport);
-    destroy(frmContactPopup);
-    destroy(frmContactEditor);
-    destroy(frmContactCsvImport);
-    destroy(frmTroubleshooting);
-    destroy(frmTrayNotifier);
-    destroy(frmAbout);
-    destroy(frmSettings);
-    destroy(frmLog);
-    destroy(frmMain);
+    FormSlots::Close();
+    TfrmLog* log = frmLog;
+    frmLog = nullptr;
+    delete log;
+    TfrmMain* main = frmMain;
+    frmMain = nullptr;
+    delete main;
 }

@@ -8,10 +8,6 @@
 
 // A display name as received, converted from UTF-8 when the settings say so.
 AnsiString DecodeDisplayName(const AnsiString& text);
-// The peer's P-Asserted-Identity when it is to be used and present, else
-// the call's own URI and name.
-AnsiString GetPeerUri();
-AnsiString GetPeerName();
 // Opens the contact pop-up on the entry (the edit of the one shown before
 // saved first) and runs the note-open script.
 void ShowContactPopup(Contacts::Entry* entry);

@@ -13,7 +13,8 @@
 #include <memory>
 
 #include "app/Application.h"
-#include "app/CommandLine.h"
+#include "handover/CommandLine.h"
+#include "handover/HandOver.h"
 #include "app/ExitWatchdog.h"
 #include "app/InstanceChannel.h"
 #include "app/FormMain.h"
@@ -117,11 +118,9 @@ void endBySignal()
 // on and reads the settings again, for itself.
 bool handOverBeforeStart(int argc, char** argv)
 {
-    Branding::Init();
-    Paths::SetProfileDir(CommandLine::GetProfileDir(argc, argv));
-    Settings settings;
-    (void)ReadSettingsFile(settings, Paths::GetConfig());
-    return CommandLine::HandOver(settings, argc, argv);
+    // The executable has handed over already; an instance that started
+    // since then still gets the command line rather than a second program.
+    return HandOverToRunningInstance(argc, argv);
 }
 
 int run(int argc, char** argv)
@@ -173,11 +172,8 @@ int run(int argc, char** argv)
 void StartForms(bool settingsMayWrite)
 {
     CreateForms();
-    frmMain->settingsMayWrite = settingsMayWrite;
-    const Settings::_frmContactPopup& popup = appSettings.frmContactPopup;
-    frmContactPopup->move(popup.PosX, popup.PosY);
-    frmContactPopup->resize(popup.Width, popup.Height);
-    frmMain->tmrStartup->start();
+    frmMain->SetSettingsMayWrite(settingsMayWrite);
+    frmMain->ScheduleStartup();
     Application::SetHintHidePause(5000);
     // Without a tray nothing could bring a window started there up.
     if (!appSettings.frmMain.StartMinimizedToTray || !TrayIcon::Available())

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "app/Forms.h"
 #include "config/Paths.h"
@@ -42,11 +42,12 @@ struct Window
         std::filesystem::current_path(dir);
         appSettings = Settings();
         CreateForms();
-        frmMain->lbl2ndParty->setText("200");
-        frmMain->lbl2ndPartyDesc->setText("Front desk");
-        currentCall.uri = "sip:200@127.0.0.1";
-        currentCall.connected = true;
-        currentCall.timeConnected = DateTimeNow();
+        CallSession* session = frmMain->Session();
+        session->SetPeerDisplay("200", "Front desk");
+        Call& call = session->CurrentCall();
+        call.uri = "sip:200@127.0.0.1";
+        call.connected = true;
+        call.timeConnected = DateTimeNow();
     }
     ~Window()
     {

@@ -168,7 +168,7 @@ void BM_HistoryKeystroke(benchmark::State& state)
     }
     TfrmHistory form(nullptr, {}, {}, {}, history);
     form.SetActive(true);
-    history.notify(nullptr);
+    emit history.notifier.changed();
     bool longer = false;
     for (auto _ : state) {
         form.edFilter->setText(longer ? "caller 12" : "caller 1");

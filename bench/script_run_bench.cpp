@@ -17,7 +17,7 @@ void BM_EmptyScriptRun(benchmark::State& state)
     us.reserve(100000);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        ScriptExec exec(SCRIPT_SRC_DIALING, '1', &breakFlag, &handled, ScriptCallbacks{});
+        ScriptExec exec(SCRIPT_SRC_DIALING, '1', &breakFlag, &handled, nullptr);
         exec.Run("");
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         us.push_back(took.count());

@@ -143,10 +143,12 @@ int ProgrammableButtons::Write()
     return 0;
 }
 
-void ProgrammableButtons::UpdateContacts(std::vector<UaConf::Contact>& contacts) const
+void ProgrammableButtons::UpdateContacts(std::vector<UaConf::Contact>& contacts)
 {
-    // Release the old storage too: the list is rebuilt whole, states included.
+    // Release the old storage too: the list is rebuilt whole, and the states
+    // of its old positions name other contacts now.
     std::vector<UaConf::Contact>().swap(contacts);
+    dialogInfoStates.Clear();
     for (int id = 0; id < static_cast<int>(btnConf.size()); ++id) {
         const ButtonConf& conf = btnConf[id];
         if (conf.number.empty())

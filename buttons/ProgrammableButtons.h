@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "buttons/ButtonConf.h"
+#include "buttons/DialogInfoStates.h"
 #include "config/UaConf.h"
 #include "platform/AnsiString.h"
 
@@ -43,11 +44,16 @@ public:
     // Empties contacts and fills it with one entry per distinct number of the
     // BLF buttons (dialog-info) and one per distinct number of the Presence
     // buttons, in the order of each one's first button id; numbers compare
-    // byte for byte. An entry's position is the engine's contact id.
-    void UpdateContacts(std::vector<UaConf::Contact>& contacts) const;
+    // byte for byte. An entry's position is the engine's contact id. The
+    // states reported for the old list are dropped: every contact starts
+    // again with none.
+    void UpdateContacts(std::vector<UaConf::Contact>& contacts);
 
     // Button id -> record; always kButtonCount of them.
     std::vector<ButtonConf> btnConf;
+    // The dialog-info states reported for the contacts UpdateContacts built,
+    // by contact id; the main window stores them as the engine reports them.
+    DialogInfoStates dialogInfoStates;
 
 private:
     AnsiString filename;

@@ -54,7 +54,9 @@ public:
     };
 
     // One monitored contact, rebuilt from the programmable buttons; never
-    // stored in the settings file.
+    // stored in the settings file. What the engine last reported for it is
+    // the running program's and lives beside the list (DialogInfoStates of
+    // the buttons), not in the settings.
     struct Contact
     {
         std::string description;
@@ -62,8 +64,6 @@ public:
         bool subDialogInfo = false; // subscribe to dialog-info (busy lamp)
         bool subPresence = false;
         std::vector<int> btnIds; // the buttons that show this contact
-        // Last reported dialog-info state; -1 until the first report.
-        int dialogInfoState = -1;
     };
 
     // One audio path: sound module, device, and for the capture path the WAV

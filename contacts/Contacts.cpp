@@ -77,7 +77,7 @@ int Contacts::Read()
             result = TakeEntries(root, entries);
     }
     file.NoteRead(fileName, readError, result == 0);
-    notify(0);
+    emit notifier.changed();
     return result;
 }
 

@@ -7,16 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "config/Observable.h"
 #include "config/Utilities.h"
+#include "contacts/ChangeNotifier.h"
 #include "contacts/StoreFile.h"
 #include "platform/AnsiString.h"
 
 // The phone book: an ordered list of entries kept in one JSON file. GUI
-// thread only. Observers hear of every change through notify(0): a read does
-// it itself; whoever else changes the list (add, edit, delete, import) calls
-// notify(0) afterwards, and holders of entry pointers drop them then.
-class Contacts : public Observable
+// thread only. Watchers hear of every change through notifier's changed():
+// a read emits it itself; whoever else changes the list (add, edit, delete,
+// import) emits it afterwards, and holders of entry pointers drop them then.
+class Contacts
 {
 public:
     struct Entry
@@ -110,6 +110,9 @@ public:
     };
 
     EntryList entries;
+    // changed(): the list changed; entries may have moved, gone or been
+    // replaced.
+    ChangeNotifier notifier;
 
     Contacts() = default;
 
@@ -119,8 +122,8 @@ public:
     // of the last successful write; zero when it could not be taken.
     const FILETIME& GetFileTime() const { return fileTime; }
 
-    // Replaces the list with the file's entries, in file order, and notifies
-    // the observers with 0 whatever the outcome. 0: read; 1: a value of
+    // Replaces the list with the file's entries, in file order, and tells
+    // the watchers whatever the outcome. 0: read; 1: a value of
     // another type or a document of another shape (the entries before it
     // stay); 2: the file is missing, unreadable or not JSON (list empty).
     int Read();

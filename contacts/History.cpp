@@ -143,7 +143,7 @@ int History::Read(Lookup newLookup)
         LOG("History file %s: %zu more calls skipped\n", fileName.c_str(), skipped - kSkipsLogged);
     file.NoteRead(fileName, readError, skipped == 0);
     entries.swap(read);
-    notify(nullptr);
+    emit notifier.changed();
     return skipped == 0 ? 0 : 1;
 }
 
@@ -161,13 +161,13 @@ void History::AddEntry(Entry& entry)
     entries.push_front(entry);
     while (entries.size() > kMaxEntries)
         entries.pop_back();
-    notify(nullptr);
+    emit notifier.changed();
 }
 
 void History::Clear()
 {
     entries.clear();
-    notify(nullptr);
+    emit notifier.changed();
 }
 
 int History::Write()

@@ -5,15 +5,15 @@
 #include <deque>
 #include <functional>
 
-#include "config/Observable.h"
+#include "contacts/ChangeNotifier.h"
 #include "contacts/StoreFile.h"
 #include "platform/AnsiString.h"
 
 // The list of past calls, newest first, at most kMaxEntries, kept in one JSON
-// file. GUI thread only. Observers are told with notify(nullptr) after a
+// file. GUI thread only. Watchers hear through notifier's changed() after a
 // successful read, an added call and a clearing; others read entries and
 // never change it.
-class History : public Observable
+class History
 {
 public:
     struct Entry
@@ -50,6 +50,8 @@ public:
     static constexpr size_t kMaxEntries = 1000;
 
     std::deque<Entry> entries;
+    // changed(): rows shown from the list are out of date.
+    ChangeNotifier notifier;
 
     History() = default;
 
@@ -58,9 +60,9 @@ public:
 
     // Keeps lookup for the contact names and replaces the list with the
     // file's first kMaxEntries calls, in file order, names looked up. 0: read
-    // (observers notified); 1: read, but calls that did not read (a value of
+    // (watchers told); 1: read, but calls that did not read (a value of
     // another type, a time-stamp part beyond 16 bits) were skipped, each
-    // logged, the others taken and observers notified; also 1 for a
+    // logged, the others taken and watchers told; also 1 for a
     // document of another shape, which changes nothing; 2: the file is
     // missing, empty, not a regular file, too large or not JSON, nothing
     // changed. Unless every call read, the file is kept as "<name>.bak"
@@ -69,9 +71,9 @@ public:
     // Removes one earlier record of the same call (same URIs, direction and
     // time stamp to the millisecond), looks up the contact names (empty
     // without a lookup), puts the entry first, drops the oldest past
-    // kMaxEntries, notifies.
+    // kMaxEntries, tells the watchers.
     void AddEntry(Entry& entry);
-    // Removes every entry and notifies; the file is not touched.
+    // Removes every entry and tells the watchers; the file is not touched.
     void Clear();
     // Writes the whole list ("CallHistory" an empty array when empty).
     // 0, or 1 when the file could not be written (logged).

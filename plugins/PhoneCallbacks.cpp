@@ -53,6 +53,18 @@ void copyOut(const AnsiString& value, char* buf, int size)
 
 } // namespace
 
+PhoneInterface::HostRegistration::HostRegistration(PhoneInterfaceHost& host) : host_(&host)
+{
+    registeredHost.store(host_);
+}
+
+PhoneInterface::HostRegistration::~HostRegistration()
+{
+    // Only its own: a registration made since stays.
+    PhoneInterfaceHost* expected = host_;
+    registeredHost.compare_exchange_strong(expected, nullptr);
+}
+
 void PhoneCallbacks::OnLog(void* /*cookie*/, const char* s)
 {
     LOG("%s", s ? s : "");
@@ -76,8 +88,12 @@ void PhoneCallbacks::OnKey(void* cookie, int key, int state)
         if (!PhoneInterface::IsValidCookie(cookie))
             return;
     }
-    if (PhoneInterface::keyHandler)
-        onGui([key, state] { PhoneInterface::keyHandler(key, state); });
+    // The host is looked up on the GUI thread: a key queued from a plugin
+    // thread finds the host of the time it arrives, or none.
+    onGui([key, state] {
+        if (PhoneInterfaceHost* host = PhoneInterface::Host())
+            host->PhoneKey(key, state);
+    });
 }
 
 int PhoneCallbacks::OnPagingTx(void* cookie, const char* target, const char* filename, const char* codecname)
@@ -99,9 +115,10 @@ int PhoneCallbacks::OnPagingTx(void* cookie, const char* target, const char* fil
         LOG("Plugin [%s] error: PagingTx must be called from GUI/main thread!\n", name.c_str());
         return -3;
     }
-    if (!PhoneInterface::pagingTxHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -3;
-    return PhoneInterface::pagingTxHandler(text(target), filename, text(codecname));
+    return host->PagingTx(text(target), filename, text(codecname));
 }
 
 void PhoneCallbacks::OnClearDial(void* cookie)
@@ -112,8 +129,10 @@ void PhoneCallbacks::OnClearDial(void* cookie)
         if (!PhoneInterface::IsValidCookie(cookie))
             return;
     }
-    if (PhoneInterface::clearDialHandler)
-        onGui([] { PhoneInterface::clearDialHandler(); });
+    onGui([] {
+        if (PhoneInterfaceHost* host = PhoneInterface::Host())
+            host->ClearDial();
+    });
 }
 
 int PhoneCallbacks::OnGetNumberDescription(void* cookie, const char* number, char* buf, int size)
@@ -129,9 +148,10 @@ int PhoneCallbacks::OnGetNumberDescription(void* cookie, const char* number, cha
         LOG("Plugin [%s] error: GetNumberDescription must be called from GUI/main thread!\n", name.c_str());
         return -2;
     }
-    if (!PhoneInterface::numberDescriptionHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -2;
-    return PhoneInterface::numberDescriptionHandler(text(number), buf, size);
+    return host->GetNumberDescription(text(number), buf, size);
 }
 
 #define CHECK_COOKIE(cookie)                                                  \
@@ -144,35 +164,39 @@ int PhoneCallbacks::OnGetNumberDescription(void* cookie, const char* number, cha
 int PhoneCallbacks::OnSetVariable(void* cookie, const char* name, const char* value)
 {
     CHECK_COOKIE(cookie);
-    if (!PhoneInterface::setVariableHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -2;
-    return PhoneInterface::setVariableHandler(text(name), text(value));
+    return host->SetVariable(text(name), text(value));
 }
 
 int PhoneCallbacks::OnClearVariable(void* cookie, const char* name)
 {
     CHECK_COOKIE(cookie);
-    if (!PhoneInterface::clearVariableHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -2;
-    return PhoneInterface::clearVariableHandler(text(name));
+    return host->ClearVariable(text(name));
 }
 
 int PhoneCallbacks::OnQueuePush(void* cookie, const char* name, const char* value)
 {
     CHECK_COOKIE(cookie);
-    if (!PhoneInterface::queuePushHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -2;
-    PhoneInterface::queuePushHandler(text(name), text(value));
+    host->QueuePush(text(name), text(value));
     return 0;
 }
 
 int PhoneCallbacks::OnQueuePop(void* cookie, const char* name, char* buf, int size)
 {
     CHECK_COOKIE(cookie);
-    if (!PhoneInterface::queuePopHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -2;
     AnsiString value;
-    const int res = PhoneInterface::queuePopHandler(text(name), value);
+    const int res = host->QueuePop(text(name), value);
     copyOut(res == 0 ? value : AnsiString(), buf, size);
     return res;
 }
@@ -180,17 +204,19 @@ int PhoneCallbacks::OnQueuePop(void* cookie, const char* name, char* buf, int si
 int PhoneCallbacks::OnQueueClear(void* cookie, const char* name)
 {
     CHECK_COOKIE(cookie);
-    if (!PhoneInterface::queueClearHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -2;
-    return PhoneInterface::queueClearHandler(text(name));
+    return host->QueueClear(text(name));
 }
 
 int PhoneCallbacks::OnQueueGetSize(void* cookie, const char* name)
 {
     CHECK_COOKIE(cookie);
-    if (!PhoneInterface::queueGetSizeHandler)
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    if (!host)
         return -2;
-    return PhoneInterface::queueGetSizeHandler(text(name));
+    return host->QueueGetSize(text(name));
 }
 
 int PhoneCallbacks::OnRunScriptAsync(void* cookie, const char* script)
@@ -226,7 +252,8 @@ void* PhoneCallbacks::OnAddTrayMenuItem(void* cookie, void* parent, const char* 
         LOG("Cascaded menu is not implemented yet!\n");
         return nullptr;
     }
-    QMenu* menu = PhoneInterface::trayMenu;
+    PhoneInterfaceHost* host = PhoneInterface::Host();
+    QMenu* menu = host ? host->TrayMenu() : nullptr;
     if (!menu)
         return nullptr;
     // Shown as given: a menu text takes "&" as the mark of its access key.
@@ -256,10 +283,11 @@ void PhoneCallbacks::OnTrayMenuItemClick(QAction* item)
 
 void PhoneInterface::RemoveTrayItems(PhoneInterface& plugin)
 {
+    PhoneInterfaceHost* host = Host();
     for (QAction* item : plugin.trayItemsOwn) {
         trayItems.erase(item);
-        if (trayMenu)
-            trayMenu->removeAction(item);
+        if (QMenu* menu = host ? host->TrayMenu() : nullptr)
+            menu->removeAction(item);
         delete item;
     }
     plugin.trayItemsOwn.clear();
@@ -273,8 +301,8 @@ int PhoneInterface::QueueRunScript(const AnsiString& s)
             return -1;
         scriptQueue.push_back(s);
     }
-    if (wakeHandler)
-        wakeHandler();
+    if (PhoneInterfaceHost* host = Host())
+        host->WakePoll();
     return 0;
 }
 
@@ -286,8 +314,8 @@ int PhoneInterface::QueueAppStatus(const AnsiString& id, int priority, const Ans
             return -1;
         statusQueue.push_back({id, priority, s});
     }
-    if (wakeHandler)
-        wakeHandler();
+    if (PhoneInterfaceHost* host = Host())
+        host->WakePoll();
     return 0;
 }
 
@@ -303,10 +331,10 @@ void PhoneInterface::PollRunScript()
         s = std::move(scriptQueue.front());
         scriptQueue.pop_front();
     }
-    if (runScriptHandler) {
+    if (PhoneInterfaceHost* host = Host()) {
         bool breakRequest = false;
         bool handled = true;
-        runScriptHandler(SCRIPT_SRC_PLUGIN, -1, s, &breakRequest, &handled);
+        host->RunScript(SCRIPT_SRC_PLUGIN, -1, s, &breakRequest, &handled);
     }
 }
 
@@ -320,8 +348,8 @@ void PhoneInterface::PollAppStatus()
         e = std::move(statusQueue.front());
         statusQueue.pop_front();
     }
-    if (appStatusHandler)
-        appStatusHandler(e.id, e.priority, e.text);
+    if (PhoneInterfaceHost* host = Host())
+        host->SetAppStatus(e.id, e.priority, e.text);
 }
 
 void PhoneInterface::Poll()

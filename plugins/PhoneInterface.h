@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -11,6 +11,7 @@
 #include "config/Mutex.h"
 #include "config/PhoneConf.h"
 #include "platform/AnsiString.h"
+#include "plugins/PhoneInterfaceHost.h"
 #include "plugins/PhonePluginApi.h"
 
 class QAction;
@@ -33,31 +34,22 @@ struct DllInfo
 class PhoneInterface
 {
 public:
-    // The main window's handlers (set once before the first load).
-    static inline std::function<void(int key, int state)> keyHandler;
-    static inline std::function<int(const AnsiString& target, const AnsiString& file, const AnsiString& codec)>
-        pagingTxHandler;
-    static inline std::function<void()> clearDialHandler;
-    static inline std::function<int(const AnsiString& number, char* buf, int size)> numberDescriptionHandler;
-    static inline std::function<int(const AnsiString& name, const AnsiString& value)> setVariableHandler;
-    static inline std::function<int(const AnsiString& name)> clearVariableHandler;
-    static inline std::function<void(const AnsiString& name, const AnsiString& value)> queuePushHandler;
-    static inline std::function<int(const AnsiString& name, AnsiString& value)> queuePopHandler;
-    static inline std::function<int(const AnsiString& name)> queueClearHandler;
-    static inline std::function<int(const AnsiString& name)> queueGetSizeHandler;
-    // Runs a queued plugin script (source type, source id, text, break
-    // flag, handled flag).
-    using RunScriptHandler =
-        std::function<void(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled)>;
-    // Applies a queued status text (the main window's AppStatus::Set).
-    static inline std::function<void(const AnsiString& id, int priority, const AnsiString& text)> appStatusHandler;
-    // Called (on any thread) after a script or status text was queued, so
-    // that an idle GUI thread starts polling again.
-    static inline std::function<void()> wakeHandler;
-    static inline QMenu* trayMenu = nullptr;
+    // Registers the main window's side for as long as the registration
+    // lives (made before the first load, one at a time); its end clears
+    // it, so no plugin callback reaches a window that is gone.
+    class HostRegistration
+    {
+    public:
+        explicit HostRegistration(PhoneInterfaceHost& host);
+        ~HostRegistration();
+        HostRegistration(const HostRegistration&) = delete;
+        HostRegistration& operator=(const HostRegistration&) = delete;
 
-    static void SetCallbackRunScript(RunScriptHandler handler) { runScriptHandler = std::move(handler); }
-    static void SetTrayPopupMenu(QMenu* menu) { trayMenu = menu; }
+    private:
+        PhoneInterfaceHost* host_;
+    };
+    // The registered host; null for none.
+    static PhoneInterfaceHost* Host() { return registeredHost.load(); }
 
     static void EnumerateDlls(const AnsiString& dir);
     static void RefreshDllList();
@@ -187,6 +179,8 @@ private:
         AnsiString text;
     };
 
+    // Read by the callbacks plugin threads make.
+    static inline std::atomic<PhoneInterfaceHost*> registeredHost{nullptr};
     static inline std::map<AnsiString, PhoneInterface*> instances;
     static inline std::vector<PhoneInterface*> retired;  // unloaded, destroyed after the outermost HostCall
     static inline std::mutex instancesLock;
@@ -194,7 +188,6 @@ private:
     static inline AnsiString dllDir;
     static inline std::list<PhoneConf> phoneConf;
     static inline AnsiString profileDir;
-    static inline RunScriptHandler runScriptHandler;
     static inline std::map<QAction*, TrayMenuItemEntry> trayItems;
     static inline std::deque<AnsiString> scriptQueue;
     static inline Mutex scriptQueueMutex;

@@ -47,8 +47,8 @@ std::map<lua_State*, ScriptExec*>& ScriptExec::liveRuns()
 }
 
 ScriptExec::ScriptExec(ScriptSource srcType, int srcId, bool* breakRequest, bool* handled,
-                       ScriptCallbacks callbacks)
-    : callbacks_(std::move(callbacks)),
+                       ScriptHost* host)
+    : host_(host),
       breakRequest_(breakRequest),
       handled_(handled),
       srcType_(srcType),

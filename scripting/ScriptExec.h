@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/AnsiString.h"
-#include "scripting/ScriptCallbacks.h"
+#include "scripting/ScriptHost.h"
 #include "scripting/ScriptSource.h"
 
 struct lua_State;
@@ -18,9 +18,9 @@ struct lua_Debug;
 class ScriptExec
 {
 public:
-    // `breakRequest` and `handled` belong to the caller and outlive the run.
-    ScriptExec(ScriptSource srcType, int srcId, bool* breakRequest, bool* handled,
-               ScriptCallbacks callbacks);
+    // `breakRequest`, `handled` and the host belong to the caller and
+    // outlive the run; a null host is a run without a window.
+    ScriptExec(ScriptSource srcType, int srcId, bool* breakRequest, bool* handled, ScriptHost* host);
     ScriptExec(const ScriptExec&) = delete;
     ScriptExec& operator=(const ScriptExec&) = delete;
 
@@ -43,7 +43,7 @@ public:
     // Live runs, for tests and the shutdown's log.
     static size_t LiveRuns() { return liveRuns().size(); }
 
-    const ScriptCallbacks& Callbacks() const { return callbacks_; }
+    ScriptHost* Host() const { return host_; }
     bool BreakRequested() const { return *breakRequest_; }
     void SetHandled(bool state) { *handled_ = state; }
     ScriptSource SrcType() const { return srcType_; }
@@ -59,7 +59,7 @@ private:
     static inline std::atomic<unsigned> stopGeneration{0};
     static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler stores it");
 
-    ScriptCallbacks callbacks_;
+    ScriptHost* host_;
     bool* breakRequest_;
     bool* handled_;
     bool running_ = false;

@@ -5,7 +5,7 @@
 #include "config/Log.h"
 #include "scripting/ScriptFunctionList.h"
 #include "scripting/ScriptFunctions.h"
-#include "scripting/ScriptRunCallbacks.h"
+#include "scripting/ScriptRunHost.h"
 
 using namespace ScriptFunctions;
 
@@ -20,24 +20,23 @@ int ButtonId(lua_State* L)
 // log line scripts know.
 const ButtonConf* ButtonConfArg(lua_State* L, const char* function)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetButtonConf, function);
-    if (!cb)
+    ScriptHost* host = RunHost(L, function);
+    if (!host)
         return nullptr;
     const int id = ButtonId(L);
-    const ButtonConf* conf = (*cb)(id);
+    const ButtonConf* conf = host->GetButtonConf(id);
     if (!conf)
         LOG("Lua error: no button configuration for id = %d\n", id);
     return conf;
 }
 
 // Caption, second caption and image: an id and a text, absent = empty.
-template <class Slot>
-int SetButtonText(lua_State* L, Slot slot, const char* function)
+int SetButtonText(lua_State* L, void (ScriptHost::*set)(int id, const AnsiString& text), const char* function)
 {
     AnsiString text;
     TextArg(L, 2, text);
-    if (auto cb = RunCallback(L, slot, function))
-        (*cb)(ButtonId(L), text);
+    if (ScriptHost* host = RunHost(L, function))
+        (host->*set)(ButtonId(L), text);
     return 0;
 }
 
@@ -48,34 +47,34 @@ namespace ScriptFn
 
 int SetButtonCaption(lua_State* L)
 {
-    return SetButtonText(L, &ScriptCallbacks::onSetButtonCaption, "SetButtonCaption");
+    return SetButtonText(L, &ScriptHost::SetButtonCaption, "SetButtonCaption");
 }
 
 int SetButtonCaption2(lua_State* L)
 {
-    return SetButtonText(L, &ScriptCallbacks::onSetButtonCaption2, "SetButtonCaption2");
+    return SetButtonText(L, &ScriptHost::SetButtonCaption2, "SetButtonCaption2");
 }
 
 int SetButtonDown(lua_State* L)
 {
     const bool down = IntArg(L, 2) != 0;
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onSetButtonDown, "SetButtonDown"))
-        (*cb)(ButtonId(L), down);
+    if (ScriptHost* host = RunHost(L, "SetButtonDown"))
+        host->SetButtonDown(ButtonId(L), down);
     return 0;
 }
 
 int GetButtonDown(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetButtonDown, "GetButtonDown");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "GetButtonDown");
+    if (!host)
         return 0;
-    lua_pushinteger(L, (*cb)(ButtonId(L)) ? 1 : 0);
+    lua_pushinteger(L, host->GetButtonDown(ButtonId(L)) ? 1 : 0);
     return 1;
 }
 
 int SetButtonImage(lua_State* L)
 {
-    return SetButtonText(L, &ScriptCallbacks::onSetButtonImage, "SetButtonImage");
+    return SetButtonText(L, &ScriptHost::SetButtonImage, "SetButtonImage");
 }
 
 int GetButtonType(lua_State* L)
@@ -98,19 +97,19 @@ int GetButtonNumber(lua_State* L)
 
 int ProgrammableButtonClick(lua_State* L)
 {
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onProgrammableButtonClick, "ProgrammableButtonClick"))
-        (*cb)(ButtonId(L));
+    if (ScriptHost* host = RunHost(L, "ProgrammableButtonClick"))
+        host->ProgrammableButtonClick(ButtonId(L));
     return 0;
 }
 
 int GetBlfState(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetBlfState, "GetBlfState");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "GetBlfState");
+    if (!host)
         return 0;
     // The main window leaves the text alone for an index outside its list.
     AnsiString uri;
-    const int state = (*cb)(static_cast<int>(IntArg(L, 1)), uri);
+    const int state = host->GetBlfState(static_cast<int>(IntArg(L, 1)), uri);
     lua_pushstring(L, uri.c_str());
     lua_pushinteger(L, state);
     return 2;

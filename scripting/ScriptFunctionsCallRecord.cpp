@@ -6,7 +6,7 @@
 #include "engine/queues/Call.h"
 #include "scripting/ScriptFunctionList.h"
 #include "scripting/ScriptFunctions.h"
-#include "scripting/ScriptRunCallbacks.h"
+#include "scripting/ScriptRunHost.h"
 
 using namespace ScriptFunctions;
 
@@ -14,8 +14,8 @@ namespace {
 
 ::Call* CurrentCall(lua_State* L, const char* function)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, function);
-    return cb ? (*cb)() : nullptr;
+    ScriptHost* host = RunHost(L, function);
+    return host ? host->GetCall() : nullptr;
 }
 
 int PushText(lua_State* L, const AnsiString& text)
@@ -38,10 +38,10 @@ int PushInteger(lua_State* L, lua_Integer value)
         LOG("Lua error: str == NULL\n");
         return nullptr;
     }
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetCall, function);
-    if (!cb)
+    ScriptHost* host = RunHost(L, function);
+    if (!host)
         return nullptr;
-    ::Call* call = (*cb)();
+    ::Call* call = host->GetCall();
     if (!call)
         LOG("Lua error: no call for %s\n", function);
     return call;

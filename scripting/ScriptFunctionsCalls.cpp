@@ -3,7 +3,7 @@
 #include "config/Log.h"
 #include "scripting/ScriptFunctionList.h"
 #include "scripting/ScriptFunctions.h"
-#include "scripting/ScriptRunCallbacks.h"
+#include "scripting/ScriptRunHost.h"
 
 using namespace ScriptFunctions;
 
@@ -28,31 +28,31 @@ int Call(lua_State* L)
     AnsiString target;
     if (!RequiredTextLast(L, target, "Lua error: str == NULL\n"))
         return 0;
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onCall, "Call"))
-        (*cb)(target);
+    if (ScriptHost* host = RunHost(L, "Call"))
+        host->Call(target);
     return 0;
 }
 
 int Hangup(lua_State* L)
 {
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onHangup, "Hangup"))
-        (*cb)();
+    if (ScriptHost* host = RunHost(L, "Hangup"))
+        host->Hangup();
     return 0;
 }
 
 int Answer(lua_State* L)
 {
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onAnswer, "Answer"))
-        (*cb)();
+    if (ScriptHost* host = RunHost(L, "Answer"))
+        host->Answer();
     return 0;
 }
 
 int GetDial(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetDial, "GetDial");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "GetDial");
+    if (!host)
         return 0;
-    lua_pushstring(L, (*cb)().c_str());
+    lua_pushstring(L, host->GetDial().c_str());
     return 1;
 }
 
@@ -61,8 +61,8 @@ int SetDial(lua_State* L)
     AnsiString text;
     if (!RequiredTextLast(L, text, "Lua error: str == NULL\n"))
         return 0;
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onSetDial, "SetDial"))
-        (*cb)(text);
+    if (ScriptHost* host = RunHost(L, "SetDial"))
+        host->SetDial(text);
     return 0;
 }
 
@@ -77,8 +77,8 @@ int SwitchAudioSource(lua_State* L)
         LOG("Lua error: dev == NULL\n");
         return 0;
     }
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onSwitchAudioSource, "SwitchAudioSource"))
-        (*cb)(module, device);
+    if (ScriptHost* host = RunHost(L, "SwitchAudioSource"))
+        host->SwitchAudioSource(module, device);
     return 0;
 }
 
@@ -88,8 +88,8 @@ int SendDtmf(lua_State* L)
     if (!RequiredTextLast(L, digits, "Lua error: str == NULL\n"))
         return 0;
     // The main window dials the characters a dial pad has and skips the rest.
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onSendDtmf, "SendDtmf"))
-        (*cb)(digits);
+    if (ScriptHost* host = RunHost(L, "SendDtmf"))
+        host->SendDtmf(digits);
     return 0;
 }
 
@@ -98,8 +98,8 @@ int BlindTransfer(lua_State* L)
     AnsiString target;
     if (!RequiredTextLast(L, target, "Lua BlindTransfer error: str == NULL\n"))
         return 0;
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onBlindTransfer, "BlindTransfer"))
-        (*cb)(target);
+    if (ScriptHost* host = RunHost(L, "BlindTransfer"))
+        host->BlindTransfer(target);
     return 0;
 }
 
@@ -109,21 +109,21 @@ int RecordStart(lua_State* L)
     TextArg(L, 1, file);
     const int channels = static_cast<int>(IntArg(L, 2));
     const int side = static_cast<int>(IntArg(L, 3));
-    auto cb = RunCallback(L, &ScriptCallbacks::onRecordStart, "RecordStart");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "RecordStart");
+    if (!host)
         return 0;
     // 0 started, -1 recording not enabled, -2 no call with media; the main
     // window logs the reason itself.
-    lua_pushinteger(L, (*cb)(file, channels, side));
+    lua_pushinteger(L, host->RecordStart(file, channels, side));
     return 1;
 }
 
 int GetRxDtmf(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetRxDtmf, "GetRxDtmf");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "GetRxDtmf");
+    if (!host)
         return 0;
-    lua_pushstring(L, (*cb)().c_str());
+    lua_pushstring(L, host->GetRxDtmf().c_str());
     return 1;
 }
 
@@ -132,10 +132,10 @@ int GetContactName(lua_State* L)
     AnsiString number;
     if (!RequiredTextLast(L, number, "Lua GetContactName error: number == NULL\n"))
         return 0;
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetContactName, "GetContactName");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "GetContactName");
+    if (!host)
         return 0;
-    lua_pushstring(L, (*cb)(number).c_str());
+    lua_pushstring(L, host->GetContactName(number).c_str());
     return 1;
 }
 

@@ -4,7 +4,7 @@
 #include "config/Log.h"
 #include "scripting/ScriptFunctionList.h"
 #include "scripting/ScriptFunctions.h"
-#include "scripting/ScriptRunCallbacks.h"
+#include "scripting/ScriptRunHost.h"
 
 using namespace ScriptFunctions;
 
@@ -23,11 +23,11 @@ namespace ScriptFn
 
 int GetRecorderState(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetRecorderState, "GetRecorderState");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "GetRecorderState");
+    if (!host)
         return 0;
     // Only the recorder of the last report is known.
-    const ScriptRecorderState* recorder = (*cb)(static_cast<int>(IntArg(L, 1)));
+    const ScriptRecorderState* recorder = host->GetRecorderState(static_cast<int>(IntArg(L, 1)));
     if (!recorder)
         return 0;
     return PushInteger(L, static_cast<int8_t>(recorder->state));
@@ -35,28 +35,28 @@ int GetRecorderState(lua_State* L)
 
 int GetStreamingState(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetStreamingState, "GetStreamingState");
-    return cb ? PushInteger(L, (*cb)()) : 0;
+    ScriptHost* host = RunHost(L, "GetStreamingState");
+    return host ? PushInteger(L, host->GetStreamingState()) : 0;
 }
 
 int GetAudioErrorCount(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetAudioErrorCount, "GetAudioErrorCount");
-    return cb ? PushInteger(L, static_cast<lua_Integer>((*cb)())) : 0;
+    ScriptHost* host = RunHost(L, "GetAudioErrorCount");
+    return host ? PushInteger(L, static_cast<lua_Integer>(host->GetAudioErrorCount())) : 0;
 }
 
 int GetRegistrationState(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetRegistrationState, "GetRegistrationState");
-    return cb ? PushInteger(L, (*cb)()) : 0;
+    ScriptHost* host = RunHost(L, "GetRegistrationState");
+    return host ? PushInteger(L, host->GetRegistrationState()) : 0;
 }
 
 int GetUserName(lua_State* L)
 {
-    auto cb = RunCallback(L, &ScriptCallbacks::onGetUserName, "GetUserName");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "GetUserName");
+    if (!host)
         return 0;
-    lua_pushstring(L, (*cb)().c_str());
+    lua_pushstring(L, host->GetUserName().c_str());
     return 1;
 }
 
@@ -65,8 +65,8 @@ int SetTrayIcon(lua_State* L)
     // The main window ignores an empty name.
     AnsiString file;
     TextArg(L, 1, file);
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onSetTrayIcon, "SetTrayIcon"))
-        (*cb)(file);
+    if (ScriptHost* host = RunHost(L, "SetTrayIcon"))
+        host->SetTrayIcon(file);
     return 0;
 }
 
@@ -76,18 +76,18 @@ int ShowTrayNotifier(lua_State* L)
     if (!TextArg(L, 1, description) || !TextArg(L, 2, uri))
         return PushInteger(L, -1);
     const bool incoming = IntArg(L, 3) != 0;
-    auto cb = RunCallback(L, &ScriptCallbacks::onShowTrayNotifier, "ShowTrayNotifier");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "ShowTrayNotifier");
+    if (!host)
         return 0;
-    (*cb)(description, uri, incoming);
+    host->ShowTrayNotifier(description, uri, incoming);
     return PushInteger(L, 0);
 }
 
 int MainMenuShow(lua_State* L)
 {
     const bool show = IntArg(L, 1) != 0;
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onMainMenuShow, "MainMenuShow"))
-        (*cb)(show);
+    if (ScriptHost* host = RunHost(L, "MainMenuShow"))
+        host->MainMenuShow(show);
     return 0;
 }
 
@@ -95,8 +95,8 @@ int ApplicationClose(lua_State* L)
 {
     // The exit runs inside this call: it breaks every run, this one too,
     // and the program ends once the runs have returned.
-    if (auto cb = RunCallback(L, &ScriptCallbacks::onApplicationClose, "ApplicationClose"))
-        (*cb)();
+    if (ScriptHost* host = RunHost(L, "ApplicationClose"))
+        host->ApplicationClose();
     return 0;
 }
 
@@ -107,11 +107,11 @@ int UpdateSettings(lua_State* L)
         LOG("Lua error: missing parameter (json)\n");
         return 0;
     }
-    auto cb = RunCallback(L, &ScriptCallbacks::onUpdateSettings, "UpdateSettings");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "UpdateSettings");
+    if (!host)
         return 0;
     // 0 merged and applied, 2 not valid JSON, 1 reading failed otherwise.
-    return PushInteger(L, (*cb)(json));
+    return PushInteger(L, host->UpdateSettings(json));
 }
 
 int PluginSendMessageText(lua_State* L)
@@ -119,11 +119,11 @@ int PluginSendMessageText(lua_State* L)
     AnsiString dll, text;
     if (!TextArg(L, 1, dll) || !TextArg(L, 2, text))
         return PushInteger(L, -1);
-    auto cb = RunCallback(L, &ScriptCallbacks::onPluginSendMessageText, "PluginSendMessageText");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "PluginSendMessageText");
+    if (!host)
         return 0;
     // What the plugin made of it is its own business.
-    (*cb)(dll, text);
+    host->PluginSendMessageText(dll, text);
     return PushInteger(L, 0);
 }
 
@@ -133,10 +133,10 @@ int PluginEnable(lua_State* L)
     if (!TextArg(L, 1, dll))
         return PushInteger(L, -1);
     const bool enable = IntArg(L, 2) != 0;
-    auto cb = RunCallback(L, &ScriptCallbacks::onPluginEnable, "PluginEnable");
-    if (!cb)
+    ScriptHost* host = RunHost(L, "PluginEnable");
+    if (!host)
         return 0;
-    return PushInteger(L, (*cb)(dll, enable));
+    return PushInteger(L, host->PluginEnable(dll, enable));
 }
 
 }  // namespace ScriptFn

@@ -16,8 +16,8 @@ namespace {
 void Output(lua_State* L, const AnsiString& text)
 {
     ScriptExec* run = ScriptExec::FromLuaState(L);
-    if (run && run->Callbacks().onAddOutputText)
-        run->Callbacks().onAddOutputText(text);
+    if (run && run->Host())
+        run->Host()->AddOutputText(text);
 }
 
 bool BreakRequested(lua_State* L)

@@ -5,7 +5,7 @@
 #include "platform/AnsiString.h"
 
 // The few services of the main window that scripts reach outside the run's
-// callbacks: the contacts, the note pop-up, text messages and the status
+// host: the contacts, the note pop-up, text messages and the status
 // line. The main window sets them at start-up; a hook left empty makes the
 // script function log that the service is missing and return.
 struct ScriptServices

@@ -16,7 +16,7 @@
 #include "settings_ui/AudioDevicesList.h"
 #include "settings_ui/SettingsPage.h"
 
-TfrmSettings* frmSettings = nullptr;
+FormSlot<TfrmSettings> frmSettings;
 
 namespace {
 
@@ -176,13 +176,9 @@ void TfrmSettings::btnApplyClick()
         if (!page->ReadBack(tmpSettings))
             return;
     }
-    // The monitored contacts are the running program's, rebuilt from the
-    // buttons and carrying the states the poll stored while the window was
-    // open: the copy taken at show would bring back old states and, had the
-    // list changed meanwhile, a list that fits no button.
-    Settings result = tmpSettings;
-    result.uaConf.contacts = appSettings.uaConf.contacts;
-    appSettings = std::move(result);
+    // The states the engine reported while the window was open live beside
+    // the settings, so the copy is committed whole.
+    appSettings = tmpSettings;
     accept();
 }
 

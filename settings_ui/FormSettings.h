@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QDialog>
 
 #include <vector>
@@ -69,4 +70,4 @@ private:
     std::vector<SettingsPage*> readBackOrder;
 };
 
-extern TfrmSettings* frmSettings;
+extern FormSlot<TfrmSettings> frmSettings;

@@ -13,7 +13,7 @@
 #include "editor/ScEdit.h"
 #include "platform/Dialogs.h"
 
-TfrmSettingsPatch* frmSettingsPatch = nullptr;
+FormSlot<TfrmSettingsPatch> frmSettingsPatch;
 
 TfrmSettingsPatch::TfrmSettingsPatch(QWidget* owner) : QDialog(owner)
 {

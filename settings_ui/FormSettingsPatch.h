@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QDialog>
 
 #include <functional>
@@ -39,4 +40,4 @@ private:
     void showBox(const char* text);
 };
 
-extern TfrmSettingsPatch* frmSettingsPatch;
+extern FormSlot<TfrmSettingsPatch> frmSettingsPatch;

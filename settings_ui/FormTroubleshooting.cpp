@@ -14,7 +14,7 @@
 #include "settings_ui/Troubleshooting.h"
 #include "settings_ui/TroubleshootingItemsModel.h"
 
-TfrmTroubleshooting* frmTroubleshooting = nullptr;
+FormSlot<TfrmTroubleshooting> frmTroubleshooting;
 
 TfrmTroubleshooting::TfrmTroubleshooting(QWidget* parent) : QDialog(parent)
 {

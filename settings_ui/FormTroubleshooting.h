@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QDialog>
 
 class QLabel;
@@ -32,7 +33,7 @@ private:
     TroubleshootingItemsModel* model_ = nullptr;
 };
 
-extern TfrmTroubleshooting* frmTroubleshooting;
+extern FormSlot<TfrmTroubleshooting> frmTroubleshooting;
 
 // The main window's "Troubleshooting" command: runs the checks, then lists
 // the findings, or says "No issues detected" (information box titled with

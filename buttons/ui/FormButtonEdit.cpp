@@ -23,7 +23,7 @@
 #include "config/Colors.h"
 #include "settings_ui/AudioModuleLists.h"
 
-TfrmButtonEdit* frmButtonEdit = nullptr;
+FormSlot<TfrmButtonEdit> frmButtonEdit;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QDialog>
 
 #include <functional>
@@ -142,4 +143,4 @@ private:
 };
 
 // The one editor, created by the main window's start-up (or on first use).
-extern TfrmButtonEdit* frmButtonEdit;
+extern FormSlot<TfrmButtonEdit> frmButtonEdit;

@@ -10,7 +10,7 @@
 #include "contacts/ui/CsvToJson.h"
 #include "platform/Dialogs.h"
 
-TfrmContactCsvImport* frmContactCsvImport = nullptr;
+FormSlot<TfrmContactCsvImport> frmContactCsvImport;
 
 TfrmContactCsvImport::TfrmContactCsvImport(QWidget* parent)
     : CsvWizard(parent, "frmContactCsvImport", "Import contacts from CSV file")

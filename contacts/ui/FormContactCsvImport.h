@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include "contacts/ui/CsvWizard.h"
 
 class QCheckBox;
@@ -32,4 +33,4 @@ private:
     void Prepare(const AnsiString& fileName);
 };
 
-extern TfrmContactCsvImport* frmContactCsvImport;
+extern FormSlot<TfrmContactCsvImport> frmContactCsvImport;

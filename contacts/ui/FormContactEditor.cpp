@@ -16,7 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/UrlOpener.h"
 
-TfrmContactEditor* frmContactEditor = nullptr;
+FormSlot<TfrmContactEditor> frmContactEditor;
 
 namespace {
 
@@ -38,11 +38,6 @@ TfrmContactEditor::TfrmContactEditor(QWidget* parent) : QDialog(parent)
     setWindowTitle("Add/edit contact");
     buildControls();
     resize(434, 349);
-}
-
-TfrmContactEditor::~TfrmContactEditor()
-{
-    Unwatch();
 }
 
 void TfrmContactEditor::buildControls()
@@ -104,7 +99,7 @@ void TfrmContactEditor::Fill(Contacts::Entry& entry, bool noteInSeparateFile, Co
     entry_ = &entry;
     store_ = store;
     if (store_)
-        store_->addObserver(this);
+        storeWatch_ = connect(&store_->notifier, &ChangeNotifier::changed, this, [this] { StoreChanged(); });
     confirmed = false;
     edDescription->setText(Q(entry.description));
     edCompany->setText(Q(entry.company));
@@ -144,12 +139,11 @@ void TfrmContactEditor::Open(Contacts::Entry& entry, bool noteInSeparateFile, Co
 
 void TfrmContactEditor::Unwatch()
 {
-    if (store_)
-        store_->deleteObserver(this);
+    disconnect(storeWatch_);
     store_ = nullptr;
 }
 
-void TfrmContactEditor::update(Observable* /*subject*/, void* /*arg*/)
+void TfrmContactEditor::StoreChanged()
 {
     // The entry may be gone with the old list: close without touching it.
     entry_ = nullptr;

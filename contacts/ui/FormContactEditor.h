@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QDialog>
 
-#include "config/Observable.h"
 #include "contacts/Contacts.h"
 
 class QLineEdit;
@@ -11,13 +11,12 @@ class QToolButton;
 class LinkTextEdit;
 
 // The modal "Add/edit contact" dialog. It changes the entry it is given in
-// place; sorting, telling the store's observers and writing the file are the
+// place; sorting, telling the store's watchers and writing the file are the
 // caller's when `confirmed` is set after Start returns.
-class TfrmContactEditor : public QDialog, public Observer
+class TfrmContactEditor : public QDialog
 {
 public:
     explicit TfrmContactEditor(QWidget* parent = nullptr);
-    ~TfrmContactEditor() override;
 
     // Edits entry modally. When the entry lives in a store, pass the store:
     // a change of the store while the dialog is open (the file watch, a
@@ -31,7 +30,6 @@ public:
 
     bool confirmed = false;
 
-    void update(Observable* subject, void* arg) override;
     void done(int result) override;
 
     void btnApplyClick();
@@ -55,11 +53,14 @@ private:
     void buildControls();
     void Fill(Contacts::Entry& entry, bool noteInSeparateFile, Contacts* store);
     void Unwatch();
+    // The store changed under the open dialog.
+    void StoreChanged();
 
     Contacts::Entry* entry_ = nullptr;
     Contacts* store_ = nullptr;
+    QMetaObject::Connection storeWatch_;
     bool noteInSeparateFile_ = false;
     bool noteChanged_ = false;
 };
 
-extern TfrmContactEditor* frmContactEditor;
+extern FormSlot<TfrmContactEditor> frmContactEditor;

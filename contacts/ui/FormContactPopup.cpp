@@ -10,7 +10,7 @@
 #include "contacts/ui/NoteFile.h"
 #include "platform/Dialogs.h"
 
-TfrmContactPopup* frmContactPopup = nullptr;
+FormSlot<TfrmContactPopup> frmContactPopup;
 
 TfrmContactPopup::TfrmContactPopup(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include <QWidget>
 
 #include "contacts/Contacts.h"
@@ -67,4 +68,4 @@ private:
     AnsiString closedText_;
 };
 
-extern TfrmContactPopup* frmContactPopup;
+extern FormSlot<TfrmContactPopup> frmContactPopup;

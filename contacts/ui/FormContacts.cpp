@@ -56,13 +56,12 @@ TfrmContacts::TfrmContacts(QWidget* parent, CallClosure onCall, Contacts& contac
 {
     setObjectName("frmContacts");
     buildControls();
-    contacts_.addObserver(this);
+    connect(&contacts_.notifier, &ChangeNotifier::changed, this, [this] { FilterContacts(); });
     FilterContacts();
 }
 
 TfrmContacts::~TfrmContacts()
 {
-    contacts_.deleteObserver(this);
     // The view asks its model while it goes; the model reads this window,
     // which must still be whole then, not a bare QWidget being destroyed.
     delete lvContacts;
@@ -111,11 +110,6 @@ void TfrmContacts::ScaleColumnWidths(int percent)
 {
     for (int i = 0; i < model_->columnCount(); i++)
         lvContacts->setColumnWidth(i, lvContacts->columnWidth(i) * percent / 100);
-}
-
-void TfrmContacts::update(Observable* /*subject*/, void* /*arg*/)
-{
-    FilterContacts();
 }
 
 void TfrmContacts::FilterContacts()
@@ -180,7 +174,7 @@ void TfrmContacts::StoreChanged(bool sort)
 {
     if (sort)
         contacts_.Sort();
-    contacts_.notify(nullptr);
+    emit contacts_.notifier.changed();
     contacts_.Write();
 }
 

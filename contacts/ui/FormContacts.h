@@ -5,7 +5,6 @@
 #include <functional>
 #include <vector>
 
-#include "config/Observable.h"
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
 
@@ -18,7 +17,7 @@ class ContactsModel;
 // The phone book page of the main window: the contacts' descriptions,
 // narrowed by a filter, with calls, messages and the editor on the selected
 // contact. It follows the store and rebuilds its rows on every change.
-class TfrmContacts : public QWidget, public Observer
+class TfrmContacts : public QWidget
 {
 public:
     using CallClosure = std::function<void(const AnsiString& uri)>;
@@ -40,7 +39,6 @@ public:
     void SetFilterUsingNote(bool on) { filterUsingNote_ = on; }
     void SetStoreNoteInSeparateFile(bool on) { storeNoteInSeparateFile_ = on; }
 
-    void update(Observable* subject, void* arg) override;
     void FilterContacts();
 
     const std::vector<FilteredEntry>& Rows() const { return filtered_; }
@@ -65,7 +63,7 @@ private:
     void buildControls();
     // The selected row; nullptr when none.
     const FilteredEntry* SelectedRow() const;
-    // After a change: observers told, the file written; sorted unless deleting.
+    // After a change: watchers told, the file written; sorted unless deleting.
     void StoreChanged(bool sort);
 
     Contacts& contacts_;

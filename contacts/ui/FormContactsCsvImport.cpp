@@ -14,7 +14,7 @@
 
 #include "platform/Dialogs.h"
 
-TfrmContactsCsvImport* frmContactsCsvImport = nullptr;
+FormSlot<TfrmContactsCsvImport> frmContactsCsvImport;
 
 TfrmContactsCsvImport::TfrmContactsCsvImport(QWidget* parent)
     : CsvWizard(parent, "frmContactsCsvImport", "Import contacts from CSV file")
@@ -128,7 +128,7 @@ int TfrmContactsCsvImport::Generate()
     // them now: the room made above may have moved every entry, whether or
     // not a row was added, and the result box below keeps events running, so
     // a call or a script could reach a pointer into the old list.
-    contacts_->notify(nullptr);
+    emit contacts_->notifier.changed();
     char text[96];
     std::snprintf(text, sizeof text, "Added %d, skipped %d contact(s).", added, skipped);
     ShowBox(text, static_cast<int>(Dialogs::Icon::Information), false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/FormSlot.h"
 #include "contacts/Contacts.h"
 #include "contacts/ui/CsvWizard.h"
 
@@ -19,7 +20,7 @@ public:
     // Start without waiting: the wizard opens window-modal.
     void Open(const AnsiString& fileName, Contacts* store);
 
-    // Appends the rows and then tells the store's observers (even when
+    // Appends the rows and then tells the store's watchers (even when
     // every row was skipped: the list may have moved); 0, or 1 when a header
     // row was to be skipped from a file of fewer than two rows (nothing
     // added, nobody told).
@@ -43,4 +44,4 @@ private:
     Contacts* contacts_ = nullptr;
 };
 
-extern TfrmContactsCsvImport* frmContactsCsvImport;
+extern FormSlot<TfrmContactsCsvImport> frmContactsCsvImport;

@@ -117,12 +117,11 @@ TfrmHistory::TfrmHistory(QWidget* parent, HttpQueryClosure onHttpQuery, AddEditC
     setObjectName("frmHistory");
     setWindowTitle("History");
     buildControls();
-    history_.addObserver(this);
+    connect(&history_.notifier, &ChangeNotifier::changed, this, [this] { HistoryChanged(); });
 }
 
 TfrmHistory::~TfrmHistory()
 {
-    history_.deleteObserver(this);
     // The view asks its model while it goes; the model reads this window,
     // which must still be whole then, not a bare QWidget being destroyed.
     delete lvHistory;
@@ -196,7 +195,7 @@ void TfrmHistory::FilterHistory()
     model_->Reset();
 }
 
-void TfrmHistory::update(Observable* /*subject*/, void* /*arg*/)
+void TfrmHistory::HistoryChanged()
 {
     if (active_)
         FilterHistory();

@@ -5,7 +5,6 @@
 #include <functional>
 #include <vector>
 
-#include "config/Observable.h"
 #include "contacts/History.h"
 #include "contacts/ui/HistoryText.h"
 #include "platform/AnsiString.h"
@@ -20,7 +19,7 @@ class HistoryModel;
 // by a filter, with their details as hints and actions on the number. It
 // follows the history, but while its tab is hidden a change only marks the
 // rows stale; they are rebuilt once when the tab is shown again.
-class TfrmHistory : public QWidget, public Observer
+class TfrmHistory : public QWidget
 {
 public:
     using HttpQueryClosure = std::function<void(const AnsiString& uri)>;
@@ -55,8 +54,6 @@ public:
     bool showCodecNameInHint = true;
     bool ShowHint() const { return showHint_; }
 
-    void update(Observable* subject, void* arg) override;
-
     const std::vector<FilteredEntry>& Rows() const { return filtered_; }
     // The display rules as they stand now.
     HistoryDisplay Display() const;
@@ -74,6 +71,8 @@ public:
 
 private:
     void buildControls();
+    // The history changed: rebuild the rows now, or once the tab is shown.
+    void HistoryChanged();
     // The number of the selected row; false when no row is selected.
     bool SelectedNumber(AnsiString& number) const;
     void lvHistoryDblClick();

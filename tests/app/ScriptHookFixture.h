@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "tests/app/MainWindowFixture.h"
 
 // The main window (Base: MainWindowTest or one of its kind) with script
@@ -22,16 +22,12 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        currentCall.Reset();
-        trayIconFromScript = false;
         drain();
     }
     void TearDown() override
     {
         drain();
         Base::TearDown();
-        currentCall.Reset();
-        trayIconFromScript = false;
     }
 
     // A Lua function note(text) that appends one line to the file "seen".

@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/Globals.h"
 #include "engine/Ua.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/NamedChild.h"
 
 // The main window with the real engine on loopback: the window's own
 // start-up run starts the engine, its callbacks reach the window through the
@@ -25,8 +26,6 @@ protected:
     {
         MainWindowTest::SetUp();
         AlsaTestConfig::InstallEmpty();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         history.entries.clear();
         port = FreeSipPort();
         appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "", port);
@@ -36,15 +35,13 @@ protected:
         if (started)
             Ua::Instance()->Stop();
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
     }
     void start()
     {
         create();
         // A registration's text replaces the start report's "Initialized"
         // at once: every text the status bar shows is looked at.
-        QObject::connect(frmMain->StatusBar, &QStatusBar::messageChanged, frmMain,
+        QObject::connect(child<QStatusBar>(frmMain, "StatusBar"), &QStatusBar::messageChanged, frmMain,
                          [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
         started = true;

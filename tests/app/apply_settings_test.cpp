@@ -25,6 +25,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ protected:
 TEST_F(ApplySettingsTest, EmptyPatchChangesNothingAndWritesTheFile)
 {
     const Settings before = appSettings;
-    frmMain->miSettings->setEnabled(true);
+    child<QMenu>(frmMain, "miSettings")->setEnabled(true);
     EXPECT_EQ(frmMain->UpdateSettingsFromJson("{}"), 0);
     EXPECT_TRUE(configWritten());
     EXPECT_FALSE(restarting());
-    EXPECT_TRUE(frmMain->miSettings->isEnabled());
+    EXPECT_TRUE(child<QMenu>(frmMain, "miSettings")->isEnabled());
     EXPECT_TRUE(drain().empty());
     EXPECT_TRUE(appSettings.uaConf == before.uaConf);
     EXPECT_TRUE(appSettings.frmMain == before.frmMain);
@@ -109,11 +110,11 @@ TEST_F(ApplySettingsTest, AlwaysOnTopAloneRestartsNothing)
 
 TEST_F(ApplySettingsTest, MessageLoggingIsPushedWithoutARestart)
 {
-    frmMain->miSettings->setEnabled(true);
+    child<QMenu>(frmMain, "miSettings")->setEnabled(true);
     EXPECT_EQ(frmMain->UpdateSettingsFromJson("{\"uaConf\": {\"logMessages\": true}}"), 0);
     // The engine takes the switch by command; its configuration compares equal.
     EXPECT_FALSE(restarting());
-    EXPECT_TRUE(frmMain->miSettings->isEnabled());
+    EXPECT_TRUE(child<QMenu>(frmMain, "miSettings")->isEnabled());
     const std::vector<Command> cmds = drain();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].type, Command::SET_MSG_LOGGING);
@@ -122,7 +123,7 @@ TEST_F(ApplySettingsTest, MessageLoggingIsPushedWithoutARestart)
 
 TEST_F(ApplySettingsTest, TrayNotifierScaleComesBack)
 {
-    ASSERT_NE(frmTrayNotifier, nullptr);
+    ASSERT_NE(frmTrayNotifier.get(), nullptr);
     const QSize original = frmTrayNotifier->size();
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmTrayNotifier\": {\"ScalingPct\": 150}}"), 0);
     EXPECT_NEAR(frmTrayNotifier->width(), original.width() * 1.5, 1);
@@ -137,7 +138,7 @@ TEST_F(ApplySettingsTest, NewWindowHeightAppliesAtOnce)
     const int width = frmMain->width();
     ASSERT_NE(frmMain->height(), 480);
     // The menu rows beyond the first come on top of the height.
-    const int rows = frmMain->MainMenu->ExtraHeight();
+    const int rows = child<WrappingMenuBar>(frmMain, "MainMenu")->ExtraHeight();
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"AppHeight\": 480}}"), 0);
     EXPECT_EQ(frmMain->height(), 480 + rows);
     EXPECT_EQ(frmMain->width(), width);
@@ -151,9 +152,9 @@ TEST_F(ApplySettingsTest, NewWindowHeightAppliesAtOnce)
 TEST_F(ApplySettingsTest, HiddenMenusFollowTheSettings)
 {
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"HideTools\": true, \"HideHelp\": true}}"), 0);
-    EXPECT_FALSE(frmMain->miTools->menuAction()->isVisible());
-    EXPECT_FALSE(frmMain->miHelp->menuAction()->isVisible());
-    EXPECT_TRUE(frmMain->miView->menuAction()->isVisible());
+    EXPECT_FALSE(child<QMenu>(frmMain, "miTools")->menuAction()->isVisible());
+    EXPECT_FALSE(child<QMenu>(frmMain, "miHelp")->menuAction()->isVisible());
+    EXPECT_TRUE(child<QMenu>(frmMain, "miView")->menuAction()->isVisible());
 }
 
 TEST_F(ApplySettingsTest, NewRegistrarRestartsTheEngineWhichRegistersThere)
@@ -168,11 +169,11 @@ TEST_F(ApplySettingsTest, NewRegistrarRestartsTheEngineWhichRegistersThere)
     changed.uaConf = EngineHost::LoopbackConf("alice", k.HostPort(), "secret", 0);
     ASSERT_EQ(frmMain->UpdateSettingsFromJson(patchOf(changed)), 0);
     EXPECT_TRUE(restarting());
-    EXPECT_FALSE(frmMain->miSettings->isEnabled());
+    EXPECT_FALSE(child<QMenu>(frmMain, "miSettings")->isEnabled());
     EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << logged;
     // The start report enables the item again. Its "Initialized" text may
     // be gone already: the registration's own text follows at once.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frmMain->miSettings->isEnabled(); }, 30000)) << logged;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QMenu>(frmMain, "miSettings")->isEnabled(); }, 30000)) << logged;
     EXPECT_NE(ReadFileBytes(Paths::GetConfig()).find(k.HostPort()), std::string::npos);
 }
 

@@ -28,6 +28,7 @@
 #include "tests/app/SipWindowFixture.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Sipp.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -57,19 +58,19 @@ protected:
     // Calls target with the call button and waits for the answer.
     void callAndWaitConnected(const std::string& number)
     {
-        frmMain->cbCallURI->setEditText(QString::fromStdString(number));
-        QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+        child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString(number));
+        QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
     }
     void hangUpAndWaitClosed()
     {
         const size_t before = history.entries.size();
-        QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
     }
     QToolButton* dialButton(int tag) const
     {
-        for (QToolButton* b : frmMain->btnDial)
+        for (QToolButton* b : dialButtons(frmMain))
             if (b->property("Tag").toInt() == tag)
                 return b;
         return nullptr;
@@ -126,7 +127,7 @@ TEST_F(CallHandlingE2e, DialPadDigitGoesOutAsInfoInTheCall)
     // hang-up, so the BYE cannot overtake the digit.
     ASSERT_TRUE(waitLog(" INFO\r\nContent-Length: 0\r\n")) << logged;
     // In a call the digit is a tone, not a character of the number.
-    EXPECT_EQ(frmMain->cbCallURI->currentText().toStdString(), "bob");
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "bob");
     hangUpAndWaitClosed();
     // SIPp fails unless the INFO carried the key 5.
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
@@ -201,9 +202,9 @@ TEST_F(CallHandlingE2e, MessageWaitingFromTheRegistrarSetsTheTrayImage)
     Sipp notifier(o);
     EXPECT_EQ(0, notifier.Run()) << notifier.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() != appIcon; }, kWait)) << logged;
-    ASSERT_FALSE(frmMain->imgListIcons->images.empty());
+    ASSERT_FALSE(child<ImageList>(frmMain, "imgListIcons")->images.empty());
     EXPECT_EQ(frmMain->Tray()->Icon().pixmap(16).toImage(),
-              QIcon(frmMain->imgListIcons->images[0]).pixmap(16).toImage());
+              QIcon(child<ImageList>(frmMain, "imgListIcons")->images[0]).pixmap(16).toImage());
 }
 
 TEST_F(CallHandlingE2e, ConnectedCallIsRecordedUnderItsName)
@@ -228,7 +229,7 @@ TEST_F(CallHandlingE2e, ConnectedCallIsRecordedUnderItsName)
         << logged;
     // yyyymmdd_hhnnss, outgoing, the base64 of "abc".
     EXPECT_TRUE(std::regex_match(name, std::regex("20[0-9]{6}_[0-9]{6}_0_YWJj\\.wav"))) << name;
-    EXPECT_EQ(currentCall.recordFile, dir + "/" + name);
+    EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, dir + "/" + name);
     EXPECT_EQ(count("Record file: " + dir + "/" + name + "\n"), 1) << logged;
     hangUpAndWaitClosed();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
@@ -246,14 +247,14 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
     o.extra = {"-s", "alice", "-key", "name", "Evil;forged-desc;CONFIRMED"};
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text() == "Incoming call"; }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait))
         << logged;
     const std::string party = "sip:666@127.0.0.1:" + std::to_string(uac.Port());
-    EXPECT_EQ(frmMain->lbl2ndParty->text().toStdString(), party);
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text().toStdString(), "Evil;forged-desc;CONFIRMED");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndParty")->text().toStdString(), party);
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text().toStdString(), "Evil;forged-desc;CONFIRMED");
     EXPECT_EQ(readFile("myfile.txt"), party + ";Evil,forged-desc,CONFIRMED;Incoming call");
     const size_t before = history.entries.size();
-    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
 }
@@ -304,7 +305,7 @@ TEST_F(CallHandlingE2e, StatusFileIsNeverSeenHalfWrittenAndALinkThereIsReplaced)
         }
     });
     callAndWaitConnected("abc");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text() == "Connected, 00:02"; }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Connected, 00:02"; }, kWait))
         << logged;
     stop = true;
     reader.join();

@@ -13,6 +13,7 @@
 #include "tests/app/SipWindowFixture.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ TEST_F(CallHandlingSipTest, AutomaticRejectIsSeenAs486ByTheCaller)
     Sipp uac("uac_call_busy.xml", target(), {"-s", "alice"});
     ASSERT_TRUE(uac.Start()) << uac.Report();
     // The window handles the call while the caller waits for its answer.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1 && currentCall.uri.empty(); }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return history.entries.size() == 1 && frmMain->Session()->CurrentCall().uri.empty(); }, kWait))
         << logged;
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     EXPECT_EQ(history.entries[0].time, 0);
@@ -51,9 +53,9 @@ TEST_F(CallHandlingSipTest, CancelledCallLeavesOneMissedEntry)
     o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text() == "Incoming call"; }, kWait)) << logged;
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "Front desk");
-    EXPECT_TRUE(currentCall.ringStarted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait)) << logged;
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Front desk");
+    EXPECT_TRUE(frmMain->Session()->CurrentCall().ringStarted);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_TRUE(history.entries[0].incoming);
@@ -73,7 +75,7 @@ TEST_F(CallHandlingSipTest, AnswerAfterZeroWaitsForTheMinimumThenAnswers)
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(waitLog("Intercom/paging auto answer, answer-after = 0\n")) << logged;
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_GE(history.entries[0].time, 1);
@@ -117,10 +119,10 @@ TEST_F(CallHandlingSipTest, WrongPasswordShowsTheRegistrarsAnswer)
     appSettings.uaConf = EngineHost::LoopbackConf("alice", kamailio.HostPort(), "wrong", port);
     start();
     const std::string expected = "Error registering alice@" + kamailio.HostPort() + " (";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->StatusBar->currentMessage().toStdString().rfind(expected, 0) == 0; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString().rfind(expected, 0) == 0; },
                                 kWait))
-        << frmMain->StatusBar->currentMessage().toStdString() << "\n" << logged;
-    EXPECT_EQ(registrationState, Callback::REG_STATE_ERROR);
+        << statusText().toStdString() << "\n" << logged;
+    EXPECT_EQ(frmMain->Session()->RegistrationState(), Callback::REG_STATE_ERROR);
 }
 
 } // namespace

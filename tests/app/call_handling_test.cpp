@@ -19,8 +19,8 @@
 
 #include "app/AppStatus.h"
 #include "app/AutoAnswerDelay.h"
-#include "app/CallState.h"
-#include "app/CommandLine.h"
+#include "app/CallSession.h"
+#include "handover/CommandLine.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
@@ -31,6 +31,7 @@
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -53,16 +54,12 @@ protected:
         Callback drop;
         while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
         }
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         history.entries.clear();
         AppStatus::Clear();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         std::filesystem::current_path(oldDir);
     }
 
@@ -84,12 +81,13 @@ protected:
     }
     void waitTaken(int state)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.state == state && queueEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frmMain->Session()->CurrentCall().state == state && queueEmpty(); }, 5000));
     }
     static bool queueEmpty()
     {
         // The queue has no size query; the poll stopping shows it found none.
-        return !frmMain->tmrCallbackPoll->isActive() || currentCall.connected;
+        return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive() || frmMain->Session()->CurrentCall().connected;
     }
 
     std::filesystem::path oldDir;
@@ -134,13 +132,13 @@ TEST_F(CallHandlingTest, StatusTextReachesStatusBarAndTrayHintCutTo127)
     create();
     SetStatusText("Registered 8713@127.0.0.1");
     AppStatus::Set("plugin", 3, std::string(200, 'x'));
-    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Registered 8713@127.0.0.1");
+    EXPECT_EQ(statusText().toStdString(), "Registered 8713@127.0.0.1");
     const QString tip = frmMain->Tray()->ToolTip();
     EXPECT_EQ(tip.size(), 127);
     EXPECT_TRUE(tip.startsWith("Registered 8713@127.0.0.1\r\nxxx"));
     SetStatusText("");
     AppStatus::Set("plugin", 3, "");
-    EXPECT_TRUE(frmMain->StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(statusText().isEmpty());
     EXPECT_TRUE(frmMain->Tray()->ToolTip().isEmpty());
 }
 
@@ -194,30 +192,30 @@ TEST_F(CallHandlingTest, CallButtonMakesCallWithHeadersAndHangupStopsRing)
 {
     create();
     appSettings.Calls.ExtraHeaderLines = "X-Test: 1\r\n";
-    frmMain->cbCallURI->setEditText("  1234  ");
-    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("  1234  ");
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
     std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::CALL);
     EXPECT_EQ(sent[0].target, "1234");
     EXPECT_EQ(sent[0].extraHeaderLines, "X-Test: 1\r\n");
-    EXPECT_EQ(currentCall.uri, "1234");
+    EXPECT_EQ(frmMain->Session()->CurrentCall().uri, "1234");
 
     // Not idle: a second click makes no call.
-    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
     EXPECT_TRUE(drain().empty());
 
-    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     EXPECT_EQ(types(drain()), (std::vector<Command::type_e>{Command::HANGUP, Command::STOP_RING}));
-    EXPECT_TRUE(currentCall.disconnecting);
+    EXPECT_TRUE(frmMain->Session()->CurrentCall().disconnecting);
 }
 
 TEST_F(CallHandlingTest, PagingBlocksCallsAndAnswerWithoutCallOnlyLogs)
 {
     create();
-    pagingTxState.active = true;
-    frmMain->cbCallURI->setEditText("1234");
-    QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
+    frmMain->Session()->SetPagingTx(true);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("1234");
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
     EXPECT_TRUE(drain().empty());
     frmMain->Answer();
     EXPECT_TRUE(drain().empty());
@@ -229,10 +227,10 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     create();
     const QIcon appIcon = frmMain->Tray()->Icon();
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "<b>x</b>");
-    EXPECT_EQ(frmMain->lbl2ndParty->text(), "sip:200@127.0.0.1");
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "<b>x</b>");
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->textFormat(), Qt::PlainText);
-    EXPECT_EQ(frmMain->lblCallState->text(), "Incoming call");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndParty")->text(), "sip:200@127.0.0.1");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "<b>x</b>");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(callStateText(), "Incoming call");
     EXPECT_EQ(readFile("myfile.txt"), "sip:200@127.0.0.1;<b>x</b>;Incoming call");
     std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
@@ -246,11 +244,11 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
     EXPECT_EQ(history.entries[0].time, 0);
     EXPECT_EQ(history.entries[0].uri, "200");
     EXPECT_EQ(readFile("myfile.txt"), ";;Request Terminated");
-    EXPECT_EQ(frmMain->lblCallState->text(), "Request Terminated");
-    EXPECT_TRUE(frmMain->tmrClearCallState->isActive());
-    EXPECT_EQ(frmMain->tmrClearCallState->interval(), 8000);
+    EXPECT_EQ(callStateText(), "Request Terminated");
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrClearCallState")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrClearCallState")->interval(), 8000);
     EXPECT_FALSE(frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey());
-    EXPECT_TRUE(currentCall.uri.empty());
+    EXPECT_TRUE(frmMain->Session()->CurrentCall().uri.empty());
 
     // Showing the window means the user saw it.
     frmMain->show();
@@ -262,11 +260,11 @@ TEST_F(CallHandlingTest, IncomingCallHungUpLocallyIsNotMissed)
     create();
     const qint64 appIcon = frmMain->Tray()->Icon().cacheKey();
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1");
-    QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     EXPECT_EQ(frmMain->Tray()->Icon().cacheKey(), appIcon);
-    EXPECT_TRUE(frmMain->lblCallState->text().isEmpty());
-    EXPECT_FALSE(frmMain->tmrClearCallState->isActive());
+    EXPECT_TRUE(callStateText().isEmpty());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrClearCallState")->isActive());
     EXPECT_EQ(readFile("myfile.txt"), ";;");
 }
 
@@ -289,7 +287,7 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     EXPECT_EQ(count("Record file: "), 1);
 
     // The running time shows once a second while the call lasts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text().startsWith("Connected, 00:0"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText().startsWith("Connected, 00:0"); }, 5000));
     EXPECT_EQ(readFile("myfile.txt").substr(0, 19), "abc;;Connected, 00:");
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     ASSERT_EQ(history.entries.size(), 1u);
@@ -297,7 +295,7 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     EXPECT_EQ(history.entries[0].uri, "abc");
     EXPECT_GE(history.entries[0].time, 1);
     EXPECT_EQ(history.entries[0].codecName, "PCMU");
-    EXPECT_EQ(currentCall.recordFile, sent[0].target);
+    EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, sent[0].target);
 }
 
 TEST_F(CallHandlingTest, ImmediateAutoRejectRingsNotAndEmptiesTheState)
@@ -310,7 +308,7 @@ TEST_F(CallHandlingTest, ImmediateAutoRejectRingsNotAndEmptiesTheState)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::HANGUP);
     EXPECT_EQ(sent[0].sipCode, 486);
-    EXPECT_TRUE(frmMain->lblCallState->text().isEmpty());
+    EXPECT_TRUE(callStateText().isEmpty());
 }
 
 TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
@@ -321,12 +319,12 @@ TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
     snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod, sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s",
              "nullaudio");
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "", 0, 0);
-    EXPECT_TRUE(frmMain->tmrAutoAnswer->isActive());
-    EXPECT_EQ(frmMain->tmrAutoAnswer->interval(), 1500);
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrAutoAnswer")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrAutoAnswer")->interval(), 1500);
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
     drain();
     // The timer's own tick answers.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->tmrAutoAnswer->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QTimer>(frmMain, "tmrAutoAnswer")->isActive(); }, 5000));
     std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::ANSWER);
@@ -334,7 +332,7 @@ TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
 
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "", 0, 4294968);
-    EXPECT_EQ(frmMain->tmrAutoAnswer->interval(), 2147483647);
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrAutoAnswer")->interval(), 2147483647);
 }
 
 TEST_F(CallHandlingTest, StatusFileReplacesALinkInsteadOfWritingThroughIt)
@@ -389,9 +387,9 @@ TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
     };
     for (const Case& c : cases) {
         CallbackQueue::Instance()->ChangeRegState(0, c.state, c.reason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->StatusBar->currentMessage().toStdString() == c.text; }, 5000))
-            << c.text << " got " << frmMain->StatusBar->currentMessage().toStdString();
-        EXPECT_EQ(registrationState, c.state);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString() == c.text; }, 5000))
+            << c.text << " got " << statusText().toStdString();
+        EXPECT_EQ(frmMain->Session()->RegistrationState(), c.state);
     }
 }
 
@@ -451,15 +449,15 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
             // own once-only rule may keep it from running again.
             commandLine.action = CommandLine::Action::CALL;
             commandLine.target = "201";
-            frmMain->StatusBar->clearMessage();
+            child<QStatusBar>(frmMain, "StatusBar")->clearMessage();
             report();
             // Every one of these reports sets a status text once it is taken.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->StatusBar->currentMessage().isEmpty(); }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !statusText().isEmpty(); }, 5000))
                 << c.name;
             for (const Command& cmd : drain())
                 if (cmd.type == Command::CALL && cmd.target == "201")
                     calls++;
-            currentCall.Reset();
+            frmMain->Session()->CurrentCall().Reset();
         }
         EXPECT_EQ(calls, c.calls) << c.name;
         commandLine.action = CommandLine::Action::NONE;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/Globals.h"
 #include "app/ProgramStart.h"
 #include "contacts/History.h"
@@ -34,7 +34,6 @@ protected:
         // The status file lands in the current folder.
         oldDir = std::filesystem::current_path();
         std::filesystem::current_path(profile.path());
-        currentCall.Reset();
         history.entries.clear();
         create();
         drain();
@@ -48,7 +47,6 @@ protected:
     {
         ProgramStart::SetUrlOpener(nullptr);
         MainWindowTest::TearDown();
-        currentCall.Reset();
         history.entries.clear();
         drain();
         std::filesystem::current_path(oldDir);
@@ -59,7 +57,7 @@ protected:
     {
         CallbackQueue::Instance()->ChangeCallState(state, "sip:200@127.0.0.1", "", 0, -1, "", accessUrl,
                                                    accessUrlMode, "", "", "PCMU");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.state == state; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().state == state; }, 5000));
     }
 
     std::vector<std::string> opened;
@@ -119,7 +117,7 @@ TEST_P(AccessUrlOnCall, OpensAsTheModesSayAndOnlyAsAWebUrl)
     const AccessUrlCase& c = GetParam();
     appSettings.SipAccessUrl.AccessMode = c.mode;
     push(Callback::CALL_STATE_INCOMING, c.url, c.urlMode);
-    EXPECT_EQ(currentCall.accessUrl, c.url);
+    EXPECT_EQ(frmMain->Session()->CurrentCall().accessUrl, c.url);
     EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
     push(Callback::CALL_STATE_ESTABLISHED);
     EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);

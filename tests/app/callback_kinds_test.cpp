@@ -17,14 +17,16 @@
 #include <string>
 
 #include "app/Application.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/FormMessage.h"
 #include "app/SimpleMessages.h"
 #include "app/TrayIcon.h"
+#include "buttons/ProgrammableButtons.h"
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -34,10 +36,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
-        recorderState = RecorderState();
-        audioErrorCount = 0;
         create();
         appSettings.uaConf.contacts.resize(1);
     }
@@ -46,8 +44,6 @@ protected:
         SimpleMessages::CloseAll();
         UaCustomRequests::Clear();
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         drain();
     }
 
@@ -57,16 +53,14 @@ protected:
     {
         std::ostringstream s;
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
-        s << callState() << "|" << pagingTxState.active << "|" << audioErrorCount << "|" << recorderState.id << ","
-          << recorderState.state << "|" << currentCall.initialRxInvite << "|" << frmMain->Tray()->Icon().cacheKey()
-          << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|" << (request && request->haveReply) << "|"
-          << SimpleMessages::CountWindows() << "|" << logged;
+        const CallSession* session = frmMain->Session();
+        s << callState() << "|" << session->PagingTx().active << "|" << session->AudioErrorCount() << "|"
+          << session->Recorder().id << "," << session->Recorder().state << "|" << session->CurrentCall().initialRxInvite
+          << "|" << frmMain->Tray()->Icon().cacheKey() << "|" << programmableButtons.dialogInfoStates.Get(0) << "|"
+          << (request && request->haveReply) << "|" << SimpleMessages::CountWindows() << "|" << logged;
         return s.str();
     }
-    static std::string callState()
-    {
-        return frmMain->findChild<QLabel*>("lblCallState")->text().toStdString();
-    }
+    static std::string callState() { return callStateText().toStdString(); }
     // Whether the tray shows the notification icon (the first of the
     // window's icon list) instead of the program's own.
     static bool trayNotifies()
@@ -79,21 +73,25 @@ protected:
                shown != Application::Icon().pixmap(16).toImage();
     }
     // The state the cases below start from: no paging, no recorder, no
-    // audio error, no call, the contact idle, the tray without notification.
+    // call, no dialog state reported for the contact, the tray without
+    // notification. The audio error count only grows: the cases read it
+    // against audioErrorsBefore.
     void resetReportedState()
     {
-        pagingTxState = PagingTxState();
-        recorderState = RecorderState();
-        audioErrorCount = 0;
-        currentCall.Reset();
-        appSettings.uaConf.contacts[0].dialogInfoState = 0;
-        frmMain->findChild<QLabel*>("lblCallState")->clear();
+        CallSession* session = frmMain->Session();
+        session->SetPagingTx(false);
+        session->SetRecorderState(RecorderState().id, RecorderState().state);
+        audioErrorsBefore = session->AudioErrorCount();
+        session->CurrentCall().Reset();
+        programmableButtons.dialogInfoStates.Clear();
+        session->SetStateText("");
         Callback noMessages;
         noMessages.type = Callback::MWI_STATE;
         frmMain->DispatchCallback(noMessages);
         drain();
         logged.clear();
     }
+    static inline int audioErrorsBefore = 0;
 };
 
 // Each report does what its kind is for, seen where it shows: the contact's
@@ -128,7 +126,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              cb.contactId = 0;
              cb.dlgInfoState = 2;
          },
-         [] { EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 2); }, false},
+         [] { EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 2); }, false},
         {"dialog info of a contact gone", Callback::DLG_INFO_STATE,
          [](Callback& cb) {
              cb.contactId = 1;
@@ -136,7 +134,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
          },
          [] {
              EXPECT_EQ(appSettings.uaConf.contacts.size(), 1u);
-             EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 0);
+             EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), -1);
          },
          true},
         {"dialog info of a negative contact", Callback::DLG_INFO_STATE,
@@ -144,7 +142,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              cb.contactId = -1;
              cb.dlgInfoState = 1;
          },
-         [] { EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 0); }, true},
+         [] { EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), -1); }, true},
         {"message waiting", Callback::MWI_STATE, [](Callback& cb) { cb.mwiNew = 1; },
          [] { EXPECT_TRUE(trayNotifies()); }, false},
         {"presence of a contact gone", Callback::PRESENCE_STATE,
@@ -155,21 +153,20 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
          nothing, true},
         {"paging", Callback::PAGING_TX_STATE, [](Callback& cb) { cb.pagingTxActive = true; },
          [] {
-             EXPECT_TRUE(pagingTxState.active);
-             EXPECT_EQ(pagingTxState.state, 1);
+             EXPECT_TRUE(frmMain->Session()->PagingTx().active);
+             EXPECT_EQ(frmMain->Session()->PagingTx().state, 1);
              EXPECT_EQ(callState(), "Streaming...");
          },
          false},
         {"paging ended", Callback::PAGING_TX_STATE,
          [](Callback& cb) {
-             pagingTxState.active = true;
-             pagingTxState.state = 1;
-             frmMain->findChild<QLabel*>("lblCallState")->setText("Streaming...");
+             frmMain->Session()->SetPagingTx(true);
+             frmMain->Session()->SetStateText("Streaming...");
              cb.pagingTxActive = false;
          },
          [] {
-             EXPECT_FALSE(pagingTxState.active);
-             EXPECT_EQ(pagingTxState.state, 0);
+             EXPECT_FALSE(frmMain->Session()->PagingTx().active);
+             EXPECT_EQ(frmMain->Session()->PagingTx().state, 0);
              EXPECT_EQ(callState(), "");
          },
          false},
@@ -183,12 +180,12 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
          },
          [] {
              EXPECT_FALSE(trayNotifies());
-             EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 0);
+             EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), -1);
          },
          true},
         {"initial invite", Callback::CALL_INITIAL_RX_INVITE, [](Callback& cb) { cb.initialRxInvite = "INVITE x"; },
-         [] { EXPECT_EQ(currentCall.initialRxInvite, "INVITE x"); }, false},
-        {"audio error", Callback::AUDIO_ERROR, [](Callback&) {}, [] { EXPECT_EQ(audioErrorCount, 1); }, false},
+         [] { EXPECT_EQ(frmMain->Session()->CurrentCall().initialRxInvite, "INVITE x"); }, false},
+        {"audio error", Callback::AUDIO_ERROR, [](Callback&) {}, [] { EXPECT_EQ(frmMain->Session()->AudioErrorCount(), audioErrorsBefore + 1); }, false},
         {"custom request reply", Callback::CUSTOM_REQUEST_STATUS,
          [uid](Callback& cb) {
              cb.requestUid = uid;
@@ -233,8 +230,8 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              cb.recorderState = 1;
          },
          [] {
-             EXPECT_EQ(recorderState.id, 4);
-             EXPECT_EQ(recorderState.state, 1);
+             EXPECT_EQ(frmMain->Session()->Recorder().id, 4);
+             EXPECT_EQ(frmMain->Session()->Recorder().state, 1);
          },
          false},
         {"above the last kind", 17,
@@ -243,7 +240,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              cb.mwiNew = 3;
          },
          [] {
-             EXPECT_FALSE(pagingTxState.active);
+             EXPECT_FALSE(frmMain->Session()->PagingTx().active);
              EXPECT_FALSE(trayNotifies());
          },
          true},
@@ -252,7 +249,7 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              cb.recorderId = 9;
              cb.recorderState = 2;
          },
-         [] { EXPECT_EQ(recorderState.id, -1); }, true},
+         [] { EXPECT_EQ(frmMain->Session()->Recorder().id, -1); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,8 +270,8 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
 // with what the window pushes to the engine and what it shows.
 TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
 {
-    frmMain->trbarSoftvolMic->setValue(100);
-    frmMain->trbarSoftvolSpeaker->setValue(150);
+    child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(100);
+    child<QSlider>(frmMain, "trbarSoftvolSpeaker")->setValue(150);
     drain();
     std::ofstream(profile.file("pluck.wav")) << "x";
     struct Case
@@ -315,14 +312,14 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         {"talk answers when allowed",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
-             currentCall.incoming = true;
+             frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = true;
          },
          {"ANSWER"}, nullptr, nullptr},
         {"talk is only logged otherwise",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
-             currentCall.incoming = true;
+             frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = false;
          },
          {}, nullptr, "Ignoring \"Event: talk\" (enable in configuration)\n"},
@@ -355,8 +352,8 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.Reset();
-        frmMain->miSettings->setEnabled(false);
+        frmMain->Session()->CurrentCall().Reset();
+        child<QMenu>(frmMain, "miSettings")->setEnabled(false);
         logged.clear();
         Callback cb;
         c.setUp(cb);
@@ -372,9 +369,9 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         }
         EXPECT_EQ(commands, c.commands);
         if (c.status) {
-            EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), c.status);
+            EXPECT_EQ(statusText().toStdString(), c.status);
             // A start that failed leaves the menu as it was.
-            EXPECT_EQ(frmMain->miSettings->isEnabled(), cb.appState != Callback::APP_START_FAILED);
+            EXPECT_EQ(child<QMenu>(frmMain, "miSettings")->isEnabled(), cb.appState != Callback::APP_START_FAILED);
         }
         if (c.logLine) {
             EXPECT_EQ(count(c.logLine), 1) << logged;

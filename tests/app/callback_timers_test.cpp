@@ -14,10 +14,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "config/WholeFile.h"
 #include "engine/queues/CallbackQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -32,13 +33,11 @@ protected:
         Callback drop;
         while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
         }
-        currentCall.Reset();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
         drain();
-        currentCall.Reset();
         std::filesystem::current_path(oldDir);
     }
 
@@ -51,11 +50,11 @@ protected:
             n += t->isActive() && t->interval() <= 10;
         return n;
     }
-    static bool pollIdle() { return !frmMain->tmrCallbackPoll->isActive(); }
+    static bool pollIdle() { return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive(); }
     void pushState(Callback::ua_state_e state)
     {
         CallbackQueue::Instance()->ChangeCallState(state, "abc", "", 0, -1, "", "", -1, "", "", "PCMU");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.state == state; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().state == state; }, 5000));
     }
     static std::string statusFile()
     {
@@ -75,7 +74,7 @@ TEST_F(CallbackTimersTest, ConnectedCallTicksOnceASecondOnlyWhileConnected)
     drain();
     pushState(Callback::CALL_STATE_OUTGOING);
     pushState(Callback::CALL_STATE_ESTABLISHED);
-    ASSERT_TRUE(currentCall.connected);
+    ASSERT_TRUE(frmMain->Session()->CurrentCall().connected);
 
     // Nothing waits: the poll is idle for the whole call.
     EXPECT_TRUE(pollIdle());
@@ -87,8 +86,8 @@ TEST_F(CallbackTimersTest, ConnectedCallTicksOnceASecondOnlyWhileConnected)
     EXPECT_FALSE(callTime->isSingleShot());
 
     // The label and the status file as they always read.
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->lblCallState->text() == "Connected, 00:01"; }, 5000))
-        << frmMain->lblCallState->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return callStateText() == "Connected, 00:01"; }, 5000))
+        << callStateText().toStdString();
     EXPECT_EQ(statusFile(), "abc;;Connected, 00:01");
     EXPECT_TRUE(pollIdle());
 

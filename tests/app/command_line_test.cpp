@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "handover/CommandLine.h"
 #include "config/Settings.h"
 
 namespace {

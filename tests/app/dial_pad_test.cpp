@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/app/MainWindowFixture.h"
-
-AnsiString RecordingFileName(const AnsiString& folder, const QDateTime& when, bool incoming, const AnsiString& peer);
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -36,8 +36,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         std::filesystem::create_directory(profile.file("scripts"));
         std::ofstream(profile.file("scripts/dial.lua")) << kHookScript;
         appSettings.Scripts.OnDial = "dial.lua";
@@ -47,8 +45,6 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
     }
 
     // The commands pushed since the last call, as short texts: "CALL 123",
@@ -70,11 +66,11 @@ protected:
         }
         return out;
     }
-    QLineEdit* box() const { return frmMain->cbCallURI->lineEdit(); }
-    std::string text() const { return frmMain->cbCallURI->currentText().toStdString(); }
+    QLineEdit* box() const { return child<QComboBox>(frmMain, "cbCallURI")->lineEdit(); }
+    std::string text() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
     QToolButton* dialButton(int tag) const
     {
-        for (QToolButton* b : frmMain->btnDial)
+        for (QToolButton* b : dialButtons(frmMain))
             if (b->property("Tag").toInt() == tag)
                 return b;
         return nullptr;
@@ -107,12 +103,13 @@ TEST_F(DialPadTest, KeysInTheNumberBoxCallSendTonesAndRunTheHookInThatOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.Reset();
-        currentCall.connected = c.connected;
+        Call& call = frmMain->Session()->CurrentCall();
+        call.Reset();
+        call.connected = c.connected;
         if (c.connected)
-            currentCall.uri = "sip:200@127.0.0.1";
+            call.uri = "sip:200@127.0.0.1";
         appSettings.frmMain.NoBeepOnEnterKey = c.noBeep;
-        frmMain->cbCallURI->setEditText(c.before);
+        child<QComboBox>(frmMain, "cbCallURI")->setEditText(c.before);
         box()->end(false);
         if (c.key == 'a' || c.key == 'e')
             QTest::keyClick(box(), static_cast<char>(c.key));
@@ -128,7 +125,7 @@ TEST_F(DialPadTest, KeysInTheNumberBoxCallSendTonesAndRunTheHookInThatOrder)
 TEST_F(DialPadTest, DialPadButtonsTypeWhileIdleAndSendTonesInACall)
 {
     const char* const keys = "0123456789*#";
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (int tag = 0; tag <= 11; tag++) {
         QToolButton* b = dialButton(tag);
         ASSERT_NE(b, nullptr) << tag;
@@ -137,8 +134,8 @@ TEST_F(DialPadTest, DialPadButtonsTypeWhileIdleAndSendTonesInACall)
     }
     EXPECT_EQ(text(), keys);
 
-    currentCall.connected = true;
-    currentCall.uri = "sip:200@127.0.0.1";
+    frmMain->Session()->CurrentCall().connected = true;
+    frmMain->Session()->CurrentCall().uri = "sip:200@127.0.0.1";
     QTest::mouseClick(dialButton(11), Qt::LeftButton);
     EXPECT_EQ(drain(), (Strings{"DIGIT #", "HOOK 35"}));
     EXPECT_EQ(text(), keys);
@@ -146,7 +143,7 @@ TEST_F(DialPadTest, DialPadButtonsTypeWhileIdleAndSendTonesInACall)
 
 TEST_F(DialPadTest, RIsIgnoredWhileIdleAndSentInACall)
 {
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     frmMain->DialString("r1a");
     EXPECT_EQ(text(), "1A");
     // A button tagged 16 dials "R": nothing to type while idle.
@@ -156,7 +153,7 @@ TEST_F(DialPadTest, RIsIgnoredWhileIdleAndSentInACall)
     EXPECT_EQ(text(), "1A");
     EXPECT_EQ(drain(), Strings{"HOOK 82"});
 
-    currentCall.progress = true;
+    frmMain->Session()->CurrentCall().progress = true;
     frmMain->DialString("r");
     QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(drain(), (Strings{"DIGIT R", "DIGIT R", "HOOK 82"}));
@@ -166,16 +163,16 @@ TEST_F(DialPadTest, RIsIgnoredWhileIdleAndSentInACall)
 
 TEST_F(DialPadTest, HoldingBackspaceRepeatsUntilReleased)
 {
-    frmMain->cbCallURI->setEditText("123456789");
-    QTest::mousePress(frmMain->btnBackspace, Qt::LeftButton);
-    EXPECT_TRUE(frmMain->tmrBackspace->isActive());
-    EXPECT_EQ(frmMain->tmrBackspace->interval(), 166);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("123456789");
+    QTest::mousePress(child<QToolButton>(frmMain, "btnBackspace"), Qt::LeftButton);
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrBackspace")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrBackspace")->interval(), 166);
     ASSERT_TRUE(QTest::qWaitFor([&] { return text().size() <= 6; }, 5000)) << text();
-    QTest::mouseRelease(frmMain->btnBackspace, Qt::LeftButton);
-    EXPECT_FALSE(frmMain->tmrBackspace->isActive());
+    QTest::mouseRelease(child<QToolButton>(frmMain, "btnBackspace"), Qt::LeftButton);
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrBackspace")->isActive());
 
-    frmMain->cbCallURI->setEditText("");
-    QTest::mouseClick(frmMain->btnBackspace, Qt::LeftButton);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnBackspace"), Qt::LeftButton);
     EXPECT_EQ(text(), "");
 }
 
@@ -204,7 +201,7 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
 {
     UaConf::RecordingCfg& rec = appSettings.uaConf.recording;
     rec.enabled = true;
-    currentCall.uri = "abc";
+    frmMain->Session()->CurrentCall().uri = "abc";
     const std::string custom = profile.file("custom");
     struct Case
     {
@@ -221,8 +218,8 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.recording = 0;
-        currentCall.recordFile.clear();
+        frmMain->Session()->CurrentCall().recording = 0;
+        frmMain->Session()->CurrentCall().recordFile.clear();
         rec.recDir = c.dir;
         rec.customRecDir = c.customDir;
         logged.clear();
@@ -230,7 +227,7 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
         const Strings sent = drain();
         if (c.folder.empty()) {
             EXPECT_TRUE(sent.empty());
-            EXPECT_EQ(currentCall.recording, 0);
+            EXPECT_EQ(frmMain->Session()->CurrentCall().recording, 0);
             EXPECT_EQ(logged, "");
             continue;
         }
@@ -239,7 +236,7 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
         EXPECT_EQ(path.rfind(c.folder, 0), 0u) << path;
         EXPECT_EQ(path.substr(c.folder.size() + 15), "_0_YWJj.wav") << path;
         EXPECT_TRUE(std::filesystem::is_directory(c.folder));
-        EXPECT_EQ(currentCall.recordFile, path);
+        EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, path);
         // Resuming pushes RECORD again without a second log line.
         frmMain->StartRecording();
         EXPECT_EQ(drain().size(), 1u);

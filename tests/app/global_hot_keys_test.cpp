@@ -18,6 +18,7 @@
 #include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/Xvfb.h"
+#include "tests/support/NamedChild.h"
 
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(GlobalHotKeysX11, PressedKeyRunsItsActionEachTime)
     frmMain->ClickProgrammableButton(7);
     peer->Tap({"Control_L", "Alt_L", "a"});
     ASSERT_TRUE(waitForClick(15));
-    EXPECT_FALSE(frmMain->tmrAntirepeat->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrAntirepeat")->isActive());
 }
 
 TEST_F(GlobalHotKeysX11, KeyAnotherClientHoldsIsOneFailure)

@@ -12,8 +12,9 @@
 
 #include <string>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -77,7 +78,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        currentCall.Reset();
         create();
         for (const LocalKeyCase& c : kCases) {
             if (!c.keyName)
@@ -93,13 +93,13 @@ protected:
         frmMain->show();
         frmMain->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
-        frmMain->cbCallURI->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == frmMain->cbCallURI; }, 5000));
+        QComboBox* number = child<QComboBox>(frmMain, "cbCallURI");
+        number->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([number] { return QApplication::focusWidget() == number; }, 5000));
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        currentCall.Reset();
         drain();
     }
 };
@@ -114,24 +114,24 @@ TEST_F(LocalHotKeysTest, EveryKeyReachesItsBindingWhileTheNumberBoxHasTheFocus)
         EXPECT_EQ(frmMain->LastProgrammableBtnClick(), c.binding < 0 ? 7 : kFirstId + c.binding)
             << name << " key " << std::hex << c.key << " modifiers " << c.modifiers.toInt();
         // Forget the key, as a second later.
-        frmMain->tmrAntirepeat->setInterval(0);
-        frmMain->tmrAntirepeat->start();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain->tmrAntirepeat->isActive(); }, 5000));
-        frmMain->tmrAntirepeat->setInterval(1000);
+        child<QTimer>(frmMain, "tmrAntirepeat")->setInterval(0);
+        child<QTimer>(frmMain, "tmrAntirepeat")->start();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !child<QTimer>(frmMain, "tmrAntirepeat")->isActive(); }, 5000));
+        child<QTimer>(frmMain, "tmrAntirepeat")->setInterval(1000);
     }
 }
 
 TEST_F(LocalHotKeysTest, TheKeyStillReachesTheBox)
 {
-    frmMain->cbCallURI->clearEditText();
+    child<QComboBox>(frmMain, "cbCallURI")->clearEditText();
     frmMain->ClickProgrammableButton(7);
-    QTest::keyClicks(frmMain->cbCallURI, "5");
-    EXPECT_EQ(frmMain->cbCallURI->currentText(), "5");
+    QTest::keyClicks(child<QComboBox>(frmMain, "cbCallURI"), "5");
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText(), "5");
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), kFirstId + 1);
     // Within the anti-repeat time the same key only types.
     frmMain->ClickProgrammableButton(7);
-    QTest::keyClicks(frmMain->cbCallURI, "5");
-    EXPECT_EQ(frmMain->cbCallURI->currentText(), "55");
+    QTest::keyClicks(child<QComboBox>(frmMain, "cbCallURI"), "5");
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText(), "55");
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 7);
 }
 

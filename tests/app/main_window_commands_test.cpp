@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/Globals.h"
 #include "app/ProgramStart.h"
 #include "contacts/History.h"
@@ -26,8 +26,6 @@ protected:
         MainWindowTest::SetUp();
         create();
         drain();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         history.entries.clear();
         ProgramStart::SetUrlOpener([this](const QUrl& url) {
             opened.push_back(url.toString(QUrl::FullyEncoded).toStdString());
@@ -37,8 +35,6 @@ protected:
     void TearDown() override
     {
         ProgramStart::SetUrlOpener(nullptr);
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         history.entries.clear();
         drain();
         MainWindowTest::TearDown();
@@ -79,7 +75,7 @@ TEST_F(MainWindowCommands, RedialCallsTheNewestOutgoingEntryOnlyWhenIdle)
     frmMain->RedialLast();
     EXPECT_TRUE(calls().empty());
 
-    currentCall.Reset();
+    frmMain->Session()->CurrentCall().Reset();
     historyOf({{"sip:in@h", true}});
     frmMain->RedialLast();
     EXPECT_TRUE(calls().empty());
@@ -101,8 +97,8 @@ TEST_P(HttpQueryForCall, OpensTheQueryOfTheRightNumber)
 {
     const HttpQueryCase& c = GetParam();
     appSettings.HttpQuery.Url = "https://q.example/?n=[number]&again=[number]";
-    currentCall.uri = c.callUri;
-    currentCall.incoming = c.callIncoming;
+    frmMain->Session()->CurrentCall().uri = c.callUri;
+    frmMain->Session()->CurrentCall().incoming = c.callIncoming;
     history.entries.clear();
     for (const auto& [uri, incoming] : c.history) {
         History::Entry e;
@@ -138,13 +134,13 @@ TEST_F(MainWindowCommands, HttpQueryTemplateThatIsNoWebUrlOpensNothing)
 
 TEST_F(MainWindowCommands, AccessUrlFromTheNetworkOpensOnlyAsAWebUrl)
 {
-    currentCall.uri = "sip:1@h";
+    frmMain->Session()->CurrentCall().uri = "sip:1@h";
     for (const char* url : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:x"}) {
-        currentCall.accessUrl = url;
+        frmMain->Session()->CurrentCall().accessUrl = url;
         frmMain->OpenAccessUrl();
     }
     EXPECT_TRUE(opened.empty());
-    currentCall.accessUrl = "https://crm.example/card?id=1";
+    frmMain->Session()->CurrentCall().accessUrl = "https://crm.example/card?id=1";
     frmMain->OpenAccessUrl();
     EXPECT_EQ(opened, std::vector<std::string>{"https://crm.example/card?id=1"});
 }
@@ -157,7 +153,7 @@ TEST_F(MainWindowCommands, ProgramGetsTheCallsNumberInOneArgument)
                                            ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n"));
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     historyOf({{"sip:old@h", false}});
-    currentCall.uri = "sip:1 2;$(id)@h";
+    frmMain->Session()->CurrentCall().uri = "sip:1 2;$(id)@h";
     frmMain->ExecuteCommand(script, "--n=[number] x");
     PollUntil([&] { return !ReadFileBytes(out).empty(); }, 30000);
     EXPECT_EQ(ReadFileBytes(out), "--n=sip:1 2;$(id)@h\nx\n");
@@ -202,12 +198,12 @@ TEST_F(MainWindowCommands, HotKeyActionsEachDoTheirs)
     const std::vector<Command> hangup = drain();
     ASSERT_EQ(hangup.size(), 1u);
     EXPECT_EQ(hangup[0].type, Command::HANGUP);
-    currentCall.Reset();
+    frmMain->Session()->CurrentCall().Reset();
 
     historyOf({{"sip:back@h", false}});
     run(T::TYPE_REDIAL);
     EXPECT_EQ(calls(), std::vector<std::string>{"sip:back@h"});
-    currentCall.Reset();
+    frmMain->Session()->CurrentCall().Reset();
 
     const bool sidecar = appSettings.frmMain.SpeedDialVisible;
     run(T::TYPE_SHOWHIDE_SIDECAR);
@@ -234,10 +230,10 @@ TEST_F(MainWindowCommands, ClipboardCallTakesTheCleanNumberWhenIdle)
 
     // A call in progress, a paging transmission, or no digits: nothing.
     frmMain->ExecuteHotKeyAction(a);
-    currentCall.Reset();
-    pagingTxState.active = true;
+    frmMain->Session()->CurrentCall().Reset();
+    frmMain->Session()->SetPagingTx(true);
     frmMain->ExecuteHotKeyAction(a);
-    pagingTxState.active = false;
+    frmMain->Session()->SetPagingTx(false);
     QApplication::clipboard()->setText("no digits here");
     frmMain->ExecuteHotKeyAction(a);
     EXPECT_TRUE(calls().empty());

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "app/Globals.h"
 #include "contacts/ui/FormContactEditor.h"
 #include "contacts/ui/FormContactPopup.h"
@@ -27,6 +27,7 @@
 #include "engine/queues/CallbackQueue.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/support/RecordingUrlOpener.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        peerContact = nullptr;
     }
 
     Contacts Reread() const
@@ -60,12 +60,12 @@ protected:
 TEST_F(MainWindowContactsTest, HistoryFollowsOnlyWhileItsTabIsShown)
 {
     frmMain->show();
-    TfrmHistory* page = frmMain->frmHistory;
+    TfrmHistory* page = child<TfrmHistory>(frmMain, "frmHistory");
     History::Entry call;
     call.uri = "300";
     history.AddEntry(call);
     EXPECT_EQ(page->lvHistory->model()->rowCount(), 0);
-    frmMain->pcMain->setCurrentWidget(frmMain->tsHistory);
+    child<QTabWidget>(frmMain, "pcMain")->setCurrentWidget(child<QWidget>(frmMain, "tsHistory"));
     EXPECT_TRUE(page->Active());
     EXPECT_EQ(page->lvHistory->model()->rowCount(), 1);
     frmMain->hide();
@@ -74,13 +74,13 @@ TEST_F(MainWindowContactsTest, HistoryFollowsOnlyWhileItsTabIsShown)
     EXPECT_TRUE(page->RefreshPending());
     frmMain->show();
     EXPECT_TRUE(page->Active());
-    frmMain->pcMain->setCurrentWidget(frmMain->tsContacts);
+    child<QTabWidget>(frmMain, "pcMain")->setCurrentWidget(child<QWidget>(frmMain, "tsContacts"));
     EXPECT_FALSE(page->Active());
 }
 
 TEST_F(MainWindowContactsTest, AddOrEditContactAddsANewNumberSortedAndWritten)
 {
-    QTimer::singleShot(0, frmContactEditor, [] {
+    QTimer::singleShot(0, frmContactEditor.get(), [] {
         EXPECT_EQ(frmContactEditor->edNumber1->text(), "150");
         frmContactEditor->edDescription->setText("Aaron");
         frmContactEditor->btnApply->click();
@@ -91,7 +91,7 @@ TEST_F(MainWindowContactsTest, AddOrEditContactAddsANewNumberSortedAndWritten)
     EXPECT_EQ(book.entries[0].description, "Aaron");
     EXPECT_EQ(book.entries[0].uri, "150");
 
-    QTimer::singleShot(0, frmContactEditor, [] {
+    QTimer::singleShot(0, frmContactEditor.get(), [] {
         EXPECT_EQ(frmContactEditor->edDescription->text(), "Bob");
         frmContactEditor->edDescription->setText("Bobby");
         frmContactEditor->btnApply->click();
@@ -129,13 +129,13 @@ TEST_F(MainWindowContactsTest, CsvImportActionWritesTheImportedContacts)
     const std::string csv = profile.file("in.csv");
     ASSERT_TRUE(WriteFileBytes(csv, "Name,Phone\nCarl,300\nDup,100\n"));
     dialogs.openPath = csv;
-    QTimer::singleShot(0, frmContactsCsvImport, [] {
+    QTimer::singleShot(0, frmContactsCsvImport.get(), [] {
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);
         frmContactsCsvImport->btnNext->click();
     });
-    frmMain->actContactsCsvImport->trigger();
+    child<QAction>(frmMain, "actContactsCsvImport")->trigger();
     ASSERT_FALSE(dialogs.openRequests.empty());
     EXPECT_EQ(dialogs.openRequests.back().title, "Open CSV file");
     const Contacts book = Reread();
@@ -152,19 +152,19 @@ TEST_F(MainWindowContactsTest, CsvImportOfOnlyDuplicatesLeavesNoPointerIntoTheOl
 {
     frmMain->ShowContactNote(contacts.GetEntry("100"));
     frmContactPopup->note->setPlainText("A typed");
-    peerContact = contacts.GetEntry("200");
+    frmMain->Session()->SetPeerContact(contacts.GetEntry("200"));
     const std::string csv = profile.file("again.csv");
     ASSERT_TRUE(WriteFileBytes(csv, "Name,Phone\nAnn,100\nBob,200\n"));
     dialogs.openPath = csv;
-    QTimer::singleShot(0, frmContactsCsvImport, [] {
+    QTimer::singleShot(0, frmContactsCsvImport.get(), [] {
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->btnNext->click();
         frmContactsCsvImport->cbNumberColumn1->setCurrentIndex(2);
         frmContactsCsvImport->btnNext->click();
     });
-    frmMain->actContactsCsvImport->trigger();
+    child<QAction>(frmMain, "actContactsCsvImport")->trigger();
     EXPECT_EQ(dialogs.boxes.back().text, "Added 0, skipped 2 contact(s).");
-    EXPECT_EQ(peerContact, nullptr);
+    EXPECT_EQ(frmMain->Session()->PeerContact(), nullptr);
     EXPECT_EQ(frmContactPopup->Entry(), nullptr);
     EXPECT_FALSE(frmContactPopup->isVisible());
     // The next note and the shutdown then touch only the list as it is.
@@ -245,10 +245,11 @@ TEST_F(MainWindowContactScriptTest, ContactFileOpensAfterTheNoteScriptReReadTheC
                                 "note(GetContactName('100'))\n");
     CallbackQueue::Instance()->ChangeCallState(Callback::CALL_STATE_INCOMING, "sip:100@127.0.0.1", "", 0, -1, "", "",
                                                -1, "", "", "PCMU");
-    ASSERT_TRUE(QTest::qWaitFor([] { return currentCall.state == Callback::CALL_STATE_INCOMING; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return frmMain->Session()->CurrentCall().state == Callback::CALL_STATE_INCOMING; }, 5000));
     EXPECT_EQ(seen(), std::vector<std::string>{"Ann"});
     EXPECT_EQ(opener.files, std::vector<std::string>{card});
-    EXPECT_EQ(frmMain->lbl2ndPartyDesc->text(), "Ann");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Ann");
 }
 
 } // namespace

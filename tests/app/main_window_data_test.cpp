@@ -8,6 +8,7 @@
 #include "contacts/ui/FormContactPopup.h"
 #include "contacts/ui/FormHistory.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ protected:
     std::vector<std::string> dropDown() const
     {
         std::vector<std::string> items;
-        for (int i = 0; i < frmMain->cbCallURI->count(); i++)
-            items.push_back(frmMain->cbCallURI->itemText(i).toStdString());
+        for (int i = 0; i < child<QComboBox>(frmMain, "cbCallURI")->count(); i++)
+            items.push_back(child<QComboBox>(frmMain, "cbCallURI")->itemText(i).toStdString());
         return items;
     }
 };
@@ -63,7 +64,7 @@ TEST_F(MainWindowDataTest, RecentTargetsAreTheOutgoingOfTheFirstHundredInByteOrd
     history.entries.push_back(call("older", false));
     frmMain->UpdateCallUriHistory();
     EXPECT_EQ(dropDown(), (std::vector<std::string>{"100", "200"}));
-    EXPECT_TRUE(frmMain->cbCallURI->currentText().isEmpty());
+    EXPECT_TRUE(child<QComboBox>(frmMain, "cbCallURI")->currentText().isEmpty());
 
     // Byte order, not recency nor case-blind order.
     history.entries.clear();
@@ -136,18 +137,18 @@ TEST_F(MainWindowDataTest, ButtonsFileIsReadAndItsContactsAreMonitored)
 TEST_F(MainWindowDataTest, ButtonPanelsHoldTheirIdsAndReportClicksById)
 {
     create();
-    ASSERT_EQ(frmMain->buttonContainers[0]->Buttons().size(), 8u);
-    EXPECT_EQ(frmMain->buttonContainers[0]->FirstId(), 0);
+    ASSERT_EQ(buttonContainers(frmMain)[0]->Buttons().size(), 8u);
+    EXPECT_EQ(buttonContainers(frmMain)[0]->FirstId(), 0);
     for (int i = 1; i <= 12; i++) {
-        ASSERT_NE(frmMain->buttonContainers[i], nullptr);
-        EXPECT_EQ(frmMain->buttonContainers[i]->FirstId(), i * 15);
-        EXPECT_EQ(frmMain->buttonContainers[i]->Buttons().size(), 15u);
-        EXPECT_EQ(frmMain->buttonContainers[i]->parentWidget(), frmMain->pnlSpeedDial);
+        ASSERT_NE(buttonContainers(frmMain)[i], nullptr);
+        EXPECT_EQ(buttonContainers(frmMain)[i]->FirstId(), i * 15);
+        EXPECT_EQ(buttonContainers(frmMain)[i]->Buttons().size(), 15u);
+        EXPECT_EQ(buttonContainers(frmMain)[i]->parentWidget(), child<QWidget>(frmMain, "pnlSpeedDial"));
     }
-    EXPECT_EQ(frmMain->buttonContainers[0]->parentWidget(), frmMain->pnlButtonsBasic);
-    frmMain->buttonContainers[3]->OnButtonClick(frmMain->buttonContainers[3]->Buttons()[4]);
+    EXPECT_EQ(buttonContainers(frmMain)[0]->parentWidget(), child<QWidget>(frmMain, "pnlButtonsBasic"));
+    buttonContainers(frmMain)[3]->OnButtonClick(buttonContainers(frmMain)[3]->Buttons()[4]);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 49);
-    frmMain->buttonContainers[12]->OnButtonClick(frmMain->buttonContainers[12]->Buttons()[14]);
+    buttonContainers(frmMain)[12]->OnButtonClick(buttonContainers(frmMain)[12]->Buttons()[14]);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 194);
 }
 
@@ -168,12 +169,12 @@ TEST_F(MainWindowDataTest, ChangedContactsCloseThePopupAndAGoneWindowHearsNothin
 {
     create();
     frmContactPopup->show();
-    contacts.notify(nullptr);
+    emit contacts.notifier.changed();
     EXPECT_FALSE(frmContactPopup->isVisible());
     DestroyForms();
     // Would reach a destroyed window if it had stayed registered.
-    contacts.notify(nullptr);
-    EXPECT_EQ(contacts.countObservers(), 0);
+    emit contacts.notifier.changed();
+    EXPECT_EQ(contacts.notifier.CountWatchers(), 0);
 }
 
 TEST_F(MainWindowDataTest, HistoryColumnWidthsGoBackAsTheyWereRead)
@@ -182,7 +183,7 @@ TEST_F(MainWindowDataTest, HistoryColumnWidthsGoBackAsTheyWereRead)
     appSettings.gui.scalingPct = 200;
     create();
     // A third value has no column to go to.
-    EXPECT_EQ(frmMain->frmHistory->GetColumnWidths(), (std::vector<int>{100, 70}));
+    EXPECT_EQ(child<TfrmHistory>(frmMain, "frmHistory")->GetColumnWidths(), (std::vector<int>{100, 70}));
     frmMain->Finalize();
     Settings s;
     ASSERT_EQ(s.Read(Paths::GetConfig()), 0);

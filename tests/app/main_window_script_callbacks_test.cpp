@@ -1,5 +1,5 @@
-// What a script run reaches of the main window: the callbacks every run
-// gets, on the real window.
+// What a script run reaches of the main window: the host every run gets,
+// on the real window.
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 
 #include "app/FormTrayNotifier.h"
+#include "app/MainWindowScriptHost.h"
 #include "app/TrayIcon.h"
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/ProgrammableButton.h"
-#include "scripting/ScriptCallbacks.h"
+#include "scripting/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -27,42 +29,33 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// A run gets every one of the 33 callbacks: an empty slot would make its
-// script functions report "not available".
-TEST_F(ScriptCallbacksTest, EverySlotIsFilled)
+// A run from the window has the window as its host: no script function
+// reports "not available", and what it prints goes to the log.
+TEST_F(ScriptCallbacksTest, ARunFromTheWindowHasTheWindowAsItsHost)
 {
     create();
-    const ScriptCallbacks cb = frmMain->MakeScriptCallbacks();
-    const bool filled[] = {
-        bool(cb.onAddOutputText),     bool(cb.onCall),             bool(cb.onHangup),
-        bool(cb.onAnswer),            bool(cb.onGetDial),          bool(cb.onSetDial),
-        bool(cb.onSwitchAudioSource), bool(cb.onSendDtmf),         bool(cb.onBlindTransfer),
-        bool(cb.onGetCall),           bool(cb.onGetRecorderState), bool(cb.onGetContactName),
-        bool(cb.onGetStreamingState), bool(cb.onGetAudioErrorCount), bool(cb.onSetTrayIcon),
-        bool(cb.onGetRegistrationState), bool(cb.onSetButtonCaption), bool(cb.onSetButtonCaption2),
-        bool(cb.onSetButtonDown),     bool(cb.onGetButtonDown),    bool(cb.onSetButtonImage),
-        bool(cb.onPluginSendMessageText), bool(cb.onPluginEnable), bool(cb.onGetBlfState),
-        bool(cb.onRecordStart),       bool(cb.onGetRxDtmf),        bool(cb.onShowTrayNotifier),
-        bool(cb.onGetUserName),       bool(cb.onProgrammableButtonClick), bool(cb.onUpdateSettings),
-        bool(cb.onGetButtonConf),     bool(cb.onMainMenuShow),     bool(cb.onApplicationClose),
-    };
-    for (size_t slot = 0; slot < std::size(filled); slot++)
-        EXPECT_TRUE(filled[slot]) << "slot " << slot;
+    bool breakRequest = false, handled = false;
+    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1,
+                          "SetDial('77') print('dial ' .. GetDial() .. ', registration ' .. GetRegistrationState())",
+                          &breakRequest, &handled);
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "77");
+    EXPECT_EQ(count("dial 77, registration 0"), 1) << logged;
+    EXPECT_EQ(count("not available"), 0) << logged;
 }
 
 TEST_F(ScriptCallbacksTest, NumberBoxAndCallCommands)
 {
     create();
-    const ScriptCallbacks cb = frmMain->MakeScriptCallbacks();
-    cb.onSetDial("123");
-    EXPECT_EQ(cb.onGetDial(), "123");
-    cb.onSendDtmf("4a#x");
-    EXPECT_EQ(cb.onGetDial(), "1234A#");
-    cb.onSwitchAudioSource("aufile", "a.wav");
-    cb.onBlindTransfer("200");
-    cb.onCall("300");
+    MainWindowScriptHost host(*frmMain);
+    host.SetDial("123");
+    EXPECT_EQ(host.GetDial(), "123");
+    host.SendDtmf("4a#x");
+    EXPECT_EQ(host.GetDial(), "1234A#");
+    host.SwitchAudioSource("aufile", "a.wav");
+    host.BlindTransfer("200");
+    host.Call("300");
     // A second call while the first one exists is not placed.
-    cb.onCall("400");
+    host.Call("400");
     const std::vector<Command> cmds = drain();
     ASSERT_EQ(cmds.size(), 3u);
     EXPECT_EQ(cmds[0].type, Command::SWITCH_AUDIO_SOURCE);
@@ -72,14 +65,14 @@ TEST_F(ScriptCallbacksTest, NumberBoxAndCallCommands)
     EXPECT_EQ(cmds[1].target, "200");
     EXPECT_EQ(cmds[2].type, Command::CALL);
     EXPECT_EQ(cmds[2].target, "300");
-    EXPECT_EQ(cb.onGetCall(), &currentCall);
-    EXPECT_EQ(cb.onGetCall()->uri, "300");
+    EXPECT_EQ(host.GetCall(), &frmMain->Session()->CurrentCall());
+    EXPECT_EQ(host.GetCall()->uri, "300");
 }
 
 TEST_F(ScriptCallbacksTest, ReceivedTonesAreTakenOneByOne)
 {
     create();
-    currentCall.dtmfRx = {'5', '#'};
+    frmMain->Session()->CurrentCall().dtmfRx = {'5', '#'};
     EXPECT_EQ(frmMain->OnGetRxDtmf(), "5");
     EXPECT_EQ(frmMain->OnGetRxDtmf(), "#");
     EXPECT_EQ(frmMain->OnGetRxDtmf(), "");
@@ -89,26 +82,25 @@ TEST_F(ScriptCallbacksTest, StatesAsTheWindowKeepsThem)
 {
     appSettings.uaConf.accounts[0].user = "alice";
     create();
+    CallSession* session = frmMain->Session();
     // No recorder reported yet: none of the engine's ids (from 0) matches.
-    EXPECT_EQ(recorderState.id, -1);
+    EXPECT_EQ(session->Recorder().id, -1);
     EXPECT_EQ(frmMain->OnGetRecorderState(0), nullptr);
-    recorderState = RecorderState{3, 2};
+    session->SetRecorderState(3, 2);
     ScriptRecorderState* r = frmMain->OnGetRecorderState(3);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->id, 3);
     EXPECT_EQ(r->state, 2);
     EXPECT_EQ(frmMain->OnGetRecorderState(4), nullptr);
-    recorderState = RecorderState();
+    session->SetRecorderState(-1, 0);
 
-    registrationState = 2;
-    pagingTxState.state = 1;
-    audioErrorCount = 7;
+    session->SetRegistrationState(2);
+    session->SetPagingTx(true);
+    for (int i = 0; i < 7; i++)
+        session->CountAudioError();
     EXPECT_EQ(frmMain->OnGetRegistrationState(), 2);
     EXPECT_EQ(frmMain->OnGetStreamingState(), 1);
     EXPECT_EQ(frmMain->OnGetAudioErrorCount(), 7u);
-    registrationState = 0;
-    pagingTxState = PagingTxState();
-    audioErrorCount = 0;
 
     EXPECT_EQ(frmMain->OnGetUserName(), "alice");
     appSettings.uaConf.accounts.clear();
@@ -135,8 +127,9 @@ TEST_P(RecordStart, ChecksConfigurationThenMedia)
     const RecordCase& c = GetParam();
     appSettings.uaConf.recording.enabled = c.enabled;
     create();
-    currentCall.connected = c.connected;
-    currentCall.progress = c.progress;
+    Call& call = frmMain->Session()->CurrentCall();
+    call.connected = c.connected;
+    call.progress = c.progress;
     EXPECT_EQ(frmMain->OnRecordStart("/tmp/r.wav", 2, 1), c.result);
     const std::vector<Command> cmds = drain();
     if (c.result == 0) {
@@ -145,11 +138,11 @@ TEST_P(RecordStart, ChecksConfigurationThenMedia)
         EXPECT_EQ(cmds[0].target, "/tmp/r.wav");
         EXPECT_EQ(cmds[0].recChannels, 2);
         EXPECT_EQ(cmds[0].recSide, 1);
-        EXPECT_EQ(currentCall.recordFile, "/tmp/r.wav");
-        EXPECT_EQ(currentCall.recording, 1);
+        EXPECT_EQ(call.recordFile, "/tmp/r.wav");
+        EXPECT_EQ(call.recording, 1);
     } else {
         EXPECT_TRUE(cmds.empty());
-        EXPECT_EQ(currentCall.recording, 0);
+        EXPECT_EQ(call.recording, 0);
         EXPECT_EQ(count(c.logLine), 1) << logged;
     }
 }
@@ -177,7 +170,7 @@ TEST_F(ScriptCallbacksTest, BlfStateOfASubscriptionEntry)
     appSettings.uaConf.contacts = {contact};
     EXPECT_EQ(frmMain->OnGetBlfState(0, uri), -1) << "before the first notification";
     EXPECT_EQ(uri, "sip:201@example.org");
-    appSettings.uaConf.contacts[0].dialogInfoState = 2;
+    programmableButtons.dialogInfoStates.Set(0, 2);
     EXPECT_EQ(frmMain->OnGetBlfState(0, uri), 2);
     for (int bad : {-1, 1}) {
         uri = "kept";
@@ -218,7 +211,7 @@ TEST_F(ScriptCallbacksTest, CaptionsAndImageReachEveryPanel)
         frmMain->OnSetButtonCaption(id, "first " + std::to_string(id));
         frmMain->OnSetButtonCaption2(id, "second " + std::to_string(id));
         frmMain->OnSetButtonImage(id, "p.png");
-        TProgrammableButton* b = frmMain->buttonContainers[static_cast<size_t>(id / 15)]->ButtonById(id);
+        TProgrammableButton* b = buttonContainers(frmMain)[static_cast<size_t>(id / 15)]->ButtonById(id);
         ASSERT_NE(b, nullptr) << id;
         EXPECT_EQ(b->lblCaption->text().toStdString(), "first " + std::to_string(id));
         EXPECT_EQ(b->lblCaption2->text().toStdString(), "second " + std::to_string(id));
@@ -245,9 +238,9 @@ TEST_F(ScriptCallbacksTest, TrayIconFromAMissingFileShowsItsMessage)
     create();
     const qint64 before = frmMain->Tray()->Icon().cacheKey();
     frmMain->OnSetTrayIcon("");
-    EXPECT_FALSE(trayIconFromScript);
+    EXPECT_FALSE(frmMain->Session()->TrayIconFromScript());
     frmMain->OnSetTrayIcon("nothere.bmp");
-    EXPECT_TRUE(trayIconFromScript);
+    EXPECT_TRUE(frmMain->Session()->TrayIconFromScript());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to load icon bitmap (nothere.bmp)");
     frmMain->SetTrayIconNotification(true);
@@ -278,7 +271,7 @@ TEST_F(ScriptCallbacksTest, MainMenuHidesAndComesBack)
 {
     create();
     frmMain->show();
-    QMenuBar* bar = frmMain->MainMenu;
+    QMenuBar* bar = child<WrappingMenuBar>(frmMain, "MainMenu");
     frmMain->OnMainMenuShow(false);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(frmMain->menuBar(), bar);
@@ -372,8 +365,8 @@ TEST_P(SettingsPatch, FailingTextChangesNothing)
 TEST_F(ScriptCallbacksTest, TrayNotifierShowsTheTextsItIsGiven)
 {
     create();
-    ASSERT_NE(frmTrayNotifier, nullptr);
-    frmMain->MakeScriptCallbacks().onShowTrayNotifier("Reception", "sip:100@example.com", true);
+    ASSERT_NE(frmTrayNotifier.get(), nullptr);
+    MainWindowScriptHost(*frmMain).ShowTrayNotifier("Reception", "sip:100@example.com", true);
     EXPECT_TRUE(frmTrayNotifier->isVisible());
     EXPECT_EQ(frmTrayNotifier->lblDescription->text(), "Reception");
     EXPECT_EQ(frmTrayNotifier->lblUri->text(), "sip:100@example.com");
@@ -396,7 +389,7 @@ TEST_F(ScriptCallbacksTest, SettingsPatchThatReadsIsAppliedAndWritten)
     ASSERT_TRUE(exists(Paths::GetConfig()));
     EXPECT_EQ(frmMain->UpdateSettingsFromJson("{ \"Scripts\" : { \"Timer\" : 250 } }"), 0);
     EXPECT_EQ(appSettings.Scripts.Timer, 250);
-    EXPECT_EQ(frmMain->tmrScript->interval(), 250);
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrScript")->interval(), 250);
     Settings stored;
     ASSERT_EQ(stored.Read(Paths::GetConfig()), 0);
     EXPECT_EQ(stored.Scripts.Timer, 250);

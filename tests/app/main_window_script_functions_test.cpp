@@ -11,6 +11,7 @@
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -101,12 +102,12 @@ TEST_F(ScriptFunctions, ButtonsMenuAndTrayFromAScript)
     run("SetButtonDown(20, 1) note(GetButtonDown(20) .. ' ' .. GetButtonDown(9))\n"
         "SetButtonCaption(20, 'hello') MainMenuShow(0)");
     EXPECT_EQ(seen(), std::vector<std::string>{"1 0"});
-    EXPECT_FALSE(frmMain->MainMenu->isVisible());
+    EXPECT_FALSE(child<WrappingMenuBar>(frmMain, "MainMenu")->isVisible());
     run("MainMenuShow(1) SetTrayIcon('none.bmp')");
-    EXPECT_TRUE(frmMain->MainMenu->isVisible());
+    EXPECT_TRUE(child<WrappingMenuBar>(frmMain, "MainMenu")->isVisible());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to load icon bitmap (none.bmp)");
-    EXPECT_TRUE(trayIconFromScript);
+    EXPECT_TRUE(frmMain->Session()->TrayIconFromScript());
 }
 
 // The exit runs inside the script's call: the finalisation, the engine's
@@ -123,7 +124,7 @@ TEST_F(ScriptFunctions, ApplicationCloseFinalisesInsideTheCall)
     EXPECT_TRUE(appSettings.phoneConf.empty());
     EXPECT_TRUE(frmMain->Finalized());
     EXPECT_TRUE(Application::Terminated());
-    EXPECT_FALSE(frmMain->tmrScript->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrScript")->isActive());
     EXPECT_TRUE(exists(Paths::GetConfig()));
     EXPECT_EQ(count("Finalizing...\n"), 1);
     EXPECT_EQ(count("the program is ending\n"), 2);

@@ -17,6 +17,7 @@
 #include "scripting/ScriptSource.h"
 #include "scripting/ScriptVariables.h"
 #include "tests/app/ScriptHookFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
         conf.type = Button::DTMF;
         conf.number = std::to_string(id);
     }
-    std::string dialText() const { return frmMain->cbCallURI->currentText().toStdString(); }
+    std::string dialText() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
 };
 
 TEST_F(ScriptHooks, DialPadButtonsRunTheDialHookWithTheKeysCode)
@@ -50,7 +51,7 @@ TEST_F(ScriptHooks, DialPadButtonsRunTheDialHookWithTheKeysCode)
     create();
     // 1 to 9, *, 0, # in the pad's order.
     for (size_t i : {0u, 9u, 10u, 11u})
-        frmMain->btnDial[i]->click();
+        dialButtons(frmMain)[i]->click();
     EXPECT_EQ(seen(), (std::vector<std::string>{"8 49", "8 42", "8 48", "8 35"}));
     EXPECT_EQ(dialText(), "1*0#");
     EXPECT_EQ(count("Running Lua script: dial.lua\n"), 4);
@@ -75,7 +76,7 @@ TEST_P(EnterKey, NumberBoxKeysRunTheDialHook)
     appSettings.frmMain.NoBeepOnEnterKey = GetParam().noBeepOnEnter;
     script("dial.lua", kNoteSource);
     create();
-    QLineEdit* edit = frmMain->cbCallURI->lineEdit();
+    QLineEdit* edit = child<QComboBox>(frmMain, "cbCallURI")->lineEdit();
     ASSERT_NE(edit, nullptr);
     QTest::keyClicks(edit, "5a");
     QTest::keyClick(edit, Qt::Key_Return);
@@ -96,7 +97,7 @@ TEST_F(ScriptHooks, MissingDialScriptShowsOneBoxPerKey)
     appSettings.Scripts.OnDial = "missing.lua";
     create();
     for (size_t i : {0u, 1u, 2u})
-        frmMain->btnDial[i]->click();
+        dialButtons(frmMain)[i]->click();
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     for (const FakeDialogs::Box& box : dialogs.boxes) {
         EXPECT_EQ(box.text, "Script file not found (" + scriptPath("missing.lua") + ").");
@@ -111,7 +112,7 @@ TEST_F(ScriptHooks, UnreadableScriptShowsTheLoadBox)
     appSettings.Scripts.OnDial = "folder.lua";
     QDir().mkpath(QString::fromStdString(scriptPath("folder.lua")));
     create();
-    frmMain->btnDial[0]->click();
+    dialButtons(frmMain)[0]->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to load script file (" + scriptPath("folder.lua") + ").");
 }
@@ -128,7 +129,7 @@ TEST_F(ScriptHooks, FileTextIsJoinedWithCrLf)
                                prelude() + "local s = debug.getinfo(1, 'S').source\r\n"
                                            "note(select(2, s:gsub('\\r\\n', '')) .. ' ' .. select(2, s:gsub('\\n', '')) "
                                            ".. ' ' .. tostring(s:sub(-2) == '\\r\\n'))"));
-    frmMain->btnDial[0]->click();
+    dialButtons(frmMain)[0]->click();
     EXPECT_EQ(seen(), std::vector<std::string>{"3 3 true"});
 }
 
@@ -177,7 +178,7 @@ TEST_P(EscapingName, AsTheDialHook)
 {
     appSettings.Scripts.OnDial = name();
     create();
-    frmMain->btnDial[0]->click();
+    dialButtons(frmMain)[0]->click();
     expectRefusedOrRun({"8 49"});
 }
 
@@ -205,9 +206,9 @@ TEST_P(EscapingName, AsAButtonsScript)
 TEST_P(EscapingName, AsTheTimersScript)
 {
     create();
-    frmMain->tmrScriptTimer(frmMain->tmrScript, name());
+    frmMain->tmrScriptTimer(child<QTimer>(frmMain, "tmrScript"), name());
     expectRefusedOrRun({"6 -1"});
-    EXPECT_TRUE(frmMain->tmrScript->isActive());
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript")->isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EscapingName,
@@ -263,7 +264,7 @@ TEST_F(ScriptHooks, ScriptButtonRunsItsOwnScriptAfterTheHook)
 struct TimerCase
 {
     const char* name;
-    QTimer* TfrmMain::*timer;
+    const char* timer;  // its objectName
     AnsiString Settings::_Scripts::*script;
     int Settings::_Scripts::*period;
 };
@@ -271,7 +272,7 @@ struct TimerCase
 class ScriptTimer : public ScriptHooks, public ::testing::WithParamInterface<TimerCase>
 {
 protected:
-    QTimer* timer() const { return frmMain->*(GetParam().timer); }
+    QTimer* timer() const { return child<QTimer>(frmMain, GetParam().timer); }
     AnsiString& name() const { return appSettings.Scripts.*(GetParam().script); }
 };
 
@@ -331,7 +332,7 @@ TEST_P(ScriptTimer, EmptyNameSwitchesItOffAndAnApplyBringsItBack)
     frmMain->StartScriptTimers();
     ASSERT_TRUE(timer()->isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !timer()->isActive(); }, kWait));
-    const std::string key = GetParam().timer == &TfrmMain::tmrScript ? "OnTimer" : "OnTimer2";
+    const std::string key = std::string(GetParam().timer) == "tmrScript" ? "OnTimer" : "OnTimer2";
     ASSERT_EQ(frmMain->UpdateSettingsFromJson("{ \"Scripts\" : { \"" + key + "\" : \"tick.lua\" } }"), 0);
     EXPECT_EQ(name(), "tick.lua");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait));
@@ -340,8 +341,8 @@ TEST_P(ScriptTimer, EmptyNameSwitchesItOffAndAnApplyBringsItBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Timers, ScriptTimer,
-    ::testing::Values(TimerCase{"First", &TfrmMain::tmrScript, &Settings::_Scripts::OnTimer, &Settings::_Scripts::Timer},
-                      TimerCase{"Second", &TfrmMain::tmrScript2, &Settings::_Scripts::OnTimer2,
+    ::testing::Values(TimerCase{"First", "tmrScript", &Settings::_Scripts::OnTimer, &Settings::_Scripts::Timer},
+                      TimerCase{"Second", "tmrScript2", &Settings::_Scripts::OnTimer2,
                                 &Settings::_Scripts::Timer2}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -354,7 +355,6 @@ TEST_F(ScriptHooks, PluginScriptsRunWithTheWindowsCallbacks)
     std::filesystem::create_directory(dir);
     std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
     std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
-    frmMain->WirePhonePlugins();
     PhoneInterface::EnumerateDlls(dir);
     PhoneInterface::UpdateProfileDir(profile.path());
     PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});
@@ -379,13 +379,13 @@ TEST_F(ScriptHooks, NothingRunsAfterTheFinalisation)
     script("x.lua", kNoteSource);
     create();
     frmMain->Finalize();
-    frmMain->btnDial[0]->click();
+    dialButtons(frmMain)[0]->click();
     frmMain->ClickProgrammableButton(1);
-    frmMain->tmrScriptTimer(frmMain->tmrScript, "x.lua");
-    EXPECT_FALSE(frmMain->tmrScript->isActive());
+    frmMain->tmrScriptTimer(child<QTimer>(frmMain, "tmrScript"), "x.lua");
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrScript")->isActive());
     frmMain->ApplySettings(appSettings);
-    EXPECT_FALSE(frmMain->tmrScript->isActive());
-    EXPECT_FALSE(frmMain->tmrScript2->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrScript")->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrScript2")->isActive());
     bool breakRequest = false, handled = false;
     frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + kNoteSource, &breakRequest, &handled);
     frmMain->RunScript(SCRIPT_SRC_STARTUP, -1, scriptPath("x.lua"), &handled, true);
@@ -411,14 +411,6 @@ struct EventCase
 
 class EngineEventHook : public ScriptHooks, public ::testing::WithParamInterface<EventCase>
 {
-protected:
-    void TearDown() override
-    {
-        pagingTxState = PagingTxState();
-        recorderState = RecorderState();
-        audioErrorCount = 0;
-        ScriptHooks::TearDown();
-    }
 };
 
 TEST_P(EngineEventHook, RunsWithItsSourceAndSeesTheStoredState)

@@ -17,6 +17,7 @@
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ protected:
     {
         ScriptHookTestOn<SipWindowTest>::TearDown();
         history.entries.clear();
-        registrationState = 0;
     }
     bool waitSeen(size_t lines)
     {
@@ -68,8 +68,8 @@ TEST_P(MakingCallScript, RedirectsTheCall)
                            "') note(GetExecSourceType() .. ' ' .. GetDial() .. ' ' .. GetInitialCallTarget())\n");
     script("state.lua", "if GetCallState() == 6 then Hangup() end\n");
     ASSERT_NO_FATAL_FAILURE(start());
-    frmMain->cbCallURI->setEditText(QString::fromStdString(typed));
-    frmMain->btnMakeCall->click();
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString(typed));
+    child<QToolButton>(frmMain, "btnMakeCall")->click();
     // The window's events go on while the call runs; SIPp is done after.
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait))
         << logged << uas.Report();
@@ -98,8 +98,8 @@ TEST_F(ScriptSip, CallStateHookSeesEveryStateAndRecordsInTheCall)
                         "if s == 6 then note('record ' .. RecordStart([[" + wav + "]], 1, 0) .. ' ' .. "
                         "GetRecordingState() .. ' ' .. GetRecordFile()) Hangup() end\n");
     ASSERT_NO_FATAL_FAILURE(start());
-    frmMain->cbCallURI->setEditText(QString::fromStdString("sip:200@" + uas.HostPort()));
-    frmMain->btnMakeCall->click();
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString("sip:200@" + uas.HostPort()));
+    child<QToolButton>(frmMain, "btnMakeCall")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty() && seen().back() == "2 0"; }, kWait)) << logged;
     EXPECT_EQ(uas.Wait(), 0) << uas.Report() << logged;
     const std::vector<std::string> lines = seen();
@@ -195,7 +195,7 @@ TEST_F(ScriptSip, DialogInfoHookReadsTheStoredState)
         },
         kWait))
         << logged << k.Output();
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 3);
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 3);
     EXPECT_EQ(publisher.Wait(), 0) << publisher.Report();
     programmableButtons.btnConf = std::vector<ButtonConf>(programmableButtons.btnConf.size());
 }

@@ -1,3 +1,5 @@
+#include <gtest/gtest-spi.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -15,6 +17,7 @@
 
 #include "config/Branding.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -78,21 +81,29 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
                              "imgListIcons"})
         EXPECT_NE(frmMain->findChild<QObject*>(name), nullptr) << name;
 
-    EXPECT_EQ(frmMain->pcMain->count(), 3);
-    EXPECT_EQ(frmMain->pcMain->tabText(frmMain->pcMain->indexOf(frmMain->tsDialpad)).toStdString(), "Teclado");
-    EXPECT_EQ(frmMain->pcMain->tabText(frmMain->pcMain->indexOf(frmMain->tsContacts)).toStdString(), "Contatos");
-    EXPECT_EQ(frmMain->pcMain->tabText(frmMain->pcMain->indexOf(frmMain->tsHistory)).toStdString(),
-              "Hist\xC3\xB3rico");
-    EXPECT_EQ(frmMain->btnResetMicVolume->toolTip().toStdString(), "Reset audio input volume");
-    EXPECT_EQ(frmMain->btnResetSpeakerVolume->toolTip().toStdString(), "Reset audio output volume");
-    EXPECT_TRUE(frmMain->cbCallURI->isEditable());
-    EXPECT_TRUE(frmMain->cbCallURI->font().bold());
-    EXPECT_EQ(frmMain->cbCallURI->font().pixelSize(), 16);
+    QTabWidget* pages = child<QTabWidget>(frmMain, "pcMain");
+    auto tabOf = [pages](const char* page) {
+        return pages->tabText(pages->indexOf(child<QWidget>(frmMain, page))).toStdString();
+    };
+    EXPECT_EQ(pages->count(), 3);
+    EXPECT_EQ(tabOf("tsDialpad"), "Teclado");
+    EXPECT_EQ(tabOf("tsContacts"), "Contatos");
+    EXPECT_EQ(tabOf("tsHistory"), "Hist\xC3\xB3rico");
+    EXPECT_EQ(child<QToolButton>(frmMain, "btnResetMicVolume")->toolTip().toStdString(), "Reset audio input volume");
+    EXPECT_EQ(child<QToolButton>(frmMain, "btnResetSpeakerVolume")->toolTip().toStdString(),
+              "Reset audio output volume");
+    EXPECT_TRUE(child<QComboBox>(frmMain, "cbCallURI")->isEditable());
+    EXPECT_TRUE(child<QComboBox>(frmMain, "cbCallURI")->font().bold());
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->font().pixelSize(), 16);
     // The settings menu waits for the engine's start report.
-    EXPECT_FALSE(frmMain->miSettings->menuAction()->isEnabled());
-    EXPECT_EQ(frmMain->openDialogCsv.title, "Open CSV file");
-    EXPECT_EQ(frmMain->openDialogCsv.filter, "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
-    for (QSlider* s : {frmMain->trbarSoftvolMic, frmMain->trbarSoftvolSpeaker}) {
+    EXPECT_FALSE(child<QMenu>(frmMain, "miSettings")->menuAction()->isEnabled());
+    // The CSV import asks for its file with this title and filter (the
+    // fake answers with a cancel).
+    child<QAction>(frmMain, "actContactsCsvImport")->trigger();
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs.openRequests[0].title, "Open CSV file");
+    EXPECT_EQ(dialogs.openRequests[0].filter, "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+    for (QSlider* s : {child<QSlider>(frmMain, "trbarSoftvolMic"), child<QSlider>(frmMain, "trbarSoftvolSpeaker")}) {
         EXPECT_EQ(s->orientation(), Qt::Vertical);
         EXPECT_EQ(s->minimum(), 10);
         EXPECT_EQ(s->maximum(), 512);
@@ -100,14 +111,44 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
     }
 }
 
+// Looks a control up the way the tests do; true when the lookup threw.
+template <class T>
+bool lookupThrows(const char* name)
+{
+    try {
+        child<T>(frmMain, name);
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+    return false;
+}
+
+// Tests find the controls by name: a name no control carries, or one that
+// names a control of another kind, fails the test and stops it instead of
+// letting it look at nothing.
+TEST_F(MainWindowTest, AControlLookedUpByAWrongNameOrKindFailsTheTest)
+{
+    create();
+    static bool threw;
+    threw = false;
+    EXPECT_NONFATAL_FAILURE(threw = lookupThrows<QLabel>("lblNoSuchControl"),
+                            "expected one child named lblNoSuchControl");
+    EXPECT_TRUE(threw);
+    threw = false;
+    EXPECT_NONFATAL_FAILURE(threw = lookupThrows<QSlider>("lblCallState"),
+                            "expected one child named lblCallState");
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(lookupThrows<QLabel>("lblCallState"));
+}
+
 TEST_F(MainWindowTest, MenuItemsRunTheirActions)
 {
     create();
     int exits = 0;
-    QObject::disconnect(frmMain->actExit, nullptr, frmMain, nullptr);
-    QObject::connect(frmMain->actExit, &QAction::triggered, [&] { exits++; });
-    frmMain->miExit->trigger();
-    frmMain->miTrayExit->trigger();
+    QObject::disconnect(child<QAction>(frmMain, "actExit"), nullptr, frmMain, nullptr);
+    QObject::connect(child<QAction>(frmMain, "actExit"), &QAction::triggered, [&] { exits++; });
+    child<QAction>(frmMain, "miExit")->trigger();
+    child<QAction>(frmMain, "miTrayExit")->trigger();
     EXPECT_EQ(exits, 2);
 }
 
@@ -131,7 +172,7 @@ TEST_F(MainWindowTest, TimersHaveTheirIntervalsAndOnlyThePollRunsAtFirst)
         }
     }
     ASSERT_NE(frmMain->findChild<QTimer*>("tmrAutoAnswer"), nullptr);
-    EXPECT_FALSE(frmMain->tmrAutoAnswer->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrAutoAnswer")->isActive());
 }
 
 TEST_F(MainWindowTest, CaptionIsTheApplicationNameOrTheCustomOne)
@@ -163,14 +204,14 @@ TEST_F(MainWindowTest, FormCreateLaysOutFromTheSettings)
     EXPECT_EQ(frmMain->height(), 600);
     EXPECT_EQ(frmMain->pos(), QPoint(70, 90));
     EXPECT_TRUE(frmMain->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_FALSE(frmMain->btnSpeedDialPanel->isVisibleTo(frmMain));
-    EXPECT_FALSE(frmMain->miView->menuAction()->isVisible());
-    EXPECT_FALSE(frmMain->miHelp->menuAction()->isVisible());
-    EXPECT_TRUE(frmMain->miSettings->menuAction()->isVisible());
-    EXPECT_TRUE(frmMain->miTools->menuAction()->isVisible());
+    EXPECT_FALSE(child<QToolButton>(frmMain, "btnSpeedDialPanel")->isVisibleTo(frmMain));
+    EXPECT_FALSE(child<QMenu>(frmMain, "miView")->menuAction()->isVisible());
+    EXPECT_FALSE(child<QMenu>(frmMain, "miHelp")->menuAction()->isVisible());
+    EXPECT_TRUE(child<QMenu>(frmMain, "miSettings")->menuAction()->isVisible());
+    EXPECT_TRUE(child<QMenu>(frmMain, "miTools")->menuAction()->isVisible());
     // The top of a slider is the loudest: Qt's value is the volume itself.
-    EXPECT_EQ(frmMain->trbarSoftvolMic->value(), 300);
-    EXPECT_EQ(frmMain->trbarSoftvolSpeaker->value(), 40);
+    EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolMic")->value(), 300);
+    EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolSpeaker")->value(), 40);
     EXPECT_FALSE(frmMain->isMaximized());
 }
 
@@ -178,20 +219,20 @@ TEST_F(MainWindowTest, SpeedDialToggleShowsThePanelState)
 {
     appSettings.frmMain.SpeedDialVisible = false;
     create();
-    EXPECT_FALSE(frmMain->pnlSpeedDial->isVisibleTo(frmMain));
-    EXPECT_EQ(frmMain->btnSpeedDialPanel->text().toStdString(), ">>");
+    EXPECT_FALSE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisibleTo(frmMain));
+    EXPECT_EQ(child<QToolButton>(frmMain, "btnSpeedDialPanel")->text().toStdString(), ">>");
     frmMain->ShowSpeedDialPanel(true);
-    EXPECT_TRUE(frmMain->pnlSpeedDial->isVisibleTo(frmMain));
-    EXPECT_EQ(frmMain->btnSpeedDialPanel->text().toStdString(), "<<");
+    EXPECT_TRUE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisibleTo(frmMain));
+    EXPECT_EQ(child<QToolButton>(frmMain, "btnSpeedDialPanel")->text().toStdString(), "<<");
 }
 
 TEST_F(MainWindowTest, StatusTextSetsAndClearsTheStatusBar)
 {
     create();
     SetStatusText("Initializing...");
-    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Initializing...");
+    EXPECT_EQ(statusText().toStdString(), "Initializing...");
     SetStatusText("");
-    EXPECT_TRUE(frmMain->StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(statusText().isEmpty());
 }
 
 // Hovering or opening a menu must not wipe the status line: items without a
@@ -201,18 +242,19 @@ TEST_F(MainWindowTest, MenusLeaveTheStatusTextAsItWas)
     create();
     frmMain->show();
     SetStatusText("Registered");
-    for (QMenu* menu : {frmMain->miFile, frmMain->miView, frmMain->miTools, frmMain->miHelp}) {
+    for (const char* name : {"miFile", "miView", "miTools", "miHelp"}) {
+        QMenu* menu = child<QMenu>(frmMain, name);
         menu->popup(frmMain->mapToGlobal(QPoint(0, 0)));
         for (QAction* item : menu->actions()) {
             menu->setActiveAction(item);
             item->showStatusText(menu);
         }
         menu->hide();
-        EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Registered") << menu->title().toStdString();
+        EXPECT_EQ(statusText().toStdString(), "Registered") << menu->title().toStdString();
     }
     QStatusTipEvent tip("");
-    QApplication::sendEvent(frmMain->MainMenu, &tip);
-    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Registered");
+    QApplication::sendEvent(child<WrappingMenuBar>(frmMain, "MainMenu"), &tip);
+    EXPECT_EQ(statusText().toStdString(), "Registered");
 }
 
 TEST_F(MainWindowTest, TrayNotificationImageThatFailsToLoadIsReported)
@@ -222,7 +264,7 @@ TEST_F(MainWindowTest, TrayNotificationImageThatFailsToLoadIsReported)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to load image for tray notification - check configuration");
     // The design-time picture stays.
-    EXPECT_EQ(frmMain->imgListIcons->images.size(), 1u);
+    EXPECT_EQ(child<ImageList>(frmMain, "imgListIcons")->images.size(), 1u);
 }
 
 } // namespace

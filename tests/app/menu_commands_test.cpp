@@ -15,6 +15,7 @@
 #include "contacts/History.h"
 #include "engine/queues/Command.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -53,15 +54,15 @@ TEST_F(MenuCommandsTest, ClearHistoryAsksWithNoAsDefault)
     dialogs.styledAnswer = Dialogs::kIdYes;
     frmMain->miClearCallsHistoryClick();
     EXPECT_TRUE(history.entries.empty());
-    EXPECT_EQ(frmMain->cbCallURI->count(), 0);
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->count(), 0);
     EXPECT_NE(ReadFileBytes(history.GetFilename()).find("CallHistory"), std::string::npos);
 }
 
 TEST_F(MenuCommandsTest, MessagesOpensANewEmptyWindowPerClick)
 {
     ASSERT_EQ(SimpleMessages::CountWindows(), 0u);
-    frmMain->miMessages->trigger();
-    frmMain->miMessages->trigger();
+    child<QAction>(frmMain, "miMessages")->trigger();
+    child<QAction>(frmMain, "miMessages")->trigger();
     ASSERT_EQ(SimpleMessages::CountWindows(), 2u);
     TfrmMessage* w = SimpleMessages::FindByTarget("");
     ASSERT_NE(w, nullptr);
@@ -76,13 +77,13 @@ TEST_F(MenuCommandsTest, MessagesOpensANewEmptyWindowPerClick)
 TEST_F(MenuCommandsTest, TransferBoxSendsOnlyARealTarget)
 {
     frmMain->show();
-    QTest::keyClick(frmMain->edTransfer, Qt::Key_Return);
+    QTest::keyClick(child<QLineEdit>(frmMain, "edTransfer"), Qt::Key_Return);
     EXPECT_TRUE(drain().empty());
-    frmMain->edTransfer->setFocus();
+    child<QLineEdit>(frmMain, "edTransfer")->setFocus();
     QApplication::processEvents();
-    EXPECT_TRUE(frmMain->edTransfer->text().isEmpty());
-    QTest::keyClicks(frmMain->edTransfer, "sip:7@h");
-    QTest::keyClick(frmMain->edTransfer, Qt::Key_Return);
+    EXPECT_TRUE(child<QLineEdit>(frmMain, "edTransfer")->text().isEmpty());
+    QTest::keyClicks(child<QLineEdit>(frmMain, "edTransfer"), "sip:7@h");
+    QTest::keyClick(child<QLineEdit>(frmMain, "edTransfer"), Qt::Key_Return);
     const std::vector<Command> cmds = drain();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].type, Command::TRANSFER);
@@ -91,14 +92,14 @@ TEST_F(MenuCommandsTest, TransferBoxSendsOnlyARealTarget)
 
 TEST_F(MenuCommandsTest, ScriptTimerStaysOffWithoutAName)
 {
-    frmMain->tmrScript->start();
-    frmMain->tmrScriptTimer(frmMain->tmrScript, "");
-    EXPECT_FALSE(frmMain->tmrScript->isActive());
+    child<QTimer>(frmMain, "tmrScript")->start();
+    frmMain->tmrScriptTimer(child<QTimer>(frmMain, "tmrScript"), "");
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrScript")->isActive());
 
     // A named script runs (here: is missing, which shows its box) and the
     // timer goes on.
-    frmMain->tmrScriptTimer(frmMain->tmrScript, "tick.lua");
-    EXPECT_TRUE(frmMain->tmrScript->isActive());
+    frmMain->tmrScriptTimer(child<QTimer>(frmMain, "tmrScript"), "tick.lua");
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript")->isActive());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_NE(dialogs.boxes[0].text.find("Script file not found"), std::string::npos);
     EXPECT_EQ(count("Running Lua script"), 0);
@@ -135,15 +136,15 @@ TEST_F(MenuCommandsTest, LocalHotKeyFiresOnceUntilTheAntiRepeatTimerForgetsIt)
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), -1);
     frmMain->FormKeyDown(Qt::Key_F5, Qt::NoModifier);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 15);
-    EXPECT_TRUE(frmMain->tmrAntirepeat->isActive());
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrAntirepeat")->isActive());
 
     frmMain->ClickProgrammableButton(7);
     frmMain->FormKeyDown(Qt::Key_F5, Qt::NoModifier);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 7);
 
-    frmMain->tmrAntirepeat->setInterval(1);
-    frmMain->tmrAntirepeat->start();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain->tmrAntirepeat->isActive(); }, 10000));
+    child<QTimer>(frmMain, "tmrAntirepeat")->setInterval(1);
+    child<QTimer>(frmMain, "tmrAntirepeat")->start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !child<QTimer>(frmMain, "tmrAntirepeat")->isActive(); }, 10000));
     frmMain->FormKeyDown(Qt::Key_F5, Qt::NoModifier);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 15);
 }

@@ -18,6 +18,7 @@
 #include "tests/support/Sipp.h"
 #include "tests/support/UdpPeer.h"
 #include "tests/support/WavFile.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -78,12 +79,13 @@ TEST_P(PhonePluginCall, DigitsAndTheCallKeyCallTheNumberAndOnHookEndsTheCall)
     // The account's server is SIPp: a bare number goes there.
     appSettings.uaConf.accounts[0].reg_server = uas.HostPort();
     startWithPlugin();
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (int key : {1, 2, 3, int(PHONE_KEY_CALL)})
         Key(key, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged << uas.Report();
-    EXPECT_EQ(frmMain->cbCallURI->currentText().toStdString(), "123");
-    EXPECT_EQ(currentCall.initialTarget, "123");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait))
+        << logged << uas.Report();
+    EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "123");
+    EXPECT_EQ(frmMain->Session()->CurrentCall().initialTarget, "123");
 
     // No paging while the call runs.
     EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
@@ -106,7 +108,7 @@ TEST_P(PhonePluginCall, IncomingCallIsToldToThePluginAndOffHookAnswersIt)
     ASSERT_TRUE(waitTrace("Ring 1")) << logged;
     EXPECT_TRUE(TraceHas("SetCallState 1 sipp"));
     Key(PHONE_KEY_HOOK, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
     EXPECT_TRUE(waitTrace("Ring 0"));
     // The caller hangs up after a second.
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
@@ -122,7 +124,7 @@ TEST_P(PhonePluginCall, ClearKeyRejectsARingingCall)
     Sipp uac("uac_call_busy.xml", target(), {"-s", "alice"});
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(waitTrace("Ring 1")) << logged;
-    frmMain->cbCallURI->setEditText("45");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("45");
     Key(PHONE_KEY_CLEAR, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
     EXPECT_EQ(history.entries[0].time, 0);
@@ -182,12 +184,12 @@ TEST_F(PhonePluginWindow, PagingSendsTwentyMillisecondPacketsAndASecondIsRefused
         EXPECT_EQ(packets[i].ts - packets[i - 1].ts, 160u);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pagingTxState.active; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->PagingTx().active; }, kWait)) << logged;
     EXPECT_EQ(Send(page), -1);
     EXPECT_EQ(count("Could not start streaming - call or streaming already running\n"), 1);
     // On hook ends the transmission.
     Send("key 12 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pagingTxState.active; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->Session()->PagingTx().active; }, kWait)) << logged;
 }
 
 } // namespace

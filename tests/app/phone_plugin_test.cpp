@@ -10,11 +10,13 @@
 #include <fstream>
 
 #include "app/AppStatus.h"
-#include "app/CallState.h"
+#include "app/CallSession.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+#include "scripting/ScriptVariables.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -25,14 +27,11 @@ protected:
     {
         MainWindowTest::SetUp();
         create();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         drain();
         const std::string dir = profile.file("phone");
         std::filesystem::create_directory(dir);
         std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
         std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
-        frmMain->WirePhonePlugins();
         PhoneInterface::EnumerateDlls(dir);
         PhoneInterface::UpdateProfileDir(profile.path());
         PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});
@@ -41,13 +40,11 @@ protected:
     void TearDown() override
     {
         PhoneInterface::CloseAll();
-        currentCall.Reset();
-        pagingTxState = PagingTxState();
         MainWindowTest::TearDown();
     }
 
     int Send(const std::string& text) { return PhoneInterface::SendMessageBuffer("sample.so", text); }
-    std::string Dial() const { return frmMain->cbCallURI->currentText().toStdString(); }
+    std::string Dial() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
     bool TraceHas(const std::string& line)
     {
         std::ifstream in(profile.file("trace_sample.so.txt"));
@@ -62,7 +59,7 @@ protected:
 
 TEST_F(PhonePluginMainWindow, DigitKeysDialAndReleasedKeysAndUnknownCodesAreIgnored)
 {
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (const char* k : {"key 1 1", "key 2 1", "key 5 0", "key 10 1", "key 11 2", "key 15 1", "key -1 1", "key 3 1"})
         Send(k);
     EXPECT_EQ(Dial(), "12*#3");
@@ -75,7 +72,7 @@ TEST_F(PhonePluginMainWindow, DigitKeysDialAndReleasedKeysAndUnknownCodesAreIgno
 
 TEST_F(PhonePluginMainWindow, KeyThirteenCallsTheTrimmedDialTextOnlyWhenIdle)
 {
-    frmMain->cbCallURI->setEditText(" 123 ");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText(" 123 ");
     Send("key 13 1");
     auto commands = drain();
     ASSERT_EQ(commands.size(), 1u);
@@ -87,15 +84,15 @@ TEST_F(PhonePluginMainWindow, KeyThirteenCallsTheTrimmedDialTextOnlyWhenIdle)
     Send("key 13 1");
     EXPECT_TRUE(drain().empty());
 
-    currentCall.Reset();
-    frmMain->cbCallURI->setEditText("   ");
+    frmMain->Session()->CurrentCall().Reset();
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("   ");
     Send("key 13 1");
     EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(PhonePluginMainWindow, KeysFromThePluginsThreadDialInOrder)
 {
-    frmMain->cbCallURI->setEditText("");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
     for (const char* k : {"t:key 7 1", "t:key 8 1", "t:key 9 1"})
         Send(k);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Dial() == "789"; }, 5000)) << Dial();
@@ -112,7 +109,7 @@ TEST_F(PhonePluginMainWindow, PagingUsesTwentyMillisecondsAndIsRefusedInACall)
     EXPECT_EQ(commands[0].pagingTxCodec, "PCMU");
     EXPECT_EQ(commands[0].pagingTxPtime, 20);
 
-    currentCall.uri = "sip:200@127.0.0.1";
+    frmMain->Session()->CurrentCall().uri = "sip:200@127.0.0.1";
     EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
     EXPECT_NE(logged.find("Could not start streaming - call or streaming already running\n"), std::string::npos);
     EXPECT_TRUE(drain().empty());
@@ -120,8 +117,8 @@ TEST_F(PhonePluginMainWindow, PagingUsesTwentyMillisecondsAndIsRefusedInACall)
 
 TEST_F(PhonePluginMainWindow, KeyFourteenRejectsARingingCall)
 {
-    currentCall.incoming = true;
-    currentCall.uri = "sip:300@127.0.0.1";
+    frmMain->Session()->CurrentCall().incoming = true;
+    frmMain->Session()->CurrentCall().uri = "sip:300@127.0.0.1";
     Send("key 14 1");
     auto commands = drain();
     ASSERT_FALSE(commands.empty());
@@ -167,13 +164,14 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        currentCall.Reset();
-        currentCall.incoming = c.incoming;
-        currentCall.connected = c.connected;
+        Call& call = frmMain->Session()->CurrentCall();
+        call.Reset();
+        call.incoming = c.incoming;
+        call.connected = c.connected;
         if (c.incoming)
-            currentCall.uri = "sip:300@127.0.0.1";
-        pagingTxState.active = c.paging;
-        frmMain->cbCallURI->setEditText("12");
+            call.uri = "sip:300@127.0.0.1";
+        frmMain->Session()->SetPagingTx(c.paging);
+        child<QComboBox>(frmMain, "cbCallURI")->setEditText("12");
         Send(c.key);
         std::vector<Command::type_e> types;
         for (const Command& cmd : drain())
@@ -182,9 +180,9 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
         EXPECT_EQ(Dial(), c.dial);
     }
     // Clearing the last character tells the plugin the box is empty.
-    currentCall.Reset();
-    pagingTxState = PagingTxState();
-    frmMain->cbCallURI->setEditText("1");
+    frmMain->Session()->CurrentCall().Reset();
+    frmMain->Session()->SetPagingTx(false);
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("1");
     Send("key 14 1");
     EXPECT_EQ(Dial(), "");
     EXPECT_TRUE(TraceHas("SetCallState 0 "));
@@ -206,7 +204,7 @@ TEST_F(PhonePluginMainWindow, ScriptOfAKeyReportedInABroadcastMayDisableThePlugi
         std::ofstream(profile.file("scripts/off.lua")) << "PluginEnable('sample.so', 0)\nPluginEnable('tail.so', 0)\n";
     }
     appSettings.Scripts.OnMakeCall = "off.lua";
-    frmMain->cbCallURI->setEditText("123");
+    child<QComboBox>(frmMain, "cbCallURI")->setEditText("123");
     ASSERT_EQ(Send("onbroadcast key 13 1"), 0);
 
     PhoneInterface::UpdateRing(1);
@@ -241,6 +239,29 @@ TEST_F(PhonePluginMainWindow, QueuedStatusTextsArriveAndThePluginPollStops)
     ASSERT_TRUE(QTest::qWaitFor([] { return !PhoneInterface::HasPending(); }, 5000));
     EXPECT_EQ(AppStatus::Hint(), "one\r\ntwo\r\nthree");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pluginPoll->isActive(); }, 5000));
-    EXPECT_FALSE(frmMain->tmrCallbackPoll->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrCallbackPoll")->isActive());
     AppStatus::Clear();
+}
+
+// The plugin host reaches the window only while the window lives: once it
+// is destroyed, a plugin loaded afterwards gets the results of a host
+// without a window, and its keys reach nothing.
+TEST_F(PhonePluginMainWindow, NothingOfTheWindowOutlivesIt)
+{
+    ScriptVariables::Clear("seam");
+    EXPECT_EQ(Send("var seam window"), 0);
+    bool isSet = false;
+    EXPECT_EQ(ScriptVariables::Get("seam", isSet), "window");
+    PhoneInterface::CloseAll();
+    DestroyForms();
+
+    PhoneInterface::ApplyConfig({PhoneConf{"sample.so"}});
+    ASSERT_EQ(PhoneInterface::LoadedNames().size(), 1u);
+    EXPECT_EQ(Send("var seam gone"), -2);
+    EXPECT_EQ(ScriptVariables::Get("seam", isSet), "window");
+    EXPECT_EQ(Send("desc 123 8"), -2);
+    // Must not reach the destroyed window (ASan).
+    Send("key 1 1");
+    Send("cleardial");
+    ScriptVariables::Clear("seam");
 }

@@ -24,6 +24,7 @@
 #include "settings_ui/FormSettingsPatch.h"
 #include "settings_ui/ScriptWindowHook.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -63,22 +64,22 @@ protected:
     void patchThroughMenu(const std::string& text)
     {
         frmSettingsPatch->editor->SetText(text);
-        QTimer::singleShot(0, frmSettingsPatch, [] {
+        QTimer::singleShot(0, frmSettingsPatch.get(), [] {
             QTest::mouseClick(frmSettingsPatch->btnApply, Qt::LeftButton);
             frmSettingsPatch->close();
         });
-        frmMain->miSettingsPatch->trigger();
+        child<QAction>(frmMain, "miSettingsPatch")->trigger();
     }
 };
 
 TEST_F(ScriptAndPatchWindowsTest, EmptyPatchRunsTheApplyStepAndWritesTheSettings)
 {
-    ASSERT_NE(frmSettingsPatch, nullptr);
+    ASSERT_NE(frmSettingsPatch.get(), nullptr);
     patchThroughMenu("  {}\r\n");
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(configWritten());
     // The window is kept for the next opening, text included.
-    ASSERT_NE(frmSettingsPatch, nullptr);
+    ASSERT_NE(frmSettingsPatch.get(), nullptr);
     EXPECT_EQ(frmSettingsPatch->editor->GetText(), "  {}\r\n");
 }
 
@@ -103,8 +104,8 @@ TEST_F(ScriptAndPatchWindowsTest, PatchThatFailsShowsTheBoxAndChangesNoSetting)
 
 TEST_F(ScriptAndPatchWindowsTest, EveryClickOnTheMenuItemOpensAnotherScriptWindow)
 {
-    frmMain->miScripting->trigger();
-    frmMain->miScripting->trigger();
+    child<QAction>(frmMain, "miScripting")->trigger();
+    child<QAction>(frmMain, "miScripting")->trigger();
     const std::vector<TfrmLuaScript*> windows = scriptWindows();
     ASSERT_EQ(windows.size(), 2u);
     for (TfrmLuaScript* w : windows) {
@@ -116,7 +117,7 @@ TEST_F(ScriptAndPatchWindowsTest, EveryClickOnTheMenuItemOpensAnotherScriptWindo
 
 TEST_F(ScriptAndPatchWindowsTest, ExecuteRunsThroughTheMainWindow)
 {
-    frmMain->miScripting->trigger();
+    child<QAction>(frmMain, "miScripting")->trigger();
     ASSERT_EQ(scriptWindows().size(), 1u);
     TfrmLuaScript* w = scriptWindows().front();
     w->editor->SetText("SetVariable(\"from_window\", GetExecSourceType() .. \"/\" .. GetExecSourceId())");
@@ -129,7 +130,7 @@ TEST_F(ScriptAndPatchWindowsTest, ExecuteRunsThroughTheMainWindow)
 
 TEST_F(ScriptAndPatchWindowsTest, BreakReachesTheRunThroughTheMainWindow)
 {
-    frmMain->miScripting->trigger();
+    child<QAction>(frmMain, "miScripting")->trigger();
     ASSERT_EQ(scriptWindows().size(), 1u);
     TfrmLuaScript* w = scriptWindows().front();
     w->editor->SetText("while Sleep(5) == 0 do end\nSetVariable(\"broken\", \"yes\")\n");
@@ -145,7 +146,7 @@ TEST_F(ScriptAndPatchWindowsTest, BreakReachesTheRunThroughTheMainWindow)
 // run; the program's exit meanwhile breaks the run and still ends.
 TEST_F(ScriptAndPatchWindowsTest, ExitDuringAClosedWindowsRunStillEnds)
 {
-    frmMain->miScripting->trigger();
+    child<QAction>(frmMain, "miScripting")->trigger();
     ASSERT_EQ(scriptWindows().size(), 1u);
     QPointer<TfrmLuaScript> w = scriptWindows().front();
     w->editor->SetText("while Sleep(5) == 0 do end\n");

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "handover/CommandLine.h"
 #include "app/InstanceChannel.h"
 #include "config/Settings.h"
 #include "tests/support/EngineHost.h"
@@ -202,6 +202,24 @@ TEST_F(SecondInstance, HandOverNeedsNoDisplay)
     EXPECT_EQ(second({"/vorn=HANGUP"}), 0);
     EXPECT_TRUE(waitForLog("action = HANGUP\n")) << log();
     EXPECT_TRUE(first.Running());
+}
+
+// The hand-over is all a second start does: it loads the settings reader
+// and the socket, never the GUI toolkit, whose loading would be most of
+// its time.
+TEST_F(SecondInstance, HandOverLoadsNoGuiToolkit)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    extraEnv = {"LD_DEBUG=libs"};
+    Process p;
+    ASSERT_TRUE(p.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=HANGUP"}, env())) << p.Error();
+    EXPECT_EQ(p.Wait(30000), 0);
+    EXPECT_TRUE(waitForLog("action = HANGUP\n")) << log();
+    const std::string loaded = p.Output();
+    // The loader's own account of what it loaded, so the check below reads something.
+    ASSERT_NE(loaded.find("libjsoncpp"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("libQt6"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("vorn-program"), std::string::npos) << loaded;
 }
 
 TEST_F(SecondInstance, AppQuitEndsTheFirst)
@@ -603,6 +621,9 @@ TEST_F(SecondInstanceSettings, StartWithoutArgumentsShowsTheFirstOnlyInSingleIns
         TempDir own;
         const std::string program = own.file("vorn");
         std::filesystem::copy_file(kProgram, program);
+        // The program proper is the module beside the executable.
+        const std::filesystem::path module = std::filesystem::path(kProgram).parent_path() / "vorn-program.so";
+        std::filesystem::copy_file(module, own.file("vorn-program.so"));
         Settings s;
         s.Logging.LogToFile = true;
         s.Logging.Flush = true;

@@ -20,6 +20,7 @@
 #include "app/AppStatus.h"
 #include "app/PortaudioLock.h"
 #include "buttons/LampStates.h"
+#include "buttons/ProgrammableButtons.h"
 #include "engine/Ua.h"
 #include "engine/queues/CallbackQueue.h"
 #include "settings_ui/FormAccount.h"
@@ -27,6 +28,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ protected:
         create();
         // The start report's "Initialized" is replaced by the registration's
         // text at once: every text the status bar showed is kept.
-        QObject::connect(frmMain->StatusBar, &QStatusBar::messageChanged, frmMain,
+        QObject::connect(::child<QStatusBar>(frmMain, "StatusBar"), &QStatusBar::messageChanged, frmMain,
                          [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
         ASSERT_TRUE(waitFor([this] { return initializedShown; })) << log();
@@ -198,11 +200,11 @@ TEST_F(SettingsWindowApply, DialogInfoStateReceivedWhileOpenSurvivesApply)
     const Settings shown = appSettings;
     openSettings([&] {
         CallbackQueue::Instance()->ChangeDlgInfoState(0, DIALOG_INFO_CONFIRMED, 0, "", "");
-        ASSERT_TRUE(waitFor([] { return appSettings.uaConf.contacts[0].dialogInfoState == DIALOG_INFO_CONFIRMED; }));
+        ASSERT_TRUE(waitFor([] { return programmableButtons.dialogInfoStates.Get(0) == DIALOG_INFO_CONFIRMED; }));
         pressApply();
     });
     ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, DIALOG_INFO_CONFIRMED);
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), DIALOG_INFO_CONFIRMED);
     EXPECT_EQ(appSettings.uaConf.contacts[0].btnIds, std::vector<int>{15});
     EXPECT_FALSE(restarting());
 }

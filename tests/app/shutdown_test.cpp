@@ -3,9 +3,18 @@
 
 #include <sys/stat.h>
 
+#include "app/FormAbout.h"
 #include "app/FormTrayNotifier.h"
+#include "buttons/ui/FormButtonEdit.h"
+#include "contacts/ui/FormContactCsvImport.h"
+#include "contacts/ui/FormContactEditor.h"
 #include "contacts/ui/FormContactPopup.h"
+#include "contacts/ui/FormContactsCsvImport.h"
+#include "settings_ui/FormSettings.h"
+#include "settings_ui/FormSettingsPatch.h"
+#include "settings_ui/FormTroubleshooting.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -50,8 +59,8 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
     frmContactPopup->move(11, 22);
     frmContactPopup->resize(333, 144);
     frmMain->ApplyHistorySettings();
-    frmMain->trbarSoftvolMic->setValue(frmMain->trbarSoftvolMic->maximum());
-    frmMain->trbarSoftvolSpeaker->setValue(frmMain->trbarSoftvolSpeaker->minimum());
+    child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
+    child<QSlider>(frmMain, "trbarSoftvolSpeaker")->setValue(child<QSlider>(frmMain, "trbarSoftvolSpeaker")->minimum());
     frmMain->move(123, 77);
     const QPoint notifier = frmTrayNotifier->pos();
     frmMain->Finalize();
@@ -71,16 +80,45 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
     EXPECT_EQ(s.History.ListColumnWidths, (std::vector<int>{80, 120}));
 }
 
+// Windows nobody opened are never built, neither at start nor to save
+// their places at the end: they keep the places the settings gave them.
+TEST_F(ShutdownTest, WindowsNeverOpenedAreNotBuiltAndKeepTheirStoredPlaces)
+{
+    appSettings.frmContactPopup = {false, false, 11, 22, 333, 144};
+    appSettings.frmTrayNotifier.PosX = 71;
+    appSettings.frmTrayNotifier.PosY = 82;
+    create();
+    const auto noneBuilt = [] {
+        return !frmSettings.existing() && !frmAbout.existing() && !frmTrayNotifier.existing() &&
+               !frmTroubleshooting.existing() && !frmContactCsvImport.existing() && !frmContactEditor.existing() &&
+               !frmContactPopup.existing() && !frmContactsCsvImport.existing() && !frmButtonEdit.existing() &&
+               !frmSettingsPatch.existing();
+    };
+    EXPECT_TRUE(noneBuilt());
+    frmMain->Finalize();
+    EXPECT_TRUE(noneBuilt());
+
+    const Settings s = written();
+    EXPECT_EQ(s.frmTrayNotifier.PosX, 71);
+    EXPECT_EQ(s.frmTrayNotifier.PosY, 82);
+    EXPECT_EQ(s.frmContactPopup.PosX, 11);
+    EXPECT_EQ(s.frmContactPopup.PosY, 22);
+    EXPECT_EQ(s.frmContactPopup.Width, 333);
+    EXPECT_EQ(s.frmContactPopup.Height, 144);
+}
+
 TEST_F(ShutdownTest, VolumeAtTheTopComesBackAtTheTop)
 {
     create();
-    frmMain->trbarSoftvolMic->setValue(frmMain->trbarSoftvolMic->maximum());
+    QSlider* mic = child<QSlider>(frmMain, "trbarSoftvolMic");
+    mic->setValue(mic->maximum());
     frmMain->Finalize();
     DestroyForms();
     appSettings = Settings();
     ASSERT_EQ(appSettings.Read(settingsFile()), 0);
     create();
-    EXPECT_EQ(frmMain->trbarSoftvolMic->value(), frmMain->trbarSoftvolMic->maximum());
+    mic = child<QSlider>(frmMain, "trbarSoftvolMic");
+    EXPECT_EQ(mic->value(), mic->maximum());
 }
 
 TEST_F(ShutdownTest, MaximisedWindowKeepsThePreviousPosition)
@@ -117,7 +155,7 @@ TEST_F(ShutdownTest, ExitActionFinalisesTerminatesAndClosesTheWindow)
 {
     create();
     frmMain->show();
-    frmMain->actExit->trigger();
+    child<QAction>(frmMain, "actExit")->trigger();
     EXPECT_TRUE(frmMain->Finalized());
     EXPECT_TRUE(Application::Terminated());
     EXPECT_FALSE(frmMain->isVisible());

@@ -13,6 +13,7 @@
 #include "app/TrayIcon.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_P(StartFormsTest, MainWindowShowsUnlessItStartsInTheTray)
     StartForms(true);
     EXPECT_EQ(frmMain->isVisible(), !inTray);
     // The engine still starts from the timer.
-    EXPECT_TRUE(frmMain->tmrStartup->isActive());
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrStartup")->isActive());
     EXPECT_EQ(frmContactPopup->pos(), QPoint(15, 25));
     EXPECT_EQ(frmContactPopup->size(), QSize(350, 120));
     EXPECT_FALSE(frmContactPopup->isVisible());
@@ -67,7 +68,7 @@ TEST_F(MainWindowTest, HintsHideAfterTheProgramsPause)
     frmMain->activateWindow();
     // Activation hides a hint: it comes first.
     ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
-    QWidget* control = frmMain->btnResetMicVolume;
+    QWidget* control = child<QToolButton>(frmMain, "btnResetMicVolume");
     ASSERT_FALSE(control->toolTip().isEmpty());
     const QPoint at = control->rect().center();
     QHelpEvent hint(QEvent::ToolTip, at, control->mapToGlobal(at));

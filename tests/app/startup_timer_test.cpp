@@ -8,6 +8,7 @@
 #include "settings_ui/FormSettings.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/EngineHost.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -49,16 +50,16 @@ TEST_F(StartupTimerTest, StartsTheEngineAndTheScriptTimersOnce)
     appSettings.Scripts.Timer = 250;
     appSettings.Scripts.Timer2 = 750;
     create();
-    frmMain->tmrStartup->start();
+    child<QTimer>(frmMain, "tmrStartup")->start();
     runStartup();
-    EXPECT_FALSE(frmMain->tmrStartup->isActive());
+    EXPECT_FALSE(child<QTimer>(frmMain, "tmrStartup")->isActive());
     EXPECT_TRUE(Ua::Instance()->Started());
     EXPECT_TRUE(PortaudioLock::Initialized());
-    EXPECT_EQ(frmMain->StatusBar->currentMessage().toStdString(), "Initializing...");
-    EXPECT_TRUE(frmMain->tmrScript->isActive());
-    EXPECT_EQ(frmMain->tmrScript->interval(), 250);
-    EXPECT_TRUE(frmMain->tmrScript2->isActive());
-    EXPECT_EQ(frmMain->tmrScript2->interval(), 750);
+    EXPECT_EQ(statusText().toStdString(), "Initializing...");
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrScript")->interval(), 250);
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript2")->isActive());
+    EXPECT_EQ(child<QTimer>(frmMain, "tmrScript2")->interval(), 750);
     EXPECT_EQ(count("Enumerating phone device dlls...\n"), 1);
     // No start-up script: nothing runs and no box shows.
     EXPECT_EQ(count("Running Lua script"), 0);
@@ -144,7 +145,7 @@ TEST_F(StartupTimerTest, StartupScriptOutsideTheScriptsFolderIsRefused)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Script file not found (" + profile.path() + "/scripts/../evil.lua).");
     // The rest of the start goes on.
-    EXPECT_TRUE(frmMain->tmrScript->isActive());
+    EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript")->isActive());
 }
 
 } // namespace

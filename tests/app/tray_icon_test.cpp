@@ -12,6 +12,7 @@
 #include "app/FormTrayNotifier.h"
 #include "app/TrayIcon.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(TrayTest, NotifierIsAToolWindowOnTopThatTakesNoFocus)
 {
     create();
     frmMain->ShowTrayNotifier("Front desk", "100", true);
-    ASSERT_NE(frmTrayNotifier, nullptr);
+    ASSERT_NE(frmTrayNotifier.get(), nullptr);
     const Qt::WindowFlags flags = frmTrayNotifier->windowFlags();
     // A tool window of its own: no parent, so hiding the main window
     // leaves it up.
@@ -97,14 +98,14 @@ TEST_F(TrayTest, MinimiseToTrayKeepsTheWindowWithoutATray)
 {
     create();
     frmMain->show();
-    frmMain->miMinimizeTray->trigger();
+    child<QAction>(frmMain, "miMinimizeTray")->trigger();
     EXPECT_TRUE(frmMain->isVisible());
 }
 
 TEST_F(WithTrayTest, MinimiseToTrayHidesTheWindowAndTheTrayBringsItBack)
 {
     frmMain->ShowTrayNotifier("Front desk", "100", true);
-    frmMain->miMinimizeTray->trigger();
+    child<QAction>(frmMain, "miMinimizeTray")->trigger();
     EXPECT_FALSE(frmMain->isVisible());
     // The notifier stays up.
     EXPECT_TRUE(frmTrayNotifier->isVisible());

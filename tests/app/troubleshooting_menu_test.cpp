@@ -10,6 +10,7 @@
 #include "settings_ui/FormTroubleshooting.h"
 #include "settings_ui/Troubleshooting.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(TroubleshootingMenuTest, NoFindingsSayNoIssues)
 {
-    frmMain->miTroubleshooting->trigger();
+    child<QAction>(frmMain, "miTroubleshooting")->trigger();
     ASSERT_EQ(1u, dialogs.boxes.size());
     EXPECT_EQ("No issues detected", dialogs.boxes[0].text);
     EXPECT_EQ(frmMain->windowTitle().toStdString(), dialogs.boxes[0].caption);
@@ -40,14 +41,14 @@ TEST_F(TroubleshootingMenuTest, NoFindingsSayNoIssues)
 
 TEST_F(TroubleshootingMenuTest, FindingsOpenTheWindow)
 {
-    ASSERT_NE(nullptr, frmTroubleshooting);
+    ASSERT_NE(nullptr, frmTroubleshooting.get());
     appSettings.uaConf.accounts.at(0).reg_expires = 0;
     bool shown = false;
-    QTimer::singleShot(0, frmTroubleshooting, [&] {
+    QTimer::singleShot(0, frmTroubleshooting.get(), [&] {
         shown = QApplication::activeModalWidget() == frmTroubleshooting;
         frmTroubleshooting->accept();
     });
-    frmMain->miTroubleshooting->trigger();
+    child<QAction>(frmMain, "miTroubleshooting")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.boxes.empty());
     ASSERT_EQ(1u, Troubleshooting::GetItems().size());

@@ -11,6 +11,7 @@
 #include "buttons/ui/FormButtonContainer.h"
 #include "engine/queues/Command.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -26,14 +27,14 @@ protected:
     {
         int n = 0;
         for (int i = 1; i <= 12; i++)
-            n += frmMain->buttonContainers[i]->isVisibleTo(frmMain) ? 1 : 0;
+            n += buttonContainers(frmMain)[i]->isVisibleTo(frmMain) ? 1 : 0;
         return n;
     }
     int columnsWidth(int n) const
     {
         int w = 4;
         for (int i = 1; i <= n; i++)
-            w += frmMain->buttonContainers[i]->width();
+            w += buttonContainers(frmMain)[i]->width();
         return w;
     }
 };
@@ -45,9 +46,10 @@ TEST_F(ViewSettingsTest, SpeedDialSizeGivesTheVisibleColumnsAndTheWidth)
         appSettings.frmMain.SpeedDialSize = size;
         frmMain->ShowSpeedDialPanel(true);
         EXPECT_EQ(visibleColumns(), size + 1) << size;
-        EXPECT_EQ(frmMain->pnlSpeedDial->width(), columnsWidth(size + 1)) << size;
-        EXPECT_TRUE(frmMain->pnlSpeedDial->isVisibleTo(frmMain));
-        EXPECT_EQ(frmMain->width(), frmMain->pnlMain->width() + frmMain->pnlSpeedDial->width());
+        EXPECT_EQ(child<QWidget>(frmMain, "pnlSpeedDial")->width(), columnsWidth(size + 1)) << size;
+        EXPECT_TRUE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisibleTo(frmMain));
+        EXPECT_EQ(frmMain->width(),
+                  child<QWidget>(frmMain, "pnlMain")->width() + child<QWidget>(frmMain, "pnlSpeedDial")->width());
     }
 }
 
@@ -56,9 +58,9 @@ TEST_F(ViewSettingsTest, SpeedDialOnlyStandsAtSixWithoutTheDialPad)
     create();
     appSettings.frmMain.SpeedDialOnly = true;
     frmMain->ShowSpeedDialPanel(true);
-    EXPECT_FALSE(frmMain->pnlMain->isVisibleTo(frmMain));
-    EXPECT_EQ(frmMain->pnlSpeedDial->x(), 6);
-    EXPECT_EQ(frmMain->width(), frmMain->pnlSpeedDial->width() + 6);
+    EXPECT_FALSE(child<QWidget>(frmMain, "pnlMain")->isVisibleTo(frmMain));
+    EXPECT_EQ(child<QWidget>(frmMain, "pnlSpeedDial")->x(), 6);
+    EXPECT_EQ(frmMain->width(), child<QWidget>(frmMain, "pnlSpeedDial")->width() + 6);
 }
 
 TEST_F(ViewSettingsTest, TogglingShowsTheStateOnTheButton)
@@ -68,13 +70,13 @@ TEST_F(ViewSettingsTest, TogglingShowsTheStateOnTheButton)
     appSettings.frmMain.SpeedDialVisible = false;
     frmMain->ShowSpeedDialPanel(false);
     const int narrow = frmMain->width();
-    QTest::mouseClick(frmMain->btnSpeedDialPanel, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnSpeedDialPanel"), Qt::LeftButton);
     EXPECT_TRUE(appSettings.frmMain.SpeedDialVisible);
-    EXPECT_TRUE(frmMain->pnlSpeedDial->isVisible());
-    EXPECT_EQ(frmMain->width(), narrow + frmMain->pnlSpeedDial->width());
-    QTest::mouseClick(frmMain->btnSpeedDialPanel, Qt::LeftButton);
+    EXPECT_TRUE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisible());
+    EXPECT_EQ(frmMain->width(), narrow + child<QWidget>(frmMain, "pnlSpeedDial")->width());
+    QTest::mouseClick(child<QToolButton>(frmMain, "btnSpeedDialPanel"), Qt::LeftButton);
     EXPECT_FALSE(appSettings.frmMain.SpeedDialVisible);
-    EXPECT_FALSE(frmMain->pnlSpeedDial->isVisible());
+    EXPECT_FALSE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisible());
     EXPECT_EQ(frmMain->width(), narrow);
 }
 
@@ -84,8 +86,8 @@ TEST_F(ViewSettingsTest, KioskKeepsTheWidthAndLeavingItShowsThePanel)
     frmMain->show();
     appSettings.frmMain.KioskMode = true;
     frmMain->SetKioskMode(true);
-    EXPECT_FALSE(frmMain->MainMenu->isVisible());
-    EXPECT_FALSE(frmMain->StatusBar->isVisible());
+    EXPECT_FALSE(child<WrappingMenuBar>(frmMain, "MainMenu")->isVisible());
+    EXPECT_FALSE(child<QStatusBar>(frmMain, "StatusBar")->isVisible());
     EXPECT_TRUE(frmMain->windowFlags().testFlag(Qt::FramelessWindowHint));
     const int width = frmMain->width();
     frmMain->ShowSpeedDialPanel(false);
@@ -95,9 +97,9 @@ TEST_F(ViewSettingsTest, KioskKeepsTheWidthAndLeavingItShowsThePanel)
     appSettings.frmMain.SpeedDialVisible = false;
     appSettings.frmMain.HideStatusBar = true;
     frmMain->SetKioskMode(false);
-    EXPECT_TRUE(frmMain->pnlSpeedDial->isVisible());
-    EXPECT_TRUE(frmMain->MainMenu->isVisible());
-    EXPECT_FALSE(frmMain->StatusBar->isVisible());
+    EXPECT_TRUE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisible());
+    EXPECT_TRUE(child<WrappingMenuBar>(frmMain, "MainMenu")->isVisible());
+    EXPECT_FALSE(child<QStatusBar>(frmMain, "StatusBar")->isVisible());
     EXPECT_FALSE(frmMain->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
@@ -111,10 +113,10 @@ TEST_F(ViewSettingsTest, SlidersHintTheirPercentAndPushTheirValue)
         const char* hint;
     };
     for (const Case& c : {Case{512, "400%"}, Case{10, "7%"}, Case{200, "156%"}}) {
-        frmMain->trbarSoftvolMic->setValue(c.value);
-        EXPECT_EQ(frmMain->trbarSoftvolMic->toolTip().toStdString(), c.hint);
-        frmMain->trbarSoftvolSpeaker->setValue(c.value);
-        EXPECT_EQ(frmMain->trbarSoftvolSpeaker->toolTip().toStdString(), c.hint);
+        child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(c.value);
+        EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolMic")->toolTip().toStdString(), c.hint);
+        child<QSlider>(frmMain, "trbarSoftvolSpeaker")->setValue(c.value);
+        EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolSpeaker")->toolTip().toStdString(), c.hint);
         const std::vector<Command> cmds = drain();
         ASSERT_EQ(cmds.size(), 2u);
         EXPECT_EQ(cmds[0].type, Command::SET_SOFTVOL_TX);
@@ -124,8 +126,8 @@ TEST_F(ViewSettingsTest, SlidersHintTheirPercentAndPushTheirValue)
     }
     frmMain->btnResetMicVolumeClick();
     frmMain->btnResetSpeakerVolumeClick();
-    EXPECT_EQ(frmMain->trbarSoftvolMic->value(), 128);
-    EXPECT_EQ(frmMain->trbarSoftvolSpeaker->toolTip().toStdString(), "100%");
+    EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolMic")->value(), 128);
+    EXPECT_EQ(child<QSlider>(frmMain, "trbarSoftvolSpeaker")->toolTip().toStdString(), "100%");
     const std::vector<Command> cmds = drain();
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[1].softvolValue, 128);

@@ -44,6 +44,7 @@
 #include "settings_ui/Troubleshooting.h"
 #include "tests/app/DrawnLayout.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ Opened ContactEditor(WindowsDrawn& t)
     t.entry.uri = "100";
     t.entry.note = "Calls on Mondays";
     frmContactEditor->Open(t.entry, false, nullptr);
-    return {frmContactEditor, {}};
+    return {frmContactEditor.get(), {}};
 }
 
 Opened NotePopup(WindowsDrawn& t)
@@ -203,7 +204,7 @@ Opened NotePopup(WindowsDrawn& t)
     t.entry.description = "Ann Example";
     t.entry.note = "Calls on Mondays";
     frmContactPopup->SetData(&t.entry, false);
-    return Shown(frmContactPopup);
+    return Shown(frmContactPopup.get());
 }
 
 Opened ButtonEditor()
@@ -217,7 +218,7 @@ Opened ButtonEditor()
                               frmButtonEdit->cbType->setCurrentIndex(i);
                               frmButtonEdit->cbTypeChange();
                           }});
-    return Shown(frmButtonEdit, std::move(states));
+    return Shown(frmButtonEdit.get(), std::move(states));
 }
 
 // The checks of the settings as they are, and two findings for sure.
@@ -226,14 +227,14 @@ Opened Troubleshooting()
     Troubleshooting::Perform();
     Troubleshooting::AddItem(10, "extra detail");
     Troubleshooting::AddItem(42, "");
-    return Shown(frmTroubleshooting);
+    return Shown(frmTroubleshooting.get());
 }
 
 Opened TrayNotifier()
 {
     frmTrayNotifier->SetData("Ann Example", "sip:100@pbx.example", true);
     frmTrayNotifier->ShowNotifier();
-    return {frmTrayNotifier, {}};
+    return {frmTrayNotifier.get(), {}};
 }
 
 // Every node of the tree, in tree order.
@@ -253,22 +254,22 @@ Opened SettingsWindow()
                               }});
         }
     }
-    return Shown(frmSettings, std::move(states));
+    return Shown(frmSettings.get(), std::move(states));
 }
 
 const WindowCase kWindows[] = {
     {"Main", [](WindowsDrawn&) { return MainWindow(false); }},
     {"MainWithSpeedDial", [](WindowsDrawn&) { return MainWindow(true); }},
     {"Log", [](WindowsDrawn&) { return Shown(frmLog); }},
-    {"About", [](WindowsDrawn&) { return Shown(frmAbout); }},
+    {"About", [](WindowsDrawn&) { return Shown(frmAbout.get()); }},
     {"ContactEditor", ContactEditor},
     {"NotePopup", NotePopup},
-    {"ContactsCsvImport", [](WindowsDrawn&) { return Shown(frmContactsCsvImport, WizardPages(frmContactsCsvImport)); }},
-    {"ContactCsvImport", [](WindowsDrawn&) { return Shown(frmContactCsvImport, WizardPages(frmContactCsvImport)); }},
+    {"ContactsCsvImport", [](WindowsDrawn&) { return Shown(frmContactsCsvImport.get(), WizardPages(frmContactsCsvImport.get())); }},
+    {"ContactCsvImport", [](WindowsDrawn&) { return Shown(frmContactCsvImport.get(), WizardPages(frmContactCsvImport.get())); }},
     {"ButtonEditor", [](WindowsDrawn&) { return ButtonEditor(); }},
     {"Message", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmMessage())); }},
     {"Script", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmLuaScript())); }},
-    {"SettingsPatch", [](WindowsDrawn&) { return Shown(frmSettingsPatch); }},
+    {"SettingsPatch", [](WindowsDrawn&) { return Shown(frmSettingsPatch.get()); }},
     {"Troubleshooting", [](WindowsDrawn&) { return Troubleshooting(); }},
     {"TrayNotifier", [](WindowsDrawn&) { return TrayNotifier(); }},
     {"Settings", [](WindowsDrawn&) { return SettingsWindow(); }},
@@ -319,7 +320,8 @@ std::vector<std::string> MenuFaults(TfrmMain* w)
 {
     std::vector<std::string> faults;
     const QList<QMenuBar*> bars = w->findChildren<QMenuBar*>();
-    for (QMenu* menu : {w->miFile, w->miView, w->miSettings, w->miTools, w->miHelp}) {
+    for (const char* menuName : {"miFile", "miView", "miSettings", "miTools", "miHelp"}) {
+        QMenu* menu = child<QMenu>(w, menuName);
         const std::string name = menu->objectName().toStdString();
         QMenuBar* shownIn = nullptr;
         for (QMenuBar* bar : bars) {
@@ -389,10 +391,11 @@ TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
     oneRow.setNativeMenuBar(false);
     oneRow.addMenu("Programa");
     EXPECT_EQ(frmMain->centralWidget()->height(),
-              appHeight() - oneRow.sizeHint().height() - frmMain->StatusBar->height());
+              appHeight() - oneRow.sizeHint().height() - child<QStatusBar>(frmMain, "StatusBar")->height());
 
     // Each menu opens from its row.
-    for (QMenu* menu : {frmMain->miFile, frmMain->miView, frmMain->miTools, frmMain->miHelp}) {
+    for (const char* name : {"miFile", "miView", "miTools", "miHelp"}) {
+        QMenu* menu = child<QMenu>(frmMain, name);
         QMenuBar* bar = nullptr;
         for (QMenuBar* b : frmMain->findChildren<QMenuBar*>())
             if (b->isVisible() && b->actions().contains(menu->menuAction()))

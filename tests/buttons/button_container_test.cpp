@@ -284,7 +284,11 @@ protected:
         Panels::SetUp();
         frmButtonEdit = new TfrmButtonEdit(nullptr);
     }
-    void TearDown() override { delete frmButtonEdit; }
+    void TearDown() override
+    {
+        delete frmButtonEdit.existing();
+        frmButtonEdit = nullptr;
+    }
 
     // Opens the editor on the button with that id through the "Edit" menu.
     void editThroughMenu(int id, std::function<void(TfrmButtonEdit&)> act)
@@ -294,7 +298,7 @@ protected:
         QCoreApplication::sendEvent(b, &ev);
         QMenu* menu = panels[id / 15]->popupPanel;
         ASSERT_TRUE(menu->isVisible());
-        WhileEditorOpen(frmButtonEdit, [&, act](TfrmButtonEdit& e) {
+        WhileEditorOpen(frmButtonEdit.get(), [&, act](TfrmButtonEdit& e) {
             caption = e.windowTitle().toStdString();
             act(e);
         });

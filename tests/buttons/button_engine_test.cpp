@@ -64,7 +64,8 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        delete frmButtonEdit;
+        delete frmButtonEdit.existing();
+        frmButtonEdit = nullptr;
     }
 
     // Column 1 (ids 15 to 29), its restarts counted on the way to the engine.
@@ -83,7 +84,7 @@ protected:
         TProgrammableButton* b = panel->ButtonById(id);
         QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(b, &ev);
-        WhileEditorOpen(frmButtonEdit, [act](TfrmButtonEdit& e) {
+        WhileEditorOpen(frmButtonEdit.get(), [act](TfrmButtonEdit& e) {
             act(e);
             e.btnApply->click();
         });

@@ -61,7 +61,7 @@ TEST(UpdateContacts, OneEntryPerNumberAndKindInOrderOfFirstButton)
         contacts[0].uri = "201";
         contacts[0].subDialogInfo = true;
         contacts[0].btnIds = {99};
-        contacts[0].dialogInfoState = 3;
+        b.dialogInfoStates.Set(0, 3);
         contacts[0].description = "Anna";
 
         b.UpdateContacts(contacts);
@@ -73,7 +73,7 @@ TEST(UpdateContacts, OneEntryPerNumberAndKindInOrderOfFirstButton)
             EXPECT_EQ(got.subDialogInfo, want.dialogInfo) << i;
             EXPECT_EQ(got.subPresence, !want.dialogInfo) << i;
             EXPECT_EQ(got.btnIds, want.ids) << i;
-            EXPECT_EQ(got.dialogInfoState, -1) << i;
+            EXPECT_EQ(b.dialogInfoStates.Get(static_cast<int>(i)), -1) << i;
             EXPECT_EQ(got.description, "") << i;
         }
     }

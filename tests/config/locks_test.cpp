@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "config/Mutex.h"
-#include "config/Observable.h"
 #include "config/ScopedLock.h"
 #include "config/Singleton.h"
 #include "tests/support/PollUntil.h"
@@ -102,58 +101,4 @@ TEST(Singleton, ConcurrentFirstUseCreatesOne)
         t.join();
     for (auto& s : seen)
         EXPECT_EQ(s.load(), Service::Instance());
-}
-
-namespace {
-class Subject : public Observable
-{
-};
-class Counter : public Observer
-{
-public:
-    int calls = 0;
-    Observable* lastSubject = nullptr;
-    void* lastArg = nullptr;
-    void update(Observable* s, void* arg) override
-    {
-        calls++;
-        lastSubject = s;
-        lastArg = arg;
-    }
-};
-}  // namespace
-
-TEST(Observable, RegistrationIsASet)
-{
-    Subject s;
-    Counter c;
-    s.addObserver(&c);
-    s.addObserver(&c);
-    EXPECT_EQ(s.countObservers(), 1);
-    s.notify(nullptr);
-    EXPECT_EQ(c.calls, 1);
-    s.deleteObserver(&c);
-    s.deleteObserver(&c);
-    EXPECT_EQ(s.countObservers(), 0);
-}
-
-TEST(Observable, NotifyObserversFollowsChangedFlag)
-{
-    Subject s;
-    Counter a, b;
-    s.addObserver(&a);
-    s.addObserver(&b);
-    int arg = 0;
-    s.notifyObservers(&arg);
-    EXPECT_EQ(a.calls + b.calls, 0);
-    s.setChanged();
-    s.notifyObservers(&arg);
-    EXPECT_EQ(a.calls, 1);
-    EXPECT_EQ(b.calls, 1);
-    EXPECT_EQ(a.lastSubject, &s);
-    EXPECT_EQ(a.lastArg, &arg);
-    EXPECT_FALSE(s.hasChanged());
-    s.deleteObservers();
-    s.notify(nullptr);  // nobody left: nothing happens
-    EXPECT_EQ(a.calls, 1);
 }

@@ -86,7 +86,6 @@ const Change kChanges[] = {
     CHANGE(c.contacts[0].subDialogInfo = false, true),
     CHANGE(c.contacts[0].subPresence = true, true),
     CHANGE(c.contacts[0].btnIds.push_back(9), false),
-    CHANGE(c.contacts[0].dialogInfoState = 3, false),
     // Audio paths; intercom travels with each paging command instead.
     CHANGE(strcpy(c.audioCfgSrc.mod, "aufile"), true),
     CHANGE(strcpy(c.audioCfgSrc.dev, "USB"), true),
@@ -226,7 +225,6 @@ TEST(UaConfDefaults, StartsWithOneDefaultAccount)
     EXPECT_EQ(20, acc.ptime);
     EXPECT_TRUE(conf.contacts.empty());
     EXPECT_STREQ("winwave", conf.audioCfgRing.mod);
-    EXPECT_EQ(-1, UaConf::Contact().dialogInfoState);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     {
         path = tmp.file("vorn_contacts.json");
         contacts.SetFilename(path);
-        contacts.addObserver(&observer);
+        observer.Watch(contacts);
     }
 
     TempDir tmp;
@@ -131,7 +131,6 @@ TEST_P(ContactsRead, ResultEntriesAndOneNotification)
     EXPECT_EQ(Descriptions(contacts), c.descriptions);
     ASSERT_EQ(observer.count(), 1u);
     EXPECT_EQ(observer.subjects[0], &contacts);
-    EXPECT_EQ(observer.args[0], nullptr);
 }
 
 const ReadCase kReadCases[] = {
@@ -210,6 +209,23 @@ TEST_F(ContactsFile, WriteNotifiesNobody)
     EXPECT_EQ(observer.count(), 0u);
 }
 
+// A watcher connects with itself as the context: once it is gone it is no
+// longer connected and a change reaches only those still there.
+TEST_F(ContactsFile, AWatcherThatGoesHearsNoMore)
+{
+    EXPECT_EQ(contacts.notifier.CountWatchers(), 1);
+    {
+        CountingObserver gone;
+        gone.Watch(contacts);
+        EXPECT_EQ(contacts.notifier.CountWatchers(), 2);
+        contacts.Read();
+        EXPECT_EQ(gone.count(), 1u);
+    }
+    EXPECT_EQ(contacts.notifier.CountWatchers(), 1);
+    contacts.Read();
+    EXPECT_EQ(observer.count(), 2u);
+}
+
 // A failed write (here a path below a regular file, which fails for root as
 // well) is reported and logged, and the file time stays the old file's.
 TEST_F(ContactsFile, FailedWriteReturnsErrorAndKeepsFileTime)
@@ -286,7 +302,7 @@ TEST(ContactsSort, StableByUpperCasedDescription)
     for (const Case& c : cases) {
         Contacts contacts;
         CountingObserver observer;
-        contacts.addObserver(&observer);
+        observer.Watch(contacts);
         for (const auto& [description, tag] : c.input)
             contacts.entries.push_back(Named(description, tag));
         contacts.Sort();

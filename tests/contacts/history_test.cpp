@@ -45,7 +45,7 @@ protected:
     {
         path = tmp.file("vorn_history.json");
         history.SetFilename(path);
-        history.addObserver(&observer);
+        observer.Watch(history);
     }
 
     History::Lookup Names()
@@ -145,7 +145,6 @@ TEST_P(HistoryRead, ResultListAndNotification)
         EXPECT_EQ(history.entries.size(), c.entries);
         ASSERT_EQ(observer.count(), 1u);
         EXPECT_EQ(observer.subjects[0], &history);
-        EXPECT_EQ(observer.args[0], nullptr);
     } else {
         ASSERT_EQ(history.entries.size(), 1u);
         EXPECT_EQ(history.entries[0].uri, "before");
@@ -393,7 +392,7 @@ TEST_F(HistoryFile, NotificationsOfAddAndClearOnly)
     history.Clear();
     EXPECT_TRUE(history.entries.empty());
     EXPECT_EQ(observer.count(), 2u);
-    EXPECT_EQ(observer.args[1], nullptr);
+    EXPECT_EQ(observer.subjects[1], &history);
     EXPECT_EQ(ReadFileBytes(path), written); // clearing leaves the file alone
 }
 

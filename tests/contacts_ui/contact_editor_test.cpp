@@ -251,12 +251,12 @@ TEST_F(ContactEditorTest, StoreChangeClosesItUnconfirmed)
     editor->Open(store.entries[0], false, &store);
     editor->edDescription->setText("typed");
     store.entries.clear();
-    store.notify(nullptr);
+    emit store.notifier.changed();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(editor->confirmed);
     editor->btnApply->click();
     EXPECT_FALSE(editor->confirmed);
-    EXPECT_EQ(store.countObservers(), 0);
+    EXPECT_EQ(store.notifier.CountWatchers(), 0);
 }
 
 } // namespace

@@ -265,10 +265,10 @@ TEST_F(ContactsWindowTest, ColumnAndRegistration)
     EXPECT_EQ(form->lvContacts->columnWidth(0), 342);
     EXPECT_TRUE(form->lvContacts->horizontalHeader()->isHidden());
     EXPECT_EQ(form->lvContacts->model()->headerData(0, Qt::Horizontal).toString(), "Description");
-    EXPECT_EQ(contacts.countObservers(), 1);
+    EXPECT_EQ(contacts.notifier.CountWatchers(), 1);
     form.reset();
-    EXPECT_EQ(contacts.countObservers(), 0);
-    contacts.notify(nullptr);
+    EXPECT_EQ(contacts.notifier.CountWatchers(), 0);
+    emit contacts.notifier.changed();
 }
 
 } // namespace

@@ -240,29 +240,23 @@ class CsvImportNoticeTest : public CsvImportTest, public ::testing::WithParamInt
 
 TEST_P(CsvImportNoticeTest, ObserversHearOfTheChangeBeforeTheResultBox)
 {
-    struct Recorder : Observer
-    {
-        FakeDialogs* dialogs = nullptr;
-        size_t boxesAtNotice = 99;
-        void update(Observable*, void*) override { boxesAtNotice = dialogs->boxes.size(); }
-    } recorder;
-    recorder.dialogs = &dialogs;
+    QObject recorder;
+    size_t boxesAtNotice = 99;
     if (GetParam().numberKnown) {
         Contacts::Entry known;
         known.uri = "100";
         contacts.entries.push_back(known);
     }
-    contacts.addObserver(&recorder);
+    QObject::connect(&contacts.notifier, &ChangeNotifier::changed, &recorder, [&] { boxesAtNotice = dialogs.boxes.size(); });
     Open(Csv("Ann,100\n"));
     ToLastPage();
     wizard->chbSkipFirstRow->setChecked(false);
     wizard->cbNumberColumn1->setCurrentIndex(2);
     Next();
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
-    EXPECT_EQ(recorder.boxesAtNotice, 0u);
+    EXPECT_EQ(boxesAtNotice, 0u);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, GetParam().box);
-    contacts.deleteObserver(&recorder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvImportNoticeTest,

@@ -51,7 +51,7 @@ protected:
     void Add(const History::Entry& e)
     {
         history.entries.push_front(e);
-        history.notify(nullptr);
+        emit history.notifier.changed();
     }
 
     QString Cell(int row, int column, int role = Qt::DisplayRole) const
@@ -329,9 +329,9 @@ TEST_F(HistoryWindowTest, RowsAreCopiesAndAGoneWindowHearsNothing)
     form->SetActive(true);
     history.entries.clear();  // changed underneath, without a notice
     EXPECT_EQ(Cell(0, 1), "Ann");
-    EXPECT_EQ(history.countObservers(), 1);
+    EXPECT_EQ(history.notifier.CountWatchers(), 1);
     form.reset();
-    EXPECT_EQ(history.countObservers(), 0);
+    EXPECT_EQ(history.notifier.CountWatchers(), 0);
     history.Clear();
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -12,11 +13,12 @@
 #include "config/Log.h"
 #include "config/ScopedLock.h"
 #include "plugins/PhoneInterface.h"
+#include "tests/plugins/FakePhoneHost.h"
 #include "tests/support/TempDir.h"
 
 // A profile folder with a "phone" folder of test plugins (copies of the
-// plugins the test build makes), the host's log captured, and the host
-// emptied again afterwards.
+// plugins the test build makes), the host's log captured, a fake window
+// that UseHost registers, and the host emptied again afterwards.
 class PluginFixture : public ::testing::Test
 {
 protected:
@@ -36,23 +38,13 @@ protected:
         PhoneInterface::CloseAll();
         while (PhoneInterface::HasPending())
             PhoneInterface::Poll();
-        PhoneInterface::keyHandler = nullptr;
-        PhoneInterface::pagingTxHandler = nullptr;
-        PhoneInterface::clearDialHandler = nullptr;
-        PhoneInterface::numberDescriptionHandler = nullptr;
-        PhoneInterface::setVariableHandler = nullptr;
-        PhoneInterface::clearVariableHandler = nullptr;
-        PhoneInterface::queuePushHandler = nullptr;
-        PhoneInterface::queuePopHandler = nullptr;
-        PhoneInterface::queueClearHandler = nullptr;
-        PhoneInterface::queueGetSizeHandler = nullptr;
-        PhoneInterface::appStatusHandler = nullptr;
-        PhoneInterface::wakeHandler = nullptr;
-        PhoneInterface::trayMenu = nullptr;
-        PhoneInterface::SetCallbackRunScript(nullptr);
+        registration_.reset();
         ScopedLock<Mutex> lock(CLog::LogMutex());
         CLog::Instance()->callbackLog = nullptr;
     }
+
+    // The fake window is the plugin host's side until the test ends.
+    void UseHost() { registration_ = std::make_unique<PhoneInterface::HostRegistration>(host); }
 
     std::string PhoneDir() const { return profile.file("phone"); }
 
@@ -113,8 +105,10 @@ protected:
     }
 
     TempDir profile;
+    FakePhoneHost host;
 
 private:
+    std::unique_ptr<PhoneInterface::HostRegistration> registration_;
     std::mutex logMutex_;
     std::string log_;
 };

@@ -28,18 +28,6 @@ protected:
         Scan();
     }
 
-    void UseStores()
-    {
-        PhoneInterface::setVariableHandler = [](const AnsiString& n, const AnsiString& v) {
-            return ScriptVariables::Set(n, v);
-        };
-        PhoneInterface::clearVariableHandler = [](const AnsiString& n) { return ScriptVariables::Clear(n); };
-        PhoneInterface::queuePushHandler = [](const AnsiString& n, const AnsiString& v) { ScriptQueues::Push(n, v); };
-        PhoneInterface::queuePopHandler = [](const AnsiString& n, AnsiString& v) { return ScriptQueues::Pop(n, v); };
-        PhoneInterface::queueClearHandler = [](const AnsiString& n) { return ScriptQueues::Clear(n); };
-        PhoneInterface::queueGetSizeHandler = [](const AnsiString& n) { return ScriptQueues::GetSize(n); };
-    }
-
     void* Cookie()
     {
         for (const auto& l : Trace("sample.so")) {
@@ -74,7 +62,7 @@ TEST_F(PhoneCallbacksTest, WithoutHandlersEachCallbackGivesItsNoHandlerResult)
 
 TEST_F(PhoneCallbacksTest, StoresAreReachedAndPopFollowsTheBufferRules)
 {
-    UseStores();
+    UseHost();
     Apply({"sample.so"});
     EXPECT_EQ(Send("var plugvar hello world"), 0);
     bool isSet = false;
@@ -102,8 +90,8 @@ TEST_F(PhoneCallbacksTest, StoresAreReachedAndPopFollowsTheBufferRules)
 
 TEST_F(PhoneCallbacksTest, AnUnloadedPluginsCookieIsInvalid)
 {
-    UseStores();
-    PhoneInterface::trayMenu = new QMenu;
+    host.trayMenu = new QMenu;
+    UseHost();
     Apply({"sample.so"});
     void* cookie = Cookie();
     ASSERT_NE(cookie, nullptr);
@@ -119,18 +107,19 @@ TEST_F(PhoneCallbacksTest, AnUnloadedPluginsCookieIsInvalid)
     EXPECT_EQ(PhoneCallbacks::OnAddTrayMenuItem(cookie, nullptr, "x", nullptr, nullptr), nullptr);
     PhoneCallbacks::OnConnectState(cookie, 5, "gone");  // must not touch freed memory (ASan)
     EXPECT_FALSE(PhoneInterface::HasPending());
-    delete PhoneInterface::trayMenu;
+    delete host.trayMenu;
 }
 
 TEST_F(PhoneCallbacksTest, ScriptQueueHoldsAThousandAndRunsOnePerPollOldestFirst)
 {
     std::vector<std::pair<int, AnsiString>> ran;
-    PhoneInterface::SetCallbackRunScript([&](int src, int id, const AnsiString& text, bool* brk, bool* handled) {
+    host.onRunScript = [&](int src, int id, const AnsiString& text, bool* brk, bool* handled) {
         EXPECT_FALSE(*brk);
         EXPECT_TRUE(*handled);
         EXPECT_EQ(id, -1);
         ran.emplace_back(src, text);
-    });
+    };
+    UseHost();
     Apply({"sample.so"});
     for (int i = 0; i < 1000; i++)
         ASSERT_EQ(Send("script s" + std::to_string(i)), 0) << i;
@@ -151,15 +140,14 @@ TEST_F(PhoneCallbacksTest, ScriptQueueHoldsAThousandAndRunsOnePerPollOldestFirst
 TEST_F(PhoneCallbacksTest, StatusTextsAreAppliedOnePerPollAndWakeThePoll)
 {
     std::vector<std::tuple<AnsiString, int, AnsiString>> applied;
-    int wakes = 0;
-    PhoneInterface::appStatusHandler = [&](const AnsiString& id, int prio, const AnsiString& t) {
+    host.onAppStatus = [&](const AnsiString& id, int prio, const AnsiString& t) {
         applied.emplace_back(id, prio, t);
     };
-    PhoneInterface::wakeHandler = [&] { wakes++; };
+    UseHost();
     Apply({"sample.so"});
     EXPECT_EQ(Send("status dev 3 Handset ready"), 0);
     EXPECT_EQ(Send("status dev 3"), 0);
-    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(host.wakes, 2);
     EXPECT_TRUE(PhoneInterface::HasPending());
     PhoneInterface::Poll();
     ASSERT_EQ(applied.size(), 1u);
@@ -176,12 +164,13 @@ TEST_F(PhoneCallbacksTest, StatusTextsAreAppliedOnePerPollAndWakeThePoll)
 TEST_F(PhoneCallbacksTest, AThreadQueuesAScriptWhileOneRuns)
 {
     std::vector<AnsiString> ran;
-    PhoneInterface::SetCallbackRunScript([&](int, int, const AnsiString& text, bool*, bool*) {
+    host.onRunScript = [&](int, int, const AnsiString& text, bool*, bool*) {
         ran.push_back(text);
         if (text == "first") {
             EXPECT_EQ(Send("t:script second"), 0);
         }
-    });
+    };
+    UseHost();
     Apply({"sample.so"});
     ASSERT_EQ(Send("script first"), 0);
     PhoneInterface::Poll();
@@ -192,7 +181,7 @@ TEST_F(PhoneCallbacksTest, AThreadQueuesAScriptWhileOneRuns)
 
 TEST_F(PhoneCallbacksTest, QueueValuesFromTwoPluginThreadsArriveOnceEach)
 {
-    UseStores();
+    UseHost();
     Apply({"sample.so"});
     ScriptQueues::Clear("twothreads");
     EXPECT_EQ(Send("T:pushmany twothreads 500"), 0);
@@ -209,22 +198,16 @@ TEST_F(PhoneCallbacksTest, QueueValuesFromTwoPluginThreadsArriveOnceEach)
 // thread, in the order sent; the calls that read GUI state are refused.
 TEST_F(PhoneCallbacksTest, KeysFromAThreadArriveOnTheGuiThreadInOrder)
 {
-    std::vector<std::pair<int, int>> keys;
+    std::vector<std::pair<int, int>>& keys = host.keys;
     bool offGui = false;
-    int cleared = 0;
-    PhoneInterface::keyHandler = [&](int k, int s) {
-        offGui |= QThread::currentThread() != qApp->thread();
-        keys.emplace_back(k, s);
-    };
-    PhoneInterface::clearDialHandler = [&] { cleared++; };
-    PhoneInterface::numberDescriptionHandler = [](const AnsiString&, char*, int) { return 0; };
-    PhoneInterface::pagingTxHandler = [](const AnsiString&, const AnsiString&, const AnsiString&) { return 0; };
+    host.onKey = [&](int, int) { offGui |= QThread::currentThread() != qApp->thread(); };
+    UseHost();
     Apply({"sample.so"});
     EXPECT_EQ(Send("key 9 1"), 0);
     ASSERT_EQ(keys.size(), 1u);  // on the GUI thread: at once
     for (const char* k : {"t:key 1 1", "t:key 2 1", "t:key 3 1", "t:cleardial", "t:key 13 1"})
         Send(k);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.size() == 5 && cleared == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.size() == 5 && host.cleared == 1; }, 5000));
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{9, 1}, {1, 1}, {2, 1}, {3, 1}, {13, 1}}));
     EXPECT_FALSE(offGui);
     EXPECT_TRUE(Logged("Phone: key 13, state 1\n"));
@@ -245,7 +228,8 @@ TEST_F(PhoneCallbacksTest, TrayItemsGoAboveExitInOrderAndLeaveWithTheirPlugin)
     Scan();
     QMenu menu;
     menu.addAction("Exit");
-    PhoneInterface::trayMenu = &menu;
+    host.trayMenu = &menu;
+    UseHost();
     Apply({"sample.so", "other.so"});
     auto captions = [&] {
         std::vector<std::string> out;
@@ -280,7 +264,8 @@ TEST_F(PhoneCallbacksTest, TrayItemShowsItsCaptionAsGiven)
 {
     QMenu menu;
     menu.addAction("Exit");
-    PhoneInterface::trayMenu = &menu;
+    host.trayMenu = &menu;
+    UseHost();
     Apply({"sample.so"});
     for (const char* caption : {"R&D", "&Lines", "A&&B", "Tail&"}) {
         EXPECT_EQ(Send(std::string("tray ") + caption), 1) << caption;
@@ -303,4 +288,34 @@ TEST_F(PhoneCallbacksTest, LogAndConnectionStateFromAThread)
     ASSERT_TRUE(PhoneInterface::GetConnectionInfo("sample.so", state, text));
     EXPECT_EQ(state, 2);
     EXPECT_EQ(text, "Handset lost");
+}
+
+// A registration makes its host the one the plugins reach until it ends;
+// one that ends after a later one was made leaves the later one in place.
+TEST_F(PhoneCallbacksTest, TheHostIsReachedWhileItsRegistrationLives)
+{
+    Apply({"sample.so"});
+    EXPECT_EQ(PhoneInterface::Host(), nullptr);
+    EXPECT_EQ(Send("key 4 1"), 0);
+    {
+        PhoneInterface::HostRegistration registration(host);
+        EXPECT_EQ(PhoneInterface::Host(), &host);
+        EXPECT_EQ(Send("key 5 1"), 0);
+        EXPECT_EQ(Send("qsize noqueue"), 0);
+    }
+    EXPECT_EQ(PhoneInterface::Host(), nullptr);
+    EXPECT_EQ(Send("key 6 1"), 0);
+    EXPECT_EQ(Send("qsize noqueue"), -2);
+    EXPECT_EQ(host.keys, (std::vector<std::pair<int, int>>{{5, 1}}));
+
+    FakePhoneHost later;
+    auto first = std::make_unique<PhoneInterface::HostRegistration>(host);
+    {
+        PhoneInterface::HostRegistration second(later);
+        first.reset();
+        EXPECT_EQ(PhoneInterface::Host(), &later);
+        EXPECT_EQ(Send("key 7 1"), 0);
+    }
+    EXPECT_EQ(PhoneInterface::Host(), nullptr);
+    EXPECT_EQ(later.keys, (std::vector<std::pair<int, int>>{{7, 1}}));
 }

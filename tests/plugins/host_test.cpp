@@ -295,11 +295,12 @@ TEST_P(PhoneHostNestedUnload, UnloadsOnlyAfterTheWalkAndSkipsWhatItUnloaded)
     PhoneInterface::ApplyConfig(conf);
     ASSERT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"a.so", "b.so"}));
     int keys = 0;
-    PhoneInterface::keyHandler = [&](int, int) {
+    host.onKey = [&](int, int) {
         keys++;
         conf.clear();
         PhoneInterface::ApplyConfig(conf);
     };
+    UseHost();
     if (*GetParam().arm) {
         ASSERT_EQ(Send(GetParam().arm, "a.so"), 0);
     }
@@ -351,12 +352,13 @@ TEST_F(PhoneHost, AnApplyNestedInAConnectLeavesTheOuterApplyWhole)
     Scan();
     std::list<PhoneConf> conf = {PhoneConf{"keyconnect.so"}, PhoneConf{"sample.so"}};
     int keys = 0;
-    PhoneInterface::keyHandler = [&](int key, int) {
+    host.onKey = [&](int key, int) {
         keys++;
         EXPECT_EQ(key, 5);
         conf.pop_front();
         PhoneInterface::ApplyConfig(conf);
     };
+    UseHost();
     PhoneInterface::ApplyConfig(conf);
     EXPECT_EQ(keys, 1);
     EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"sample.so"}));
@@ -367,7 +369,7 @@ TEST_F(PhoneHost, AnApplyNestedInAConnectLeavesTheOuterApplyWhole)
     EXPECT_EQ(keys, 1);
     EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"sample.so"}));
     conf.push_front(PhoneConf{"keyconnect.so"});
-    PhoneInterface::keyHandler = nullptr;
+    host.onKey = nullptr;
     PhoneInterface::ApplyConfig(conf);
     EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"keyconnect.so", "sample.so"}));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/scripting/FakeScriptHost.h"
+#include "tests/scripting/ScriptRunFixture.h"
 
 namespace {
 

@@ -67,7 +67,7 @@ TEST_F(RunnerTest, BreakAllEndsTheSleepOfNestedRuns)
             liveAtBreak = ScriptExec::LiveRuns();
             ScriptExec::BreakAll();
         });
-        ScriptExec inner(SCRIPT_SRC_TIMER, -1, &innerBreak, &innerHandled, callbacks);
+        ScriptExec inner(SCRIPT_SRC_TIMER, -1, &innerBreak, &innerHandled, &host);
         inner.Run("print('inner ' .. Sleep(60000))");
     });
     Run("print('outer ' .. Sleep(60000))");
@@ -88,7 +88,7 @@ TEST_F(RunnerTest, StopFromSignalEndsALoopThatNeverPolls)
         "print('looping') local co = coroutine.wrap(function() while true do end end) co() print('after')",
     };
     std::atomic<bool> looping{false}, returned{false};
-    callbacks.onAddOutputText = [&](const AnsiString& text) {
+    host.onOutput = [&](const AnsiString& text) {
         output.push_back(text);
         looping = true;
     };
@@ -127,7 +127,7 @@ TEST_F(RunnerTest, WaitForAllCountsRoundsOnlyWhileARunIsOpen)
 {
     EXPECT_EQ(ScriptExec::WaitForAll(2000), 0);
     int rounds = -1;
-    callbacks.onAddOutputText = [&](const AnsiString&) { rounds = ScriptExec::WaitForAll(30); };
+    host.onOutput = [&](const AnsiString&) { rounds = ScriptExec::WaitForAll(30); };
     Run("print('x')");
     EXPECT_EQ(rounds, 3);
     EXPECT_EQ(ScriptExec::WaitForAll(2000), 0);
@@ -177,7 +177,7 @@ TEST_F(RunnerTest, CoroutineFindsItsRun)
 // registry and `running` behind it (checked in TearDown and Run).
 TEST_F(RunnerTest, ThrowingCallbackEndsTheRunWithTheBox)
 {
-    callbacks.onAddOutputText = [](const AnsiString&) { throw std::runtime_error("host failed"); };
+    host.onOutput = [](const AnsiString&) { throw std::runtime_error("host failed"); };
     Run("print('x') ShowMessage('not reached')");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Execution error:\n[string \"print('x') ShowMessage('not reached')\"]:1: host failed");
@@ -197,7 +197,7 @@ public:
 TEST_F(RunnerTest, ThrowingBoxLeavesNoRunBehind)
 {
     ThrowingDialogs throwing;
-    ScriptExec exec(SCRIPT_SRC_SCRIPT_WINDOW, -1, &breakFlag, &handled, callbacks);
+    ScriptExec exec(SCRIPT_SRC_SCRIPT_WINDOW, -1, &breakFlag, &handled, &host);
     EXPECT_THROW(exec.Run("error('x')"), std::runtime_error);
     EXPECT_FALSE(exec.IsRunning());
     EXPECT_EQ(ScriptExec::LiveRuns(), 0u);

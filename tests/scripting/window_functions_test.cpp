@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "tests/scripting/FakeScriptHost.h"
+#include "tests/scripting/ScriptRunFixture.h"
 
 namespace {
 
@@ -85,9 +85,9 @@ TEST_F(WindowFunctionsTest, Plugins)
     });
 }
 
-// A host that leaves a slot empty: each function says so in the log and
-// returns nothing, whatever its usual results.
-TEST_F(WindowFunctionsTest, EmptySlotsAreNotAvailable)
+// A run without a host: every function that needs the window says it is
+// not available and returns nothing.
+TEST_F(WindowFunctionsTest, WithoutAHostNothingIsAvailable)
 {
     const char* const calls[][2] = {
         {"Call", "'1'"}, {"Hangup", ""}, {"Answer", ""}, {"GetDial", ""}, {"SetDial", "'1'"},
@@ -105,15 +105,20 @@ TEST_F(WindowFunctionsTest, EmptySlotsAreNotAvailable)
         {"ApplicationClose", ""},
     };
     ASSERT_EQ(std::size(calls), 42u);
+    // What a run without a window prints goes nowhere: the results come
+    // out in a message box.
+    runHost = nullptr;
     for (const auto& c : calls) {
-        callbacks = ScriptCallbacks();
-        callbacks.onAddOutputText = [this](const AnsiString& text) { output.push_back(text); };
-        output.clear();
+        dialogs.boxes.clear();
         logged.clear();
-        Run(std::string("print(type(") + c[0] + "), select('#', " + c[0] + "(" + c[1] + ")))");
-        EXPECT_EQ(Printed(), "function\t0") << c[0];
+        Run(std::string("print('lost') ShowMessage(type(") + c[0] + ") .. '\\t' .. select('#', " + c[0] + "(" +
+            c[1] + ")))");
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << c[0];
+        EXPECT_EQ(dialogs.boxes[0].text, "function\t0") << c[0];
         EXPECT_EQ(logged, std::string("Lua error: ") + c[0] + " is not available\n") << c[0];
     }
+    EXPECT_TRUE(output.empty());
+    EXPECT_TRUE(host.got.empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <functional>
 
+#include "buttons/ProgrammableButtons.h"
 #include "config/Settings.h"
 #include "settings_ui/FormSettings.h"
 #include "settings_ui/SettingsPage.h"
@@ -279,8 +280,8 @@ TEST_F(SettingsFrame, ApplyCommitsTheCopyButKeepsTheLiveMonitoredContacts)
     c.btnIds = {15};
     appSettings.uaConf.contacts = {c};
     open();
-    // States reach the live list from the poll while the window is open.
-    appSettings.uaConf.contacts[0].dialogInfoState = 3;
+    // States reach the live table from the poll while the window is open.
+    programmableButtons.dialogInfoStates.Set(0, 3);
     select("General");
     auto* box = window.findChild<QCheckBox*>("chbAlwaysOnTop");
     ASSERT_NE(box, nullptr);
@@ -288,7 +289,9 @@ TEST_F(SettingsFrame, ApplyCommitsTheCopyButKeepsTheLiveMonitoredContacts)
     QTest::mouseClick(window.btnApply, Qt::LeftButton);
     EXPECT_EQ(appSettings.frmMain.AlwaysOnTop, !saved.frmMain.AlwaysOnTop);
     ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);
-    EXPECT_EQ(appSettings.uaConf.contacts[0].dialogInfoState, 3);
+    EXPECT_EQ(appSettings.uaConf.contacts[0].btnIds, std::vector<int>{15});
+    EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 3);
+    programmableButtons.dialogInfoStates.Clear();
 }
 
 TEST_F(SettingsFrame, EveryShowTakesAFreshCopy)

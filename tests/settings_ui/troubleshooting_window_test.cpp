@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        delete frmTroubleshooting;
+        delete frmTroubleshooting.existing();
         frmTroubleshooting = nullptr;
     }
 
@@ -190,7 +190,7 @@ TEST_F(TroubleshootingWindow, MenuCommandWithFindingsShowsTheWindowModally)
     bool shown = false;
     QPoint centre;
     int rows = -1;
-    QTimer::singleShot(0, frmTroubleshooting, [&] {
+    QTimer::singleShot(0, frmTroubleshooting.get(), [&] {
         shown = frmTroubleshooting->isVisible() && QApplication::activeModalWidget() == frmTroubleshooting;
         centre = frmTroubleshooting->frameGeometry().center();
         rows = model()->rowCount();

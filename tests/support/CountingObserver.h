@@ -1,25 +1,23 @@
 #pragma once
 
+#include <QObject>
+
 #include <vector>
 
-#include "config/Observable.h"
+#include "contacts/ChangeNotifier.h"
 
-// Records every notification it gets: the subject and the argument.
-class CountingObserver : public Observer
+// Hears the change notices of a phone book or a call history and records
+// the store of every notice. Its connections end with it.
+class CountingObserver : public QObject
 {
 public:
-    void update(Observable* subject, void* arg) override
+    template <typename Store>
+    void Watch(Store& store)
     {
-        subjects.push_back(subject);
-        args.push_back(arg);
+        connect(&store.notifier, &ChangeNotifier::changed, this, [this, &store] { subjects.push_back(&store); });
     }
-    size_t count() const { return args.size(); }
-    void reset()
-    {
-        subjects.clear();
-        args.clear();
-    }
+    size_t count() const { return subjects.size(); }
+    void reset() { subjects.clear(); }
 
-    std::vector<Observable*> subjects;
-    std::vector<void*> args;
+    std::vector<const void*> subjects;
 };

@@ -42,7 +42,7 @@ protected:
             [this](int srcType, int srcId, const AnsiString& script, bool* breakRequest, bool* handled) {
                 runs.push_back({srcType, srcId, script});
                 executeEnabledDuringRun = window->btnExecute->isEnabled();
-                ScriptExec exec(static_cast<ScriptSource>(srcType), srcId, breakRequest, handled, ScriptCallbacks{});
+                ScriptExec exec(static_cast<ScriptSource>(srcType), srcId, breakRequest, handled, nullptr);
                 exec.Run(script.c_str());
             });
         window = new TfrmLuaScript();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "scripting/ui/ScriptExamples.h"
-#include "tests/scripting/FakeScriptHost.h"
+#include "tests/scripting/ScriptRunFixture.h"
 
 TEST(ScriptExamples, ThirteenDistinctExamplesThatAllCompile)
 {

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "handover/CommandLine.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/InstanceChannel.h"
+#include "handover/InstanceSocket.h"
 #include "config/Branding.h"
 #include "config/Log.h"
 #include "config/Settings.h"

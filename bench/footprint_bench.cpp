@@ -402,6 +402,11 @@ void SecondStartCall(benchmark::State& state)
         if (!vorn.AwaitAnswer(200, "BYE", mark))
             return skip(state, "BYE not answered within 30 s\n" + uas->Report(), vorn);
         vorn.Reap();
+        // The window hears of the call's end from its engine a moment after
+        // the BYE's answer, and a call command finding the call still there
+        // is dropped; the next iteration waits that moment out (outside the
+        // times measured).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         state.SetIterationTime((invite.back() + bye.back()) / 1000.0);
     }
     state.counters["invite_ms"] = median(invite);

@@ -2,7 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "engine/queues/Call.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 
 // The GUI side's state of the one current call and of what goes with it.
 // The callback dispatch writes it; call control, button actions and

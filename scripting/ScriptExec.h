@@ -5,7 +5,7 @@
 
 #include "platform/AnsiString.h"
 #include "scripting/ScriptCallbacks.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 
 struct lua_State;
 struct lua_Debug;

@@ -9,7 +9,7 @@
 #include "app/Application.h"
 #include "app/ExitWatchdog.h"
 #include "scripting/ScriptExec.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/queues/CallbackQueue.h"
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptExec.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "scripting/ScriptVariables.h"
 #include "tests/app/ScriptHookFixture.h"
 

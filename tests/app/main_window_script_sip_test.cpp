@@ -11,7 +11,7 @@
 #include "app/Globals.h"
 #include "buttons/ProgrammableButtons.h"
 #include "engine/Ua.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/app/SipWindowFixture.h"
 #include "tests/support/EngineHost.h"

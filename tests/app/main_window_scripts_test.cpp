@@ -5,7 +5,7 @@
 
 #include "app/Globals.h"
 #include "app/SimpleMessages.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 
 namespace {
 

@@ -59,13 +59,13 @@ protected:
     {
         frmMain->cbCallURI->setEditText(QString::fromStdString(number));
         QTest::mouseClick(frmMain->btnMakeCall, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return currentCall.connected; }, kWait)) << log();
     }
     void hangUpAndWaitClosed()
     {
         const size_t before = history.entries.size();
         QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
     }
     QToolButton* dialButton(int tag) const
     {
@@ -103,10 +103,10 @@ TEST_F(CallHandlingE2e, DistinctiveRingPlaysItsFileOnlyWhenTheFileExists)
         o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
         Sipp uac(o);
         ASSERT_TRUE(uac.Start()) << uac.Report();
-        ASSERT_TRUE(waitLog("Could not load " + profile.file(c.played))) << logged;
-        EXPECT_EQ(count("Could not load "), 1) << logged;
+        ASSERT_TRUE(waitLog("Could not load " + profile.file(c.played))) << log();
+        EXPECT_EQ(count("Could not load "), 1) << log();
         EXPECT_EQ(0, uac.Wait()) << uac.Report();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(CallHandlingE2e, DialPadDigitGoesOutAsInfoInTheCall)
     QTest::mouseClick(five, Qt::LeftButton);
     // The peer's answer to the INFO (no body, that CSeq) comes before the
     // hang-up, so the BYE cannot overtake the digit.
-    ASSERT_TRUE(waitLog(" INFO\r\nContent-Length: 0\r\n")) << logged;
+    ASSERT_TRUE(waitLog(" INFO\r\nContent-Length: 0\r\n")) << log();
     // In a call the digit is a tone, not a character of the number.
     EXPECT_EQ(frmMain->cbCallURI->currentText().toStdString(), "bob");
     hangUpAndWaitClosed();
@@ -156,7 +156,7 @@ TEST_F(CallHandlingE2e, SentMessageShowsThePeersAnswerUnless200)
         TfrmMessage* window = SimpleMessages::FindByTarget(peer);
         ASSERT_NE(window, nullptr);
         // The result is logged first, then shown.
-        ASSERT_TRUE(waitLog(std::string("sipCode = ") + c.code)) << logged << uas.Report();
+        ASSERT_TRUE(waitLog(std::string("sipCode = ") + c.code)) << log() << uas.Report();
         EXPECT_EQ(0, uas.Wait()) << uas.Report();
         const std::string history = window->memoMain->toPlainText().toStdString();
         EXPECT_NE(history.find(c.text), std::string::npos) << history;
@@ -178,12 +178,12 @@ TEST_F(CallHandlingE2e, ReceivedMessageOpensItsWindowAndOneForAnotherUserIsRefus
 
     Sipp uac("uac_message.xml", target(), {"-s", "alice"});
     EXPECT_EQ(0, uac.Run()) << uac.Report();
-    ASSERT_TRUE(waitLog("Received message from ")) << logged;
+    ASSERT_TRUE(waitLog("Received message from ")) << log();
     // Only the message for us was taken.
     EXPECT_EQ(count("Received message from "), 1);
     EXPECT_EQ(SimpleMessages::CountIncomingWindows(), 1u);
     TfrmMessage* window = SimpleMessages::FindByTarget("sip:carol@127.0.0.1:" + std::to_string(uac.Port()));
-    ASSERT_NE(window, nullptr) << logged;
+    ASSERT_NE(window, nullptr) << log();
     EXPECT_NE(window->memoMain->toPlainText().toStdString().find("hi there"), std::string::npos);
 }
 
@@ -200,7 +200,7 @@ TEST_F(CallHandlingE2e, MessageWaitingFromTheRegistrarSetsTheTrayImage)
     o.extra = {"-s", "alice"};
     Sipp notifier(o);
     EXPECT_EQ(0, notifier.Run()) << notifier.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() != appIcon; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() != appIcon; }, kWait)) << log();
     ASSERT_FALSE(frmMain->imgListIcons->images.empty());
     EXPECT_EQ(frmMain->Tray()->Icon().pixmap(16).toImage(),
               QIcon(frmMain->imgListIcons->images[0]).pixmap(16).toImage());
@@ -225,11 +225,11 @@ TEST_F(CallHandlingE2e, ConnectedCallIsRecordedUnderItsName)
             return !name.empty();
         },
         kWait))
-        << logged;
+        << log();
     // yyyymmdd_hhnnss, outgoing, the base64 of "abc".
     EXPECT_TRUE(std::regex_match(name, std::regex("20[0-9]{6}_[0-9]{6}_0_YWJj\\.wav"))) << name;
     EXPECT_EQ(currentCall.recordFile, dir + "/" + name);
-    EXPECT_EQ(count("Record file: " + dir + "/" + name + "\n"), 1) << logged;
+    EXPECT_EQ(count("Record file: " + dir + "/" + name + "\n"), 1) << log();
     hangUpAndWaitClosed();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
     EXPECT_EQ(readFile(dir + "/" + name).substr(0, 4), "RIFF");
@@ -247,7 +247,7 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text() == "Incoming call"; }, kWait))
-        << logged;
+        << log();
     const std::string party = "sip:666@127.0.0.1:" + std::to_string(uac.Port());
     EXPECT_EQ(frmMain->lbl2ndParty->text().toStdString(), party);
     EXPECT_EQ(frmMain->lbl2ndPartyDesc->text().toStdString(), "Evil;forged-desc;CONFIRMED");
@@ -255,7 +255,7 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
     const size_t before = history.entries.size();
     QTest::mouseClick(frmMain->btnHangup, Qt::LeftButton);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
 }
 
 // A dialled target that would break the INVITE's request line and To
@@ -270,7 +270,7 @@ TEST_F(CallHandlingE2e, TargetWithABlankGoesOutEscapedAndTheCallRuns)
     hangUpAndWaitClosed();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
     const std::string sent = "sip:100%20200@" + uas.HostPort();
-    EXPECT_EQ(count("dial URI escaped to '" + sent + "'"), 1) << logged;
+    EXPECT_EQ(count("dial URI escaped to '" + sent + "'"), 1) << log();
     EXPECT_EQ(countOf(uas.Messages(), "INVITE " + sent + " SIP/2.0\r\n"), 1u) << uas.Messages();
     EXPECT_GE(countOf(uas.Messages(), "To: <" + sent + ">"), 1u) << uas.Messages();
     EXPECT_EQ(countOf(uas.Messages(), "sip:100 200"), 0u) << uas.Messages();
@@ -305,7 +305,7 @@ TEST_F(CallHandlingE2e, StatusFileIsNeverSeenHalfWrittenAndALinkThereIsReplaced)
     });
     callAndWaitConnected("abc");
     ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->lblCallState->text() == "Connected, 00:02"; }, kWait))
-        << logged;
+        << log();
     stop = true;
     reader.join();
     hangUpAndWaitClosed();

@@ -58,7 +58,7 @@ protected:
         s << frmMain->lblCallState->text().toStdString() << "|" << pagingTxState.active << "|" << audioErrorCount << "|"
           << recorderState.id << "," << recorderState.state << "|" << currentCall.initialRxInvite << "|"
           << frmMain->Tray()->Icon().cacheKey() << "|" << appSettings.uaConf.contacts[0].dialogInfoState << "|"
-          << (request && request->haveReply) << "|" << logged;
+          << (request && request->haveReply) << "|" << log();
         return s.str();
     }
 };
@@ -208,7 +208,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         SCOPED_TRACE(c.name);
         currentCall.Reset();
         frmMain->miSettings->setEnabled(false);
-        logged.clear();
+        clearLog();
         Callback cb;
         c.setUp(cb);
         frmMain->DispatchCallback(cb);
@@ -229,7 +229,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
             EXPECT_EQ(frmMain->miSettings->isEnabled(), cb.appState != Callback::APP_START_FAILED);
         }
         if (c.logLine) {
-            EXPECT_EQ(count(c.logLine), 1) << logged;
+            EXPECT_EQ(count(c.logLine), 1) << log();
         }
     }
 }

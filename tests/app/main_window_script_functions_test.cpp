@@ -91,7 +91,7 @@ TEST_F(ScriptFunctions, PluginEnableTwiceAndOutsideItsFolder)
         " note(PluginEnable('x.so', 0)) note(PluginEnable('x.so', 0))");
     EXPECT_EQ(seen(), (std::vector<std::string>{"0", "-1", "-1", "0", "-1"}));
     EXPECT_TRUE(appSettings.phoneConf.empty());
-    EXPECT_EQ(count("../y.so is not a bare file name"), 1) << logged;
+    EXPECT_EQ(count("../y.so is not a bare file name"), 1) << log();
 }
 
 TEST_F(ScriptFunctions, ButtonsMenuAndTrayFromAScript)

@@ -39,7 +39,7 @@ public:
     }
 
 protected:
-    ~Observable() = default;
+    virtual ~Observable() = default;
 
 private:
     bool changed = false;

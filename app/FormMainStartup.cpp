@@ -18,7 +18,7 @@
 #include "config/Settings.h"
 #include "engine/Ua.h"
 #include "plugins/PhoneInterface.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/AnsiString.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 
 // What the main window's own units hand each other: the window's private
 // header, included by app/FormMain*.cpp and by the tests of those units.

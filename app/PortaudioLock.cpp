@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/modules/portaudio_lock.h"
+#include "platform/PortaudioLock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The states a button's lamp shows, with the values the engine reports in
 // its dialog-info and presence events.
 
-#include "engine/ua/presence_doc.h"
+#include "config/PresenceState.h"
 
 enum dialog_info_status
 {
@@ -20,6 +20,5 @@ enum dialog_info_direction
     DIALOG_INFO_DIR_RECIPIENT = 2,
 };
 
-// PRESENCE_UNKNOWN 0, PRESENCE_ONLINE 1, PRESENCE_OFFLINE 2, PRESENCE_BUSY 3:
-// the engine's own presence values (only the enumeration is used).
+// The presence values the engine reports (PRESENCE_UNKNOWN ... PRESENCE_BUSY).
 using presence_status = presence_state;

@@ -1,9 +1,10 @@
 # vorn_library(<target> <folder>... [USES <library>...]): a static library of
 # every source file directly inside the given folders, linked with exactly
 # the libraries it uses (our own targets and packages' imported targets). A
-# folder that reaches for a library it does not name fails to build or link,
-# so the layering stays as declared. A folder without sources yet makes no
-# library, so subsystems appear as their first file lands.
+# folder that includes from a library it does not reach through these names
+# fails tools/check_layers, so the layering stays as declared. A folder
+# without sources yet makes no library, so subsystems appear as their first
+# file lands.
 function(vorn_library target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES")
   set(sources "")

@@ -1,4 +1,7 @@
 add_compile_options(-Wall -Wextra)
+# A class used through a base pointer keeps a virtual destructor, every
+# override says so, and an overload does not hide a base's virtual.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor$<SEMICOLON>-Wsuggest-override$<SEMICOLON>-Woverloaded-virtual>)
 if(VORN_WERROR)
   add_compile_options(-Werror)
 endif()

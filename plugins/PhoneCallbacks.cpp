@@ -12,7 +12,7 @@
 #include "config/Log.h"
 #include "config/ScopedLock.h"
 #include "plugins/PhoneInterface.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 
 namespace {
 

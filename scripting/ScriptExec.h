@@ -4,8 +4,8 @@
 #include <map>
 
 #include "platform/AnsiString.h"
+#include "config/ScriptSource.h"
 #include "scripting/ScriptHost.h"
-#include "scripting/ScriptSource.h"
 
 struct lua_State;
 struct lua_Debug;

@@ -14,7 +14,7 @@
 #include "scripting/ScriptFunctionList.h"
 #include "scripting/ScriptFunctions.h"
 #include "scripting/ScriptServices.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 
 using namespace ScriptFunctions;
 

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "settings_ui/SettingsPage.h"
 
 FormSlot<TfrmSettings> frmSettings;

@@ -6,7 +6,7 @@
 
 #include "config/Settings.h"
 #include "engine/ua/net.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 
 extern "C" {
 #include <re.h>

@@ -12,7 +12,7 @@
 #include "buttons/ui/FormButtonEdit.h"
 #include "config/AudioModules.h"
 #include "config/Colors.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <portaudio.h>
 
-#include "engine/modules/portaudio_lock.h"
+#include "platform/PortaudioLock.h"
 #include "engine/modules/sound_log.h"
 #include "engine/print.h"
 #include "engine/ua/audev.h"

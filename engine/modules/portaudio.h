@@ -7,8 +7,9 @@
  * then the device list is logged, and a direction without a default device
  * fails its allocations with ENOENT, as an unregistered one does. The
  * module holds one count of the library's initialisation (through the
- * locked wrappers of portaudio_lock.h) from that first use to its close. Streams run callbacks of 16-bit samples on the
- * library's thread, which hand them to the read or write handler.
+ * locked wrappers of platform/PortaudioLock.h) from that first use to
+ * its close. Streams run callbacks of 16-bit samples on the library's
+ * thread, which hand them to the read or write handler.
  */
 
 #include <cstddef>

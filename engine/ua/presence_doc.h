@@ -8,14 +8,9 @@
 
 #include <cstddef>
 
-struct mbuf;
+#include "config/PresenceState.h"
 
-enum presence_state {
-	PRESENCE_UNKNOWN = 0,
-	PRESENCE_ONLINE  = 1,
-	PRESENCE_OFFLINE = 2,
-	PRESENCE_BUSY    = 3,
-};
+struct mbuf;
 
 enum { PRESENCE_TEXT_MAX = 63 };
 

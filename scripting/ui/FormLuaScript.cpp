@@ -11,7 +11,7 @@
 #include "editor/FileDrop.h"
 #include "editor/FormTextEditor.h"
 #include "editor/ScEdit.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 
 namespace {
 

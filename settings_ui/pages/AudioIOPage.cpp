@@ -14,7 +14,7 @@
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "platform/Dialogs.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "settings_ui/AudioModuleLists.h"
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/ProfileFilePicker.h"

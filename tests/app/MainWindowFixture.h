@@ -30,8 +30,7 @@ protected:
         Paths::SetProfileDir(profile.path());
         appSettings = Settings();
         Application::ResetTerminated();
-        ScopedLock<Mutex> lock(CLog::LogMutex());
-        CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
+        captureLog();
     }
     void TearDown() override
     {
@@ -48,12 +47,19 @@ protected:
     void create()
     {
         CreateForms();
+        captureLog();
+    }
+
+    // Points the log's output at this fixture's lines again (the log
+    // window takes it over while it lives).
+    void captureLog()
+    {
         ScopedLock<Mutex> lock(CLog::LogMutex());
         CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
     }
 
-    // The engine's thread logs too, under the log's lock: the lines are
-    // read under it.
+    // The engine's and the plugins' threads log too, under the log's lock:
+    // the lines are read under it.
     std::string log() const
     {
         ScopedLock<Mutex> lock(CLog::LogMutex());
@@ -68,5 +74,9 @@ protected:
 
     TempDir profile;
     FakeDialogs dialogs;
+
+private:
+    // Written by whichever thread logs, under the log's lock: read through
+    // log() only.
     std::string logged;
 };

@@ -163,17 +163,17 @@ TEST_F(ApplySettingsTest, NewRegistrarRestartsTheEngineWhichRegistersThere)
     ASSERT_TRUE(k.Start()) << k.Error();
     appSettings.uaConf = EngineHost::LoopbackConf("alice", "", "secret", 0);
     frmMain->tmrStartupTimer();
-    ASSERT_TRUE(waitForInitialized()) << logged;
+    ASSERT_TRUE(waitForInitialized()) << log();
 
     Settings changed = appSettings;
     changed.uaConf = EngineHost::LoopbackConf("alice", k.HostPort(), "secret", 0);
     ASSERT_EQ(frmMain->UpdateSettingsFromJson(patchOf(changed)), 0);
     EXPECT_TRUE(restarting());
     EXPECT_FALSE(child<QMenu>(frmMain, "miSettings")->isEnabled());
-    EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << logged;
+    EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << log();
     // The start report enables the item again. Its "Initialized" text may
     // be gone already: the registration's own text follows at once.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QMenu>(frmMain, "miSettings")->isEnabled(); }, 30000)) << logged;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QMenu>(frmMain, "miSettings")->isEnabled(); }, 30000)) << log();
     EXPECT_NE(ReadFileBytes(Paths::GetConfig()).find(k.HostPort()), std::string::npos);
 }
 

@@ -60,13 +60,13 @@ protected:
     {
         child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString(number));
         QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << log();
     }
     void hangUpAndWaitClosed()
     {
         const size_t before = history.entries.size();
         QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
     }
     QToolButton* dialButton(int tag) const
     {
@@ -104,10 +104,10 @@ TEST_F(CallHandlingE2e, DistinctiveRingPlaysItsFileOnlyWhenTheFileExists)
         o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
         Sipp uac(o);
         ASSERT_TRUE(uac.Start()) << uac.Report();
-        ASSERT_TRUE(waitLog("Could not load " + profile.file(c.played))) << logged;
-        EXPECT_EQ(count("Could not load "), 1) << logged;
+        ASSERT_TRUE(waitLog("Could not load " + profile.file(c.played))) << log();
+        EXPECT_EQ(count("Could not load "), 1) << log();
         EXPECT_EQ(0, uac.Wait()) << uac.Report();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(CallHandlingE2e, DialPadDigitGoesOutAsInfoInTheCall)
     QTest::mouseClick(five, Qt::LeftButton);
     // The peer's answer to the INFO (no body, that CSeq) comes before the
     // hang-up, so the BYE cannot overtake the digit.
-    ASSERT_TRUE(waitLog(" INFO\r\nContent-Length: 0\r\n")) << logged;
+    ASSERT_TRUE(waitLog(" INFO\r\nContent-Length: 0\r\n")) << log();
     // In a call the digit is a tone, not a character of the number.
     EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "bob");
     hangUpAndWaitClosed();
@@ -157,7 +157,7 @@ TEST_F(CallHandlingE2e, SentMessageShowsThePeersAnswerUnless200)
         TfrmMessage* window = SimpleMessages::FindByTarget(peer);
         ASSERT_NE(window, nullptr);
         // The result is logged first, then shown.
-        ASSERT_TRUE(waitLog(std::string("sipCode = ") + c.code)) << logged << uas.Report();
+        ASSERT_TRUE(waitLog(std::string("sipCode = ") + c.code)) << log() << uas.Report();
         EXPECT_EQ(0, uas.Wait()) << uas.Report();
         const std::string history = window->memoMain->toPlainText().toStdString();
         EXPECT_NE(history.find(c.text), std::string::npos) << history;
@@ -179,12 +179,12 @@ TEST_F(CallHandlingE2e, ReceivedMessageOpensItsWindowAndOneForAnotherUserIsRefus
 
     Sipp uac("uac_message.xml", target(), {"-s", "alice"});
     EXPECT_EQ(0, uac.Run()) << uac.Report();
-    ASSERT_TRUE(waitLog("Received message from ")) << logged;
+    ASSERT_TRUE(waitLog("Received message from ")) << log();
     // Only the message for us was taken.
     EXPECT_EQ(count("Received message from "), 1);
     EXPECT_EQ(SimpleMessages::CountIncomingWindows(), 1u);
     TfrmMessage* window = SimpleMessages::FindByTarget("sip:carol@127.0.0.1:" + std::to_string(uac.Port()));
-    ASSERT_NE(window, nullptr) << logged;
+    ASSERT_NE(window, nullptr) << log();
     EXPECT_NE(window->memoMain->toPlainText().toStdString().find("hi there"), std::string::npos);
 }
 
@@ -201,7 +201,7 @@ TEST_F(CallHandlingE2e, MessageWaitingFromTheRegistrarSetsTheTrayImage)
     o.extra = {"-s", "alice"};
     Sipp notifier(o);
     EXPECT_EQ(0, notifier.Run()) << notifier.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() != appIcon; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() != appIcon; }, kWait)) << log();
     ASSERT_FALSE(child<ImageList>(frmMain, "imgListIcons")->images.empty());
     EXPECT_EQ(frmMain->Tray()->Icon().pixmap(16).toImage(),
               QIcon(child<ImageList>(frmMain, "imgListIcons")->images[0]).pixmap(16).toImage());
@@ -226,11 +226,11 @@ TEST_F(CallHandlingE2e, ConnectedCallIsRecordedUnderItsName)
             return !name.empty();
         },
         kWait))
-        << logged;
+        << log();
     // yyyymmdd_hhnnss, outgoing, the base64 of "abc".
     EXPECT_TRUE(std::regex_match(name, std::regex("20[0-9]{6}_[0-9]{6}_0_YWJj\\.wav"))) << name;
     EXPECT_EQ(frmMain->Session()->CurrentCall().recordFile, dir + "/" + name);
-    EXPECT_EQ(count("Record file: " + dir + "/" + name + "\n"), 1) << logged;
+    EXPECT_EQ(count("Record file: " + dir + "/" + name + "\n"), 1) << log();
     hangUpAndWaitClosed();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
     EXPECT_EQ(readFile(dir + "/" + name).substr(0, 4), "RIFF");
@@ -248,7 +248,7 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait))
-        << logged;
+        << log();
     const std::string party = "sip:666@127.0.0.1:" + std::to_string(uac.Port());
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndParty")->text().toStdString(), party);
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text().toStdString(), "Evil;forged-desc;CONFIRMED");
@@ -256,7 +256,7 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
     const size_t before = history.entries.size();
     QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
 }
 
 // A dialled target that would break the INVITE's request line and To
@@ -271,7 +271,7 @@ TEST_F(CallHandlingE2e, TargetWithABlankGoesOutEscapedAndTheCallRuns)
     hangUpAndWaitClosed();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
     const std::string sent = "sip:100%20200@" + uas.HostPort();
-    EXPECT_EQ(count("dial URI escaped to '" + sent + "'"), 1) << logged;
+    EXPECT_EQ(count("dial URI escaped to '" + sent + "'"), 1) << log();
     EXPECT_EQ(countOf(uas.Messages(), "INVITE " + sent + " SIP/2.0\r\n"), 1u) << uas.Messages();
     EXPECT_GE(countOf(uas.Messages(), "To: <" + sent + ">"), 1u) << uas.Messages();
     EXPECT_EQ(countOf(uas.Messages(), "sip:100 200"), 0u) << uas.Messages();
@@ -306,7 +306,7 @@ TEST_F(CallHandlingE2e, StatusFileIsNeverSeenHalfWrittenAndALinkThereIsReplaced)
     });
     callAndWaitConnected("abc");
     ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Connected, 00:02"; }, kWait))
-        << logged;
+        << log();
     stop = true;
     reader.join();
     hangUpAndWaitClosed();

@@ -31,7 +31,7 @@ TEST_F(CallHandlingSipTest, AutomaticRejectIsSeenAs486ByTheCaller)
     // The window handles the call while the caller waits for its answer.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return history.entries.size() == 1 && frmMain->Session()->CurrentCall().uri.empty(); }, kWait))
-        << logged;
+        << log();
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     EXPECT_EQ(history.entries[0].time, 0);
     // The delay was drawn from the configured range.
@@ -53,11 +53,11 @@ TEST_F(CallHandlingSipTest, CancelledCallLeavesOneMissedEntry)
     o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait)) << log();
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Front desk");
     EXPECT_TRUE(frmMain->Session()->CurrentCall().ringStarted);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
     EXPECT_TRUE(history.entries[0].incoming);
     EXPECT_EQ(history.entries[0].time, 0);
     EXPECT_EQ(history.entries[0].uri, "sipp");
@@ -73,11 +73,11 @@ TEST_F(CallHandlingSipTest, AnswerAfterZeroWaitsForTheMinimumThenAnswers)
     start();
     Sipp uac(SippOptions{scenario("uac_call_answer_after.xml"), target(), 0, 1, "u1", {"-s", "alice"}});
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(waitLog("Intercom/paging auto answer, answer-after = 0\n")) << logged;
+    ASSERT_TRUE(waitLog("Intercom/paging auto answer, answer-after = 0\n")) << log();
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << log();
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
     EXPECT_GE(history.entries[0].time, 1);
 }
 
@@ -92,9 +92,9 @@ TEST_F(CallHandlingSipTest, HugeAnswerAfterIsClampedAndLeavesTheCallUnanswered)
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
     // Without the clamp this was a 704 ms delay and the call was answered.
-    ASSERT_TRUE(waitLog("Delayed auto answer, time = 2147483647 ms\n")) << logged;
+    ASSERT_TRUE(waitLog("Delayed auto answer, time = 2147483647 ms\n")) << log();
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
     EXPECT_EQ(history.entries[0].time, 0);
     EXPECT_EQ(count("Answering with module"), 0);
 }
@@ -105,7 +105,7 @@ TEST_F(CallHandlingSipTest, ReceivedMessageIsLoggedWithItsSender)
     Sipp uac("uac_message.xml", target(), {"-s", "alice"});
     ASSERT_TRUE(uac.Start()) << uac.Report();
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
-    ASSERT_TRUE(waitLog("Received message from ")) << logged;
+    ASSERT_TRUE(waitLog("Received message from ")) << log();
     // The body ends in CR LF: escaped in the log line.
     EXPECT_EQ(count("ContentType text/plain, body [hi there\\r\\n]\n"), 1) << log();
 }
@@ -121,7 +121,7 @@ TEST_F(CallHandlingSipTest, WrongPasswordShowsTheRegistrarsAnswer)
     const std::string expected = "Error registering alice@" + kamailio.HostPort() + " (";
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString().rfind(expected, 0) == 0; },
                                 kWait))
-        << statusText().toStdString() << "\n" << logged;
+        << statusText().toStdString() << "\n" << log();
     EXPECT_EQ(frmMain->Session()->RegistrationState(), Callback::REG_STATE_ERROR);
 }
 

@@ -57,7 +57,7 @@ protected:
         s << callState() << "|" << session->PagingTx().active << "|" << session->AudioErrorCount() << "|"
           << session->Recorder().id << "," << session->Recorder().state << "|" << session->CurrentCall().initialRxInvite
           << "|" << frmMain->Tray()->Icon().cacheKey() << "|" << programmableButtons.dialogInfoStates.Get(0) << "|"
-          << (request && request->haveReply) << "|" << SimpleMessages::CountWindows() << "|" << logged;
+          << (request && request->haveReply) << "|" << SimpleMessages::CountWindows() << "|" << log();
         return s.str();
     }
     static std::string callState() { return callStateText().toStdString(); }
@@ -354,7 +354,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         SCOPED_TRACE(c.name);
         frmMain->Session()->CurrentCall().Reset();
         child<QMenu>(frmMain, "miSettings")->setEnabled(false);
-        logged.clear();
+        clearLog();
         Callback cb;
         c.setUp(cb);
         frmMain->DispatchCallback(cb);
@@ -374,7 +374,7 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
             EXPECT_EQ(child<QMenu>(frmMain, "miSettings")->isEnabled(), cb.appState != Callback::APP_START_FAILED);
         }
         if (c.logLine) {
-            EXPECT_EQ(count(c.logLine), 1) << logged;
+            EXPECT_EQ(count(c.logLine), 1) << log();
         }
     }
 }

@@ -222,13 +222,13 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
         frmMain->Session()->CurrentCall().recordFile.clear();
         rec.recDir = c.dir;
         rec.customRecDir = c.customDir;
-        logged.clear();
+        clearLog();
         frmMain->StartRecording();
         const Strings sent = drain();
         if (c.folder.empty()) {
             EXPECT_TRUE(sent.empty());
             EXPECT_EQ(frmMain->Session()->CurrentCall().recording, 0);
-            EXPECT_EQ(logged, "");
+            EXPECT_EQ(log(), "");
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);

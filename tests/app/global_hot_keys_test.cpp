@@ -92,7 +92,7 @@ TEST_F(GlobalHotKeysX11, KeyAnotherClientHoldsIsOneFailure)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to register 1 global hotkey(s), see log for details");
     EXPECT_EQ(dialogs.boxes[0].caption, frmMain->windowTitle().toStdString());
-    EXPECT_EQ(count("Failed to register global hotkey Ctrl+B key\n"), 1) << logged;
+    EXPECT_EQ(count("Failed to register global hotkey Ctrl+B key\n"), 1) << log();
     EXPECT_EQ(count("Failed to register global hotkey"), 1);
     // The other key works.
     peer->Tap({"Control_L", "a"});
@@ -158,7 +158,7 @@ TEST_F(GlobalHotKeysX11, KeypadMediaAndBrowserKeysGrabTheirXKeys)
     for (const auto& k : keys)
         appSettings.hotkeyConf.push_back(globalKey(k.keyName, 0, HotKeyConf::Action::TYPE_BUTTON, id++));
     frmMain->RegisterGlobalHotKeys();
-    EXPECT_TRUE(dialogs.boxes.empty()) << logged;
+    EXPECT_TRUE(dialogs.boxes.empty()) << log();
     id = 15;
     // The keypad types digits and the point.
     peer->Tap({"Num_Lock"});
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, WithoutAGrabberEveryGlobalKeyIsCountedAndLogged)
     frmMain->RegisterGlobalHotKeys();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to register 2 global hotkey(s), see log for details");
-    EXPECT_EQ(count("Failed to register global hotkey Ctrl+Alt+VK_F5\n"), 1) << logged;
+    EXPECT_EQ(count("Failed to register global hotkey Ctrl+Alt+VK_F5\n"), 1) << log();
     EXPECT_EQ(count("Failed to register global hotkey A key\n"), 1);
     hotKeys.RegisterGlobal({}, nullptr);
 }

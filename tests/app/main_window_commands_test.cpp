@@ -192,7 +192,7 @@ TEST_F(MainWindowCommands, HotKeyActionsEachDoTheirs)
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 16);
 
     run(T::TYPE_ANSWER);
-    EXPECT_EQ(count("Answer: no incoming call"), 1) << logged;
+    EXPECT_EQ(count("Answer: no incoming call"), 1) << log();
 
     run(T::TYPE_HANGUP);
     const std::vector<Command> hangup = drain();

@@ -15,7 +15,7 @@
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/ProgrammableButton.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/app/MainWindowControls.h"
 
@@ -143,7 +143,7 @@ TEST_P(RecordStart, ChecksConfigurationThenMedia)
     } else {
         EXPECT_TRUE(cmds.empty());
         EXPECT_EQ(call.recording, 0);
-        EXPECT_EQ(count(c.logLine), 1) << logged;
+        EXPECT_EQ(count(c.logLine), 1) << log();
     }
 }
 
@@ -313,7 +313,7 @@ TEST_F(ScriptCallbacksTest, PluginEnableAndDisable)
         EXPECT_EQ(stored.phoneConf, appSettings.phoneConf);
     }
     // The plugin host tried to load what was enabled.
-    EXPECT_GE(count("a.so"), 1) << logged;
+    EXPECT_GE(count("a.so"), 1) << log();
 }
 
 TEST_F(ScriptCallbacksTest, PluginEnableRefusesNamesOutsideThePluginFolder)
@@ -322,11 +322,11 @@ TEST_F(ScriptCallbacksTest, PluginEnableRefusesNamesOutsideThePluginFolder)
     const std::string file = Paths::GetConfig();
     for (const char* name : {"../x.so", "sub/x.so", "/tmp/x.so", "..", ""}) {
         for (bool enable : {true, false}) {
-            logged.clear();
+            clearLog();
             EXPECT_EQ(frmMain->OnPluginEnable(name, enable), -1) << name;
             EXPECT_TRUE(appSettings.phoneConf.empty()) << name;
             EXPECT_FALSE(exists(file)) << name;
-            EXPECT_EQ(count("is not a bare file name"), 1) << name << logged;
+            EXPECT_EQ(count("is not a bare file name"), 1) << name << log();
         }
     }
 }

@@ -9,7 +9,7 @@
 #include "app/Application.h"
 #include "app/ExitWatchdog.h"
 #include "scripting/ScriptExec.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/support/NamedChild.h"
 
@@ -92,7 +92,7 @@ TEST_F(ScriptFunctions, PluginEnableTwiceAndOutsideItsFolder)
         " note(PluginEnable('x.so', 0)) note(PluginEnable('x.so', 0))");
     EXPECT_EQ(seen(), (std::vector<std::string>{"0", "-1", "-1", "0", "-1"}));
     EXPECT_TRUE(appSettings.phoneConf.empty());
-    EXPECT_EQ(count("../y.so is not a bare file name"), 1) << logged;
+    EXPECT_EQ(count("../y.so is not a bare file name"), 1) << log();
 }
 
 TEST_F(ScriptFunctions, ButtonsMenuAndTrayFromAScript)

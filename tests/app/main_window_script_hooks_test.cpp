@@ -14,7 +14,7 @@
 #include "engine/queues/CallbackQueue.h"
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptExec.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "scripting/ScriptVariables.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/app/MainWindowControls.h"
@@ -162,7 +162,7 @@ protected:
         EXPECT_TRUE(seen().empty());
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, "Script file not found (" + scriptPath(name()) + ").");
-        EXPECT_EQ(count("leaves the scripts folder"), 1) << logged;
+        EXPECT_EQ(count("leaves the scripts folder"), 1) << log();
     }
     void SetUp() override
     {
@@ -420,7 +420,7 @@ TEST_P(EngineEventHook, RunsWithItsSourceAndSeesTheStoredState)
                             GetParam().value + "))\n");
     create();
     GetParam().push();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait)) << log();
     EXPECT_EQ(seen(), std::vector<std::string>{GetParam().line});
 }
 
@@ -447,7 +447,7 @@ TEST_F(ScriptHooks, ReplyToAnUnknownRequestRunsNothing)
     create();
     CallbackQueue::Instance()->OnCustomRequestStatus(999, 0, 200, "");
     CallbackQueue::Instance()->ChangePagingTxState(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait)) << log();
     EXPECT_EQ(seen(), std::vector<std::string>{"3 -1"});
 }
 

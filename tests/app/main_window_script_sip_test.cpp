@@ -11,7 +11,7 @@
 #include "app/Globals.h"
 #include "buttons/ProgrammableButtons.h"
 #include "engine/Ua.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/app/SipWindowFixture.h"
 #include "tests/support/EngineHost.h"
@@ -72,8 +72,8 @@ TEST_P(MakingCallScript, RedirectsTheCall)
     child<QToolButton>(frmMain, "btnMakeCall")->click();
     // The window's events go on while the call runs; SIPp is done after.
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait))
-        << logged << uas.Report();
-    EXPECT_EQ(uas.Wait(), 0) << uas.Report() << logged;
+        << log() << uas.Report();
+    EXPECT_EQ(uas.Wait(), 0) << uas.Report() << log();
     EXPECT_NE(uas.Messages().find("INVITE " + redirected + " SIP/2.0"), std::string::npos) << uas.Messages();
     EXPECT_EQ(seen(), std::vector<std::string>{"1 " + typed + " " + redirected});
     EXPECT_EQ(history.entries[0].uri, GetParam().shownTargetFollows ? redirected : typed);
@@ -100,8 +100,8 @@ TEST_F(ScriptSip, CallStateHookSeesEveryStateAndRecordsInTheCall)
     ASSERT_NO_FATAL_FAILURE(start());
     child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString("sip:200@" + uas.HostPort()));
     child<QToolButton>(frmMain, "btnMakeCall")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty() && seen().back() == "2 0"; }, kWait)) << logged;
-    EXPECT_EQ(uas.Wait(), 0) << uas.Report() << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty() && seen().back() == "2 0"; }, kWait)) << log();
+    EXPECT_EQ(uas.Wait(), 0) << uas.Report() << log();
     const std::vector<std::string> lines = seen();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "2 2");
@@ -116,7 +116,7 @@ TEST_F(ScriptSip, CallStateHookSeesEveryStateAndRecordsInTheCall)
         }
         EXPECT_TRUE(lines[i] == "2 3" || lines[i] == "2 4" || lines[i] == "2 5") << lines[i];
     }
-    EXPECT_TRUE(established) << logged;
+    EXPECT_TRUE(established) << log();
     EXPECT_EQ(count("OnRecordStart: no current call with active media\n"), 1);
 }
 
@@ -131,7 +131,7 @@ TEST_F(ScriptSip, CustomRequestReplyHookGetsTheUidAndStatus)
                         "note(GetExecSourceType() .. ' ' .. id .. ' ' .. have .. ' ' .. code)\n");
     ASSERT_NO_FATAL_FAILURE(start());
     run("note('sent ' .. SendCustomRequest('sip:x@" + uas.HostPort() + "', 'OPTIONS', ''))");
-    ASSERT_TRUE(waitSeen(2)) << logged;
+    ASSERT_TRUE(waitSeen(2)) << log();
     const std::vector<std::string> lines = seen();
     ASSERT_EQ(lines[0].rfind("sent ", 0), 0u);
     const std::string uid = lines[0].substr(5);
@@ -156,7 +156,7 @@ TEST_F(ScriptSip, RegistrationHookSeesRegistered)
             return !lines.empty() && lines.back() == "4 -1 2";
         },
         kWait))
-        << logged << k.Output();
+        << log() << k.Output();
 }
 
 // A BLF button subscribes to kamailio's dialog package; the hook runs with
@@ -194,7 +194,7 @@ TEST_F(ScriptSip, DialogInfoHookReadsTheStoredState)
             return !lines.empty() && lines.back() == "7 0 bob 3";
         },
         kWait))
-        << logged << k.Output();
+        << log() << k.Output();
     EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), 3);
     EXPECT_EQ(publisher.Wait(), 0) << publisher.Report();
     programmableButtons.btnConf = std::vector<ButtonConf>(programmableButtons.btnConf.size());

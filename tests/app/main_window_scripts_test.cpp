@@ -5,7 +5,7 @@
 
 #include "app/Globals.h"
 #include "app/SimpleMessages.h"
-#include "scripting/ScriptSource.h"
+#include "config/ScriptSource.h"
 #include "tests/app/MainWindowControls.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST_F(MainWindowScriptsTest, ScriptsSetTheStatusLineAndOpenMessageWindows)
     frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1,
                           "SetAppStatus('lua', 1, 'from a script') SendTextMessage('sip:5@127.0.0.1', 'hello', 0)",
                           &breakRequest, &handled);
-    EXPECT_EQ(count("not available"), 0) << logged;
+    EXPECT_EQ(count("not available"), 0) << log();
     EXPECT_EQ(statusText().toStdString(), "from a script");
     EXPECT_NE(SimpleMessages::FindByTarget("sip:5@127.0.0.1"), nullptr);
     SimpleMessages::CloseAll();

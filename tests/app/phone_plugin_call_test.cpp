@@ -42,7 +42,7 @@ protected:
     void startWithPlugin()
     {
         start();
-        ASSERT_EQ(PhoneInterface::LoadedNames().size(), 1u) << logged;
+        ASSERT_EQ(PhoneInterface::LoadedNames().size(), 1u) << log();
     }
 
     // A command for the plugin (see tests/plugins/sample).
@@ -83,7 +83,7 @@ TEST_P(PhonePluginCall, DigitsAndTheCallKeyCallTheNumberAndOnHookEndsTheCall)
     for (int key : {1, 2, 3, int(PHONE_KEY_CALL)})
         Key(key, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait))
-        << logged << uas.Report();
+        << log() << uas.Report();
     EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "123");
     EXPECT_EQ(frmMain->Session()->CurrentCall().initialTarget, "123");
 
@@ -94,7 +94,7 @@ TEST_P(PhonePluginCall, DigitsAndTheCallKeyCallTheNumberAndOnHookEndsTheCall)
     Key(PHONE_KEY_HOOK, 1);
     // A key from the plugin's thread reaches the window through its event
     // loop: wait here, not in SIPp's end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
     EXPECT_FALSE(history.entries[0].incoming);
     // SIPp fails unless the INVITE was for 123 and a BYE came.
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
@@ -105,13 +105,13 @@ TEST_P(PhonePluginCall, IncomingCallIsToldToThePluginAndOffHookAnswersIt)
     startWithPlugin();
     Sipp uac("uac_call.xml", target(), {"-s", "alice"});
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(waitTrace("Ring 1")) << logged;
+    ASSERT_TRUE(waitTrace("Ring 1")) << log();
     EXPECT_TRUE(TraceHas("SetCallState 1 sipp"));
     Key(PHONE_KEY_HOOK, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << log();
     EXPECT_TRUE(waitTrace("Ring 0"));
     // The caller hangs up after a second.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
     EXPECT_TRUE(history.entries[0].incoming);
     EXPECT_GE(history.entries[0].time, 1);
     // SIPp fails unless the call was answered with 200.
@@ -123,10 +123,10 @@ TEST_P(PhonePluginCall, ClearKeyRejectsARingingCall)
     startWithPlugin();
     Sipp uac("uac_call_busy.xml", target(), {"-s", "alice"});
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(waitTrace("Ring 1")) << logged;
+    ASSERT_TRUE(waitTrace("Ring 1")) << log();
     child<QComboBox>(frmMain, "cbCallURI")->setEditText("45");
     Key(PHONE_KEY_CLEAR, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
     EXPECT_EQ(history.entries[0].time, 0);
     // The key rejected; it did not also delete a character (which the
     // plugin would have been told).
@@ -175,7 +175,7 @@ TEST_F(PhonePluginWindow, PagingSendsTwentyMillisecondPacketsAndASecondIsRefused
             return packets.size() >= 4;
         },
         kWait))
-        << logged;
+        << log();
     for (size_t i = 1; i < packets.size(); i++) {
         EXPECT_EQ(packets[i].pt, 0);
         // 20 ms of 8 kHz PCMU: 160 samples of one byte each.
@@ -184,12 +184,12 @@ TEST_F(PhonePluginWindow, PagingSendsTwentyMillisecondPacketsAndASecondIsRefused
         EXPECT_EQ(packets[i].ts - packets[i - 1].ts, 160u);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->PagingTx().active; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->PagingTx().active; }, kWait)) << log();
     EXPECT_EQ(Send(page), -1);
     EXPECT_EQ(count("Could not start streaming - call or streaming already running\n"), 1);
     // On hook ends the transmission.
     Send("key 12 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->Session()->PagingTx().active; }, kWait)) << logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->Session()->PagingTx().active; }, kWait)) << log();
 }
 
 } // namespace

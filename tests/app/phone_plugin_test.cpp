@@ -111,7 +111,7 @@ TEST_F(PhonePluginMainWindow, PagingUsesTwentyMillisecondsAndIsRefusedInACall)
 
     frmMain->Session()->CurrentCall().uri = "sip:200@127.0.0.1";
     EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
-    EXPECT_NE(logged.find("Could not start streaming - call or streaming already running\n"), std::string::npos);
+    EXPECT_NE(log().find("Could not start streaming - call or streaming already running\n"), std::string::npos);
     EXPECT_TRUE(drain().empty());
 }
 

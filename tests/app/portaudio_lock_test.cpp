@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/PortaudioLock.h"
-#include "engine/modules/portaudio_lock.h"
+#include "platform/PortaudioLock.h"
 
 namespace {
 

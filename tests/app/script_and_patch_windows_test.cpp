@@ -171,16 +171,13 @@ TEST_F(ScriptAndPatchWindowsTest, ExitDuringAClosedWindowsRunStillEnds)
 TEST_F(ScriptAndPatchWindowsTest, ScriptWindowOutlivingTheMainWindowRunsNothing)
 {
     DestroyForms();
-    {
-        // The log window took the log with it.
-        ScopedLock<Mutex> lock(CLog::LogMutex());
-        CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
-    }
+    // The log window took the log with it.
+    captureLog();
     TfrmLuaScript w;
     w.editor->SetText("print('ran')\n");
-    logged.clear();
+    clearLog();
     QTest::mouseClick(w.btnExecute, Qt::LeftButton);
-    EXPECT_EQ(logged, "");
+    EXPECT_EQ(log(), "");
     EXPECT_TRUE(w.btnExecute->isEnabled());
 }
 

@@ -48,7 +48,7 @@ protected:
                          [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
         ASSERT_TRUE(waitFor([this] { return initializedShown; })) << log();
-        ASSERT_TRUE(waitFor([this] { return logHas(">;expires=600"); })) << logged;
+        ASSERT_TRUE(waitFor([this] { return logHas(">;expires=600"); })) << log();
         ASSERT_TRUE(waitFor([this] { return registers() >= 2; })) << kamailio.Output();
         unlink(Paths::GetConfig().c_str());
     }
@@ -69,11 +69,7 @@ protected:
         }
         return true;
     }
-    bool logHas(const std::string& text)
-    {
-        ScopedLock<Mutex> lock(CLog::LogMutex());
-        return logged.find(text) != std::string::npos;
-    }
+    bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
     int registers() const
     {
         const std::string out = kamailio.Output();
@@ -157,7 +153,7 @@ TEST_F(SettingsWindowApply, RegistrationExpiryRestartsAndRegistersWithTheNewExpi
     EXPECT_EQ(appSettings.uaConf.accounts[0].reg_expires, 120);
     EXPECT_TRUE(restarting());
     EXPECT_TRUE(waitFor([&] { return registers() > before && logHas(">;expires=120"); }))
-        << kamailio.Output() << logged;
+        << kamailio.Output() << log();
     EXPECT_NE(ReadFileBytes(Paths::GetConfig()).find("\"reg_expires\" : 120"), std::string::npos);
 }
 

@@ -141,7 +141,7 @@ TEST_F(StartupTimerTest, StartupScriptOutsideTheScriptsFolderIsRefused)
     runStartup();
     // Refused like a missing file, with the reason in the log.
     EXPECT_EQ(count("Running Lua script: evil.lua\n"), 1);
-    EXPECT_EQ(count("leaves the scripts folder: ../evil.lua"), 1) << logged;
+    EXPECT_EQ(count("leaves the scripts folder: ../evil.lua"), 1) << log();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Script file not found (" + profile.path() + "/scripts/../evil.lua).");
     // The rest of the start goes on.

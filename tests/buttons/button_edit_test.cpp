@@ -22,7 +22,7 @@
 #include "config/AudioModules.h"
 #include "config/Colors.h"
 #include "config/Paths.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "tests/buttons/EditorDriver.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FakeDialogs.h"

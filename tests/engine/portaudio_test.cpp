@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/modules/portaudio.h"
-#include "engine/modules/portaudio_lock.h"
+#include "platform/PortaudioLock.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/module.h"
 #include "tests/support/AlsaTestConfig.h"

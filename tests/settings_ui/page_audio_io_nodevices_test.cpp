@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "config/Settings.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "settings_ui/pages/AudioIOPage.h"
 #include "tests/support/AlsaTestConfig.h"
 

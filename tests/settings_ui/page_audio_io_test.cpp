@@ -19,7 +19,7 @@
 
 #include "config/Paths.h"
 #include "config/Settings.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "settings_ui/pages/AudioIOPage.h"
 #include "tests/settings_ui/PageTyping.h"
 #include "tests/support/AlsaTestConfig.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/Settings.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "settings_ui/Troubleshooting.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FakeWaveBackend.h"

@@ -1,11 +1,11 @@
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 
 #include <portaudio.h>
 
 #include <QComboBox>
 #include <QVariant>
 
-#include "engine/modules/portaudio_lock.h"
+#include "platform/PortaudioLock.h"
 #include "platform/WaveDevices.h"
 
 namespace {

@@ -12,10 +12,10 @@
  */
 
 /* A lock or unlock hook: no arguments, no result. */
-typedef void (pa_lock_hook_h)(void);
+typedef void(pa_lock_hook_h)(void);
 
 /* Stores both hooks (either may be NULL), replacing earlier ones. */
-void pa_lock_hooks_set(pa_lock_hook_h *lock, pa_lock_hook_h *unlock);
+void pa_lock_hooks_set(pa_lock_hook_h* lock, pa_lock_hook_h* unlock);
 
 /* Pa_Initialize between the hooks; PortAudio's error code. */
 int pa_lock_initialize(void);

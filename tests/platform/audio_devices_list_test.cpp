@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/modules/portaudio_lock.h"
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/PortaudioLock.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FakeWaveBackend.h"
 

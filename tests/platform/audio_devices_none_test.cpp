@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "settings_ui/AudioDevicesList.h"
+#include "platform/qt/AudioDevicesList.h"
 #include "tests/support/AlsaTestConfig.h"
 
 namespace {

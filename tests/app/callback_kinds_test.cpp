@@ -89,7 +89,7 @@ protected:
         noMessages.type = Callback::MWI_STATE;
         frmMain->DispatchCallback(noMessages);
         drain();
-        logged.clear();
+        clearLog();
     }
     static inline int audioErrorsBefore = 0;
 };

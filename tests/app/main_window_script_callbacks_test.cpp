@@ -39,8 +39,8 @@ TEST_F(ScriptCallbacksTest, ARunFromTheWindowHasTheWindowAsItsHost)
                           "SetDial('77') print('dial ' .. GetDial() .. ', registration ' .. GetRegistrationState())",
                           &breakRequest, &handled);
     EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "77");
-    EXPECT_EQ(count("dial 77, registration 0"), 1) << logged;
-    EXPECT_EQ(count("not available"), 0) << logged;
+    EXPECT_EQ(count("dial 77, registration 0"), 1) << log();
+    EXPECT_EQ(count("not available"), 0) << log();
 }
 
 TEST_F(ScriptCallbacksTest, NumberBoxAndCallCommands)

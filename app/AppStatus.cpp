@@ -1,9 +1,9 @@
 #include "app/AppStatus.h"
 
+#include "app/FormMain.h"
+
 #include <map>
 #include <string_view>
-
-#include "app/FormMain.h"
 
 bool operator<(const OrderedStatusKey& a, const OrderedStatusKey& b)
 {

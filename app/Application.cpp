@@ -1,12 +1,12 @@
 #include "app/Application.h"
 
+#include "app/BuiltInImages.h"
+#include "platform/Dialogs.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QWidget>
-
-#include "app/BuiltInImages.h"
-#include "platform/Dialogs.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int hintHidePause = -1;
 // program's own time instead of Qt's, which grows with the text's length.
 class HintFilter : public QObject
 {
-public:
+  public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -31,9 +31,10 @@ public:
         // Views show the hints of their items themselves.
         if (widget->toolTip().isEmpty())
             return false;
-        const int duration = widget->toolTipDuration() > 0 ? widget->toolTipDuration() : hintHidePause;
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), widget->toolTip(), widget, QRect(),
-                           duration);
+        const int duration =
+            widget->toolTipDuration() > 0 ? widget->toolTipDuration() : hintHidePause;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), widget->toolTip(), widget,
+                           QRect(), duration);
         return true;
     }
 };

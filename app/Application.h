@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QIcon>
-
-#include <string>
-
 #include "platform/AnsiString.h"
+
+#include <QIcon>
+#include <string>
 
 // What the program keeps about itself as a whole: its title (a text of our
 // own, not Qt's display name, which Qt would append to every window title),

@@ -1,12 +1,12 @@
 #include "app/Bitmaps.h"
 
-#include <QAbstractButton>
-#include <QFileInfo>
-#include <QLabel>
-
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLabel>
 
 namespace {
 

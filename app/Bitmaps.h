@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QPixmap>
-
-#include <optional>
-
 #include "platform/AnsiString.h"
+
+#include <QPixmap>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -16,7 +15,7 @@ class QLabel;
 // applied last, so applying unchanged settings loads nothing again.
 class Bitmaps
 {
-public:
+  public:
     // The controls the pictures go to; all must be set.
     struct Targets
     {
@@ -37,7 +36,7 @@ public:
     // Drops the saved built-in glyphs and the toggle pictures.
     void FreeAll();
 
-private:
+  private:
     struct Glyph
     {
         AnsiString lastName;

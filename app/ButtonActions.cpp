@@ -1,12 +1,12 @@
 #include "app/ButtonActions.h"
 
-#include <cctype>
-
 #include "buttons/ButtonConf.h"
 #include "config/Log.h"
 #include "config/Settings.h"
 #include "engine/queues/Call.h"
 #include "engine/queues/ControlQueue.h"
+
+#include <cctype>
 
 const char* const kTransferHint = "Transfer to ... [Enter]";
 
@@ -25,8 +25,9 @@ void numberRule(ButtonActionHost& host, const ButtonConf& conf, int dlgInfoState
 {
     AnsiString number = conf.number;
     if (conf.type == Button::BLF) {
-        const ButtonConf::BlfOverride* overrides[] = {&conf.blfOverrideIdle, &conf.blfOverrideTerminated,
-                                                      &conf.blfOverrideEarly, &conf.blfOverrideConfirmed};
+        const ButtonConf::BlfOverride* overrides[] = {
+            &conf.blfOverrideIdle, &conf.blfOverrideTerminated, &conf.blfOverrideEarly,
+            &conf.blfOverrideConfirmed};
         if (dlgInfoState >= 0 && dlgInfoState <= 3 && overrides[dlgInfoState]->active)
             number = overrides[dlgInfoState]->number;
     }
@@ -68,8 +69,8 @@ void toggle(ButtonActionHost& host, Button::Type type, bool down)
 
 } // namespace
 
-void RunButtonAction(ButtonActionHost& host, const AnsiString& onButtonScript, int id, const ButtonConf& conf,
-                     bool down, int dlgInfoState)
+void RunButtonAction(ButtonActionHost& host, const AnsiString& onButtonScript, int id,
+                     const ButtonConf& conf, bool down, int dlgInfoState)
 {
     if (!onButtonScript.empty()) {
         bool handled = false;

@@ -11,7 +11,7 @@ class TProgrammableButton;
 // implements it over its controls and its call state; tests give a fake.
 class ButtonActionHost
 {
-public:
+  public:
     virtual ~ButtonActionHost() = default;
 
     virtual const Call& CurrentCall() const = 0;
@@ -23,7 +23,8 @@ public:
 
     // The script hook and script buttons, by the name configured (inside
     // the scripts folder); *handled as the script left it.
-    virtual void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun) = 0;
+    virtual void RunScript(int source, int srcId, const AnsiString& file, bool* handled,
+                           bool logRun) = 0;
     virtual void DialString(const AnsiString& digits) = 0;
     virtual void MakeCallIfIdle(const AnsiString& target) = 0;
     virtual void RedialLast() = 0;
@@ -57,5 +58,5 @@ extern const char* const kTransferHint;
 
 // One click of programmable button id: the script hook, then the action of
 // its type. down and dlgInfoState are what the clicked button shows.
-void RunButtonAction(ButtonActionHost& host, const AnsiString& onButtonScript, int id, const ButtonConf& conf,
-                     bool down, int dlgInfoState);
+void RunButtonAction(ButtonActionHost& host, const AnsiString& onButtonScript, int id,
+                     const ButtonConf& conf, bool down, int dlgInfoState);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-
 #include "contacts/Contacts.h"
 #include "engine/queues/Call.h"
 #include "platform/AnsiString.h"
+
+#include <QObject>
+#include <QString>
 
 // The GUI side's state of the one current call and of what goes with it:
 // the call record, the peer's contact and the texts shown for it, paging,
@@ -17,21 +17,21 @@
 
 struct PagingTxState
 {
-    int state = 0;  // last reported PAGING_TX_STATE, 0 or 1
+    int state = 0; // last reported PAGING_TX_STATE, 0 or 1
     bool active = false;
 };
 
 struct RecorderState
 {
-    int id = -1;  // no recorder reported yet
-    int state = 0;  // 0 stopped, 1 recording, 2 paused
+    int id = -1;   // no recorder reported yet
+    int state = 0; // 0 stopped, 1 recording, 2 paused
 };
 
 class CallSession : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit CallSession(QObject* owner);
 
     // The record of the current call, filled from callbacks and from the
@@ -79,7 +79,7 @@ public:
     bool TrayIconFromScript() const { return trayIconFromScript_; }
     void SetTrayIconFromScript() { trayIconFromScript_ = true; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void callStateChanged(int state);
     void peerDisplayChanged(const QString& party, const QString& description);
     void stateTextChanged(const QString& text);
@@ -88,7 +88,7 @@ Q_SIGNALS:
     void recorderChanged(int id, int state);
     void audioErrorCounted(int count);
 
-private:
+  private:
     Call call_;
     Contacts::Entry* peerContact_ = nullptr;
     QString partyText_;

@@ -1,16 +1,14 @@
 #include "app/CallbackPoll.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include "engine/queues/CallbackQueue.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <utility>
-
-#include "engine/queues/CallbackQueue.h"
 
 CallbackPoll::CallbackPoll(QTimer* timer, Handler handler, QObject* owner)
     : QObject(owner), timer_(timer), handler_(std::move(handler))

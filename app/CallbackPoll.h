@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <functional>
 
 class QSocketNotifier;
@@ -16,7 +15,7 @@ struct Callback;
 // polling when no eventfd could be made); an idle program does not tick.
 class CallbackPoll : public QObject
 {
-public:
+  public:
     using Handler = std::function<void(const Callback&)>;
 
     // `timer` is the window's poll timer (not owned); its timeouts are
@@ -29,7 +28,7 @@ public:
     // leaves the queue once, so they are still handed on in order.
     void Tick();
 
-private:
+  private:
     static void wake(void* arg);
     void onWake();
 

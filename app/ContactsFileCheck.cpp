@@ -1,7 +1,6 @@
 #include "app/ContactsFileCheck.h"
 
 #include <QTimer>
-
 #include <algorithm>
 #include <climits>
 #include <utility>

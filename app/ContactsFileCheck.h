@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <cstdint>
 #include <functional>
 
@@ -13,7 +12,7 @@ class QTimer;
 // hold is waited out in parts and never becomes a short one.
 class ContactsFileCheck : public QObject
 {
-public:
+  public:
     ContactsFileCheck(std::function<void()> check, QObject* parent);
 
     // Starts the period afresh, or stops the timer when `enabled` is false.
@@ -21,7 +20,7 @@ public:
     // The wait between two looks: the period, but at least one second.
     static uint64_t IntervalMs(unsigned periodSeconds);
 
-private:
+  private:
     void armNext();
     void onTimeout();
 

@@ -1,7 +1,7 @@
 #include "app/ExitWatchdog.h"
 
-#include <semaphore.h>
-#include <unistd.h>
+#include "config/Log.h"
+#include "scripting/ScriptExec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +10,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <semaphore.h>
 #include <thread>
-
-#include "config/Log.h"
-#include "scripting/ScriptExec.h"
+#include <unistd.h>
 
 namespace ExitWatchdog {
 
@@ -58,7 +57,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
         std::condition_variable done;
         bool finished = false;
     };
-    static Flush* flush = new Flush;  // outlives a flusher that never returns
+    static Flush* flush = new Flush; // outlives a flusher that never returns
     std::thread([why] {
         LOG("%s", why);
         fflush(nullptr);
@@ -112,10 +111,13 @@ void Arm(unsigned ms, int status)
     std::thread([&s, generation, ms, status] {
         {
             std::unique_lock<std::mutex> lock(s.mutex);
-            if (s.wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.generation != generation; }))
+            if (s.wake.wait_for(lock, std::chrono::milliseconds(ms),
+                                [&] { return s.generation != generation; }))
                 return;
         }
-        endProcess("A script run still holds the program after it was finalised: ending the process\n", status);
+        endProcess(
+            "A script run still holds the program after it was finalised: ending the process\n",
+            status);
     }).detach();
 }
 

@@ -1,5 +1,10 @@
 #include "app/FormAbout.h"
 
+#include "app/Application.h"
+#include "config/Paths.h"
+#include "config/Utilities.h"
+#include "vorn_build.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -10,13 +15,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <cstring>
-
-#include "app/Application.h"
-#include "config/Paths.h"
-#include "config/Utilities.h"
-#include "vorn_build.h"
 
 FormSlot<TfrmAbout> frmAbout;
 
@@ -31,54 +30,66 @@ struct Licence
 // The libraries this build links, with the terms they are distributed under.
 const Licence kLicences[] = {
     {"libre and librem (SIP stack, media library)",
-     "Copyright (C) 2010 - 2022 Alfred E. Heggestad, Creytiv.com and the libre/librem contributors.\n"
-     "Redistribution and use in source and binary forms, with or without modification, are permitted\n"
-     "provided that the conditions of the 3-clause BSD licence are met: source code keeps the copyright\n"
-     "notice, this list of conditions and the disclaimer; binary forms reproduce them in the documentation;\n"
-     "the names of the copyright holders may not be used to promote derived products without permission.\n"
+     "Copyright (C) 2010 - 2022 Alfred E. Heggestad, Creytiv.com and the libre/librem "
+     "contributors.\n"
+     "Redistribution and use in source and binary forms, with or without modification, are "
+     "permitted\n"
+     "provided that the conditions of the 3-clause BSD licence are met: source code keeps the "
+     "copyright\n"
+     "notice, this list of conditions and the disclaimer; binary forms reproduce them in the "
+     "documentation;\n"
+     "the names of the copyright holders may not be used to promote derived products without "
+     "permission.\n"
      "THIS SOFTWARE IS PROVIDED \"AS IS\" WITHOUT ANY WARRANTY."},
-    {"Qt 6",
-     "Copyright (C) The Qt Company Ltd. and other contributors.\n"
-     "Used under the GNU Lesser General Public License version 3 (LGPL-3.0). The Qt libraries are linked\n"
-     "dynamically and may be replaced by the user with modified versions."},
-    {"PortAudio",
-     "Copyright (c) 1999-2011 Ross Bencina and Phil Burk.\n"
-     "Permission is hereby granted, free of charge, to any person obtaining a copy of this software, to deal\n"
-     "in the Software without restriction (MIT licence), provided the copyright and permission notices are\n"
-     "included. THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND."},
+    {"Qt 6", "Copyright (C) The Qt Company Ltd. and other contributors.\n"
+             "Used under the GNU Lesser General Public License version 3 (LGPL-3.0). The Qt "
+             "libraries are linked\n"
+             "dynamically and may be replaced by the user with modified versions."},
+    {"PortAudio", "Copyright (c) 1999-2011 Ross Bencina and Phil Burk.\n"
+                  "Permission is hereby granted, free of charge, to any person obtaining a copy of "
+                  "this software, to deal\n"
+                  "in the Software without restriction (MIT licence), provided the copyright and "
+                  "permission notices are\n"
+                  "included. THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND."},
     {"speex and speexdsp",
      "Copyright 2002-2008 Xiph.org Foundation, Jean-Marc Valin and other contributors.\n"
      "Distributed under the 3-clause BSD licence. THIS SOFTWARE IS PROVIDED \"AS IS\"."},
-    {"GSM 06.10",
-     "Copyright 1992, 1993, 1994 by Jutta Degener and Carsten Bormann, Technische Universitaet Berlin.\n"
-     "Any use of this software is permitted provided that this notice is not removed and that neither the\n"
-     "authors nor the Technische Universitaet Berlin are deemed to have made any representations as to the\n"
-     "suitability of this software for any purpose nor are held responsible for any defects of this software."},
-    {"spandsp (G.726)",
-     "Copyright (C) 2003-2009 Steve Underwood.\n"
-     "Used under the GNU Lesser General Public License version 2.1 (LGPL-2.1), linked dynamically."},
+    {"GSM 06.10", "Copyright 1992, 1993, 1994 by Jutta Degener and Carsten Bormann, Technische "
+                  "Universitaet Berlin.\n"
+                  "Any use of this software is permitted provided that this notice is not removed "
+                  "and that neither the\n"
+                  "authors nor the Technische Universitaet Berlin are deemed to have made any "
+                  "representations as to the\n"
+                  "suitability of this software for any purpose nor are held responsible for any "
+                  "defects of this software."},
+    {"spandsp (G.726)", "Copyright (C) 2003-2009 Steve Underwood.\n"
+                        "Used under the GNU Lesser General Public License version 2.1 (LGPL-2.1), "
+                        "linked dynamically."},
     {"WebRTC audio processing",
      "Copyright (c) 2011, The WebRTC project authors.\n"
      "Distributed under the 3-clause BSD licence. THIS SOFTWARE IS PROVIDED \"AS IS\"."},
-    {"Lua",
-     "Copyright (C) 1994-2020 Lua.org, PUC-Rio.\n"
-     "MIT licence: permission is granted, free of charge, to deal in the Software without restriction,\n"
-     "provided the copyright and permission notices are included. PROVIDED \"AS IS\", WITHOUT WARRANTY."},
+    {"Lua", "Copyright (C) 1994-2020 Lua.org, PUC-Rio.\n"
+            "MIT licence: permission is granted, free of charge, to deal in the Software without "
+            "restriction,\n"
+            "provided the copyright and permission notices are included. PROVIDED \"AS IS\", "
+            "WITHOUT WARRANTY."},
     {"Expat XML parser",
      "Copyright (c) 1998-2000 Thai Open Source Software Center Ltd and Clark Cooper;\n"
      "Copyright (c) 2001-2022 Expat maintainers.\n"
-     "MIT licence: permission is granted, free of charge, to deal in the Software without restriction,\n"
-     "provided the copyright and permission notices are included. PROVIDED \"AS IS\", WITHOUT WARRANTY."},
+     "MIT licence: permission is granted, free of charge, to deal in the Software without "
+     "restriction,\n"
+     "provided the copyright and permission notices are included. PROVIDED \"AS IS\", WITHOUT "
+     "WARRANTY."},
     {"QScintilla",
      "Copyright (c) Riverbank Computing Limited; Scintilla Copyright 1998-2021 by Neil Hodgson.\n"
      "QScintilla is used under the GNU General Public License version 3 (GPL-3.0)."},
     {"jsoncpp",
      "Copyright (c) 2007-2010 Baptiste Lepilleur and The JsonCpp Authors.\n"
      "MIT licence (or public domain where recognised). PROVIDED \"AS IS\", WITHOUT WARRANTY."},
-    {"Opus",
-     "Copyright 2001-2011 Xiph.Org, Skype Limited, Octasic, Jean-Marc Valin, Timothy B. Terriberry,\n"
-     "CSIRO, Gregory Maxwell, Mark Borgerding, Erik de Castro Lopo.\n"
-     "Distributed under the 3-clause BSD licence. THIS SOFTWARE IS PROVIDED \"AS IS\"."},
+    {"Opus", "Copyright 2001-2011 Xiph.Org, Skype Limited, Octasic, Jean-Marc Valin, Timothy B. "
+             "Terriberry,\n"
+             "CSIRO, Gregory Maxwell, Mark Borgerding, Erik de Castro Lopo.\n"
+             "Distributed under the 3-clause BSD licence. THIS SOFTWARE IS PROVIDED \"AS IS\"."},
     {"ALSA library and Xlib",
      "alsa-lib: Copyright (c) by Jaroslav Kysela and others, LGPL-2.1, linked dynamically.\n"
      "Xlib: Copyright The Open Group and others, MIT/X11 licence."},
@@ -146,10 +157,12 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     ProductName->setFont(bold);
     grid->addWidget(ProductName, 0, 1, 1, 2);
-    lblVersion = plain(panel, "lblVersion", QString::fromStdString(GetFileVersion(Paths::GetExecutablePath())));
+    lblVersion = plain(panel, "lblVersion",
+                       QString::fromStdString(GetFileVersion(Paths::GetExecutablePath())));
     grid->addWidget(lblVersion, 1, 1, 1, 2);
     lblBuilt = plain(panel, "lblBuilt", "Built");
-    lblBuildTimestamp = plain(panel, "lblBuildTimestamp", QString::fromStdString(BuildTimestamp(__DATE__, __TIME__)));
+    lblBuildTimestamp = plain(panel, "lblBuildTimestamp",
+                              QString::fromStdString(BuildTimestamp(__DATE__, __TIME__)));
     lblMemoryCheck = plain(panel, "lblMemoryCheck", "Memory checking");
     lblMemoryCheckValue = plain(panel, "lblMemoryCheckValue", "NO");
     lblDebugBuild = plain(panel, "lblDebugBuild", "Debug build");

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
-#include <QDialog>
-
-#include <functional>
-
 #include "platform/AnsiString.h"
+#include "platform/qt/FormSlot.h"
+
+#include <QDialog>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -17,7 +16,7 @@ class QUrl;
 // and the licences of the libraries it links.
 class TfrmAbout : public QDialog
 {
-public:
+  public:
     explicit TfrmAbout(QWidget* parent = nullptr);
 
     // How a folder or link is opened (the desktop's handler unless a test
@@ -51,7 +50,7 @@ public:
     QPlainTextEdit* Memo = nullptr;
     QPushButton* OKButton = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -1,5 +1,9 @@
 #include "app/FormLog.h"
 
+#include "config/AtomicFile.h"
+#include "config/ScopedLock.h"
+#include "platform/Dialogs.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,16 +21,11 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#include "config/AtomicFile.h"
-#include "config/ScopedLock.h"
-#include "platform/Dialogs.h"
 
 TfrmLog* frmLog = nullptr;
 
@@ -110,8 +109,9 @@ void TfrmLog::buildControls()
     miSaveToFile = pmenuRichEdit->addAction("Save to file");
     miSaveToFile->setObjectName("miSaveToFile");
 
-    connect(redMain, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pmenuRichEdit->popup(redMain->viewport()->mapToGlobal(pos)); });
+    connect(redMain, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        pmenuRichEdit->popup(redMain->viewport()->mapToGlobal(pos));
+    });
     connect(miCopy, &QAction::triggered, this, &TfrmLog::miCopyClick);
     connect(miSaveToFile, &QAction::triggered, this, &TfrmLog::miSaveToFileClick);
     connect(btnClear, &QPushButton::clicked, this, &TfrmLog::btnClearClick);
@@ -163,7 +163,8 @@ void TfrmLog::AddEntry(TColor color, const AnsiString& text)
     // call queued for a window that is gone by then is dropped by Qt.
     if (wasEmpty && !logQueue.empty())
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 if (!tmrUpdate->isActive())
                     tmrUpdate->start();
             },
@@ -177,7 +178,7 @@ int TfrmLog::textLineCount() const
     // Lines as the text holds them: a text ending in a line break has no
     // further line after it.
     int count = redMain->document()->blockCount();
-    if (redMain->document()->lastBlock().length() <= 1)  // only its end mark
+    if (redMain->document()->lastBlock().length() <= 1) // only its end mark
         count--;
     return count;
 }
@@ -220,8 +221,8 @@ void TfrmLog::tmrUpdateTimer()
         QTextCharFormat format;
         // System colours (the window text) come from the palette.
         if ((static_cast<uint32_t>(entry.color) >> 24) == 0)
-            format.setForeground(QColor(entry.color & 0xFF, (entry.color >> 8) & 0xFF,
-                                        (entry.color >> 16) & 0xFF));
+            format.setForeground(
+                QColor(entry.color & 0xFF, (entry.color >> 8) & 0xFF, (entry.color >> 16) & 0xFF));
         if (!fontName.isEmpty())
             format.setFontFamilies({fontName});
         // Plain text: a line from a peer never becomes markup. A CR LF of a
@@ -308,7 +309,9 @@ void TfrmLog::miCopyClick()
 static std::string timeStampName()
 {
     time_t now = time(nullptr);
-    struct tm local {};
+    struct tm local
+    {
+    };
     localtime_r(&now, &local);
     char buf[32];
     strftime(buf, sizeof(buf), "%Y%m%d_%H%M%S", &local);

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QWidget>
-
-#include <atomic>
-#include <deque>
-#include <memory>
-#include <string>
-
 #include "config/Colors.h"
 #include "config/Log.h"
 #include "config/Mutex.h"
 #include "platform/AnsiString.h"
+
+#include <QWidget>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -27,7 +26,7 @@ class QTimer;
 // opened.
 class TfrmLog : public QWidget
 {
-public:
+  public:
     // One line waiting to be shown; lines from the log carry clWindowText.
     struct LogEntry
     {
@@ -68,14 +67,14 @@ public:
     void chbLogMessagesClick();
     void chbLogToFileClick();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // Shared with the installed callback; cleared under the log's lock when
     // the window goes away, so a thread printing never reaches a dead window.
     struct Link
@@ -106,7 +105,7 @@ private:
     QAction* miSaveToFile = nullptr;
     QTimer* tmrUpdate = nullptr;
 
-    Mutex mutex;                      // guards logQueue
+    Mutex mutex; // guards logQueue
     std::deque<LogEntry> logQueue;
     std::shared_ptr<Link> link;
 };

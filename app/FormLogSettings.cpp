@@ -1,13 +1,12 @@
 #include "app/FormLog.h"
-
-#include <QCheckBox>
-#include <QFont>
-#include <QPlainTextEdit>
-
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QPlainTextEdit>
 
 // The parts of the log window that read and change the global settings.
 

@@ -1,5 +1,25 @@
 #include "app/FormMain.h"
 
+#include "app/AppStatus.h"
+#include "app/Application.h"
+#include "app/CallSession.h"
+#include "app/CallbackPoll.h"
+#include "app/FormAbout.h"
+#include "app/FormLog.h"
+#include "app/Globals.h"
+#include "app/MainWindowPhoneHost.h"
+#include "app/PortaudioLock.h"
+#include "app/TrayIcon.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "config/Branding.h"
+#include "config/Log.h"
+#include "config/Paths.h"
+#include "config/Settings.h"
+#include "contacts/ui/FormContactPopup.h"
+#include "engine/queues/CallbackQueue.h"
+#include "engine/queues/ControlQueue.h"
+#include "scripting/ui/FormLuaScript.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -10,30 +30,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-
-#include "app/AppStatus.h"
-#include "app/Application.h"
-#include "app/CallSession.h"
-#include "app/CallbackPoll.h"
-#include "app/FormAbout.h"
-#include "app/Globals.h"
-#include "app/MainWindowPhoneHost.h"
-#include "app/PortaudioLock.h"
-#include "app/TrayIcon.h"
-#include "buttons/ui/FormButtonContainer.h"
-#include "config/Branding.h"
-#include "app/FormLog.h"
-#include "config/Log.h"
-#include "config/Paths.h"
-#include "config/Settings.h"
-#include "contacts/ui/FormContactPopup.h"
-#include "engine/queues/CallbackQueue.h"
-#include "engine/queues/ControlQueue.h"
-#include "scripting/ui/FormLuaScript.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -72,8 +71,9 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
             imgListIcons->images.clear();
             imgListIcons->images.push_back(picture);
         } else {
-            Dialogs::Get().MessageBox(this, "Failed to load image for tray notification - check configuration",
-                                      Application::Title(), Dialogs::Buttons::Ok, Dialogs::Icon::None);
+            Dialogs::Get().MessageBox(
+                this, "Failed to load image for tray notification - check configuration",
+                Application::Title(), Dialogs::Buttons::Ok, Dialogs::Icon::None);
         }
     }
 
@@ -86,8 +86,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner)
     connect(actShowLog, &QAction::triggered, this, &TfrmMain::actShowLogExecute);
     connect(actShowAbout, &QAction::triggered, this, &TfrmMain::actShowAboutExecute);
     connect(actShowSettings, &QAction::triggered, this, &TfrmMain::actShowSettingsExecute);
-    callbackPoll_ =
-        std::make_unique<CallbackPoll>(tmrCallbackPoll, [this](const Callback& cb) { DispatchCallback(cb); });
+    callbackPoll_ = std::make_unique<CallbackPoll>(
+        tmrCallbackPoll, [this](const Callback& cb) { DispatchCallback(cb); });
     connectCallbackTimers();
     connectCallHandling();
     // Before the first plugin is loaded: keys, stores, queued scripts and
@@ -140,7 +140,8 @@ void TfrmMain::clientSize(int width, int height)
 void TfrmMain::FormCreate()
 {
     const Settings::_frmMain& s = appSettings.frmMain;
-    setWindowTitle(QString::fromStdString(s.UseCustomCaption ? s.CustomCaption : Branding::appName));
+    setWindowTitle(
+        QString::fromStdString(s.UseCustomCaption ? s.CustomCaption : Branding::appName));
 
     scale = appSettings.gui.scalingPct * 0.01;
     pnlMain->setFixedWidth(static_cast<int>(std::floor(258 * scale + 0.5)));

@@ -1,12 +1,5 @@
 #pragma once
 
-#include <QMainWindow>
-
-#include <array>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/Bitmaps.h"
 #include "app/WrappingMenuBar.h"
 #include "config/HotKeyConf.h"
@@ -14,6 +7,12 @@
 #include "platform/AnsiString.h"
 #include "platform/Dialogs.h"
 #include "scripting/ScriptHost.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CallSession;
 class CallbackPoll;
@@ -45,7 +44,7 @@ struct Callback;
 // The pictures of the tray notification (design time: the built-in one).
 class ImageList : public QObject
 {
-public:
+  public:
     explicit ImageList(QObject* owner) : QObject(owner) {}
     std::vector<QPixmap> images;
 };
@@ -55,7 +54,7 @@ public:
 // the units by concern that later grow around it; the window only owns them.
 class TfrmMain : public QMainWindow
 {
-public:
+  public:
     explicit TfrmMain(QWidget* owner = nullptr);
     ~TfrmMain() override;
 
@@ -95,7 +94,8 @@ public:
     // none of them starts a run.
     void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun);
     void RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun);
-    int RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled);
+    int RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest,
+                     bool* handled);
     // Both script timers set to their periods and started (not once finalised).
     void StartScriptTimers();
 
@@ -186,12 +186,12 @@ public:
     void OpenAccessUrl();
     void ExecuteCommand(const AnsiString& program, const AnsiString& parameters);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     // The window's adapters to the button, script and plugin modules.
     friend class MainWindowButtonHost;
     friend class MainWindowScriptHost;
@@ -227,7 +227,7 @@ private:
     QWidget* tsContacts = nullptr;
     QWidget* tsHistory = nullptr;
     QLabel* imgDialpadBackground = nullptr;
-    std::array<QToolButton*, 12> btnDial{};  // 1-9, *, 0, #
+    std::array<QToolButton*, 12> btnDial{}; // 1-9, *, 0, #
     QLineEdit* edTransfer = nullptr;
     QSlider* trbarSoftvolMic = nullptr;
     QSlider* trbarSoftvolSpeaker = nullptr;
@@ -418,7 +418,8 @@ private:
     void outgoingCall(const Callback& cb);
     // The peer of a new call: party and description shown, the contact
     // looked up, its note and file opened as the settings say.
-    void showNewPeer(const AnsiString& uri, const AnsiString& nameIfNoContact, bool showNote, bool openFile);
+    void showNewPeer(const AnsiString& uri, const AnsiString& nameIfNoContact, bool showNote,
+                     bool openFile);
     void callEstablished(const Callback& cb);
     void announceIncomingCall(bool answeredAtOnce);
     // Every other record, one step per kind.

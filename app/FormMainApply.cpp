@@ -1,17 +1,6 @@
 // Applying changed settings: the settings window, a JSON patch, or the
 // forced opening at start-up all end here. The engine restarts only when
 // its own configuration changed; the settings file is written every time.
-#include <QApplication>
-#include <QCursor>
-#include <QMenu>
-#include <QMenuBar>
-#include <QStatusBar>
-#include <QTimer>
-#include <QToolButton>
-
-#include <cmath>
-#include <iterator>
-
 #include "app/Application.h"
 #include "app/FormLog.h"
 #include "app/FormMain.h"
@@ -26,6 +15,16 @@
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
 #include "settings_ui/FormSettings.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -91,16 +90,18 @@ void TfrmMain::ApplySettings(const Settings& previous)
     // The window's size is fixed, so a new height is a new fixed size; a
     // window that stays in kiosk mode keeps covering the screen.
     if (!(was.KioskMode && is.KioskMode))
-        clientSize(width(),
-                   static_cast<int>(std::floor(is.AppHeight * scale + 0.5)) + MainMenu->ExtraHeight());
+        clientSize(width(), static_cast<int>(std::floor(is.AppHeight * scale + 0.5)) +
+                                MainMenu->ExtraHeight());
     btnSpeedDialPanel->setVisible(!is.HideSpeedDialToggleButton);
 
     if (was.UseCustomApplicationTitle != is.UseCustomApplicationTitle ||
         (is.UseCustomApplicationTitle && was.CustomApplicationTitle != is.CustomApplicationTitle))
-        Application::SetTitle(is.UseCustomApplicationTitle ? is.CustomApplicationTitle : Branding::appName);
+        Application::SetTitle(is.UseCustomApplicationTitle ? is.CustomApplicationTitle
+                                                           : Branding::appName);
     if (was.UseCustomCaption != is.UseCustomCaption ||
         (is.UseCustomCaption && was.CustomCaption != is.CustomCaption))
-        setWindowTitle(QString::fromStdString(is.UseCustomCaption ? is.CustomCaption : Branding::appName));
+        setWindowTitle(
+            QString::fromStdString(is.UseCustomCaption ? is.CustomCaption : Branding::appName));
 
     if (!(now.uaConf == previous.uaConf)) {
         SetStatusText("Restarting UA...");

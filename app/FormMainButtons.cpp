@@ -1,25 +1,25 @@
 // The main window as the programmable buttons' host: each click runs the
 // dispatcher over the window's controls and call state.
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QMenu>
-
 #include "app/ButtonActions.h"
+#include "app/CallSession.h"
 #include "app/FormMain.h"
+#include "app/PeerDisplay.h"
 #include "app/SimpleMessages.h"
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/ProgrammableButton.h"
 #include "config/Settings.h"
 #include "engine/Ua.h"
-#include "app/CallSession.h"
-#include "app/PeerDisplay.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+
 class MainWindowButtonHost : public ButtonActionHost
 {
-public:
+  public:
     explicit MainWindowButtonHost(TfrmMain& w) : w_(w) {}
 
     const Call& CurrentCall() const override { return w_.Session()->CurrentCall(); }
@@ -32,7 +32,8 @@ public:
     }
     AnsiString PeerUri() const override { return w_.Session()->PeerUri(); }
 
-    void RunScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun) override
+    void RunScript(int source, int srcId, const AnsiString& name, bool* handled,
+                   bool logRun) override
     {
         w_.RunNamedScript(source, srcId, name, handled, logRun);
         // A script that ended the program leaves nothing for the button to do.
@@ -51,9 +52,15 @@ public:
     }
     void AddEditContact(const AnsiString& number) override { w_.AddOrEditContact(number); }
     void ShowPeerContactPopup() override { ShowContactPopup(w_.Session()->PeerContact()); }
-    void OpenContactFile(const AnsiString& /*file*/) override { w_.OpenContactFile(w_.Session()->PeerContact()); }
+    void OpenContactFile(const AnsiString& /*file*/) override
+    {
+        w_.OpenContactFile(w_.Session()->PeerContact());
+    }
     void StartRecording() override { w_.StartRecording(); }
-    void SendTextMessage(const AnsiString& target) override { SimpleMessages::Send(target, "", false); }
+    void SendTextMessage(const AnsiString& target) override
+    {
+        SimpleMessages::Send(target, "", false);
+    }
     AnsiString TransferText() const override { return w_.edTransfer->text().toStdString(); }
     AnsiString CallUriText() const override { return w_.cbCallURI->currentText().toStdString(); }
     void UpdateBtnState(Button::Type type, bool down) override { w_.UpdateBtnState(type, down); }
@@ -81,7 +88,7 @@ public:
         Ua::Instance()->Restart();
     }
 
-private:
+  private:
     TfrmMain& w_;
 };
 
@@ -91,6 +98,7 @@ void TfrmMain::OnProgrammableBtnClick(int id, TProgrammableButton* button)
     if (id < 0 || id >= static_cast<int>(programmableButtons.btnConf.size()))
         return;
     MainWindowButtonHost host(*this);
-    RunButtonAction(host, appSettings.Scripts.OnProgrammableButton, id, programmableButtons.btnConf[id],
-                    button ? button->down : false, button ? static_cast<int>(button->dlgInfoState) : 0);
+    RunButtonAction(host, appSettings.Scripts.OnProgrammableButton, id,
+                    programmableButtons.btnConf[id], button ? button->down : false,
+                    button ? static_cast<int>(button->dlgInfoState) : 0);
 }

@@ -1,14 +1,7 @@
 // Starting, answering and ending the one current call, the call and
 // hang-up buttons, the notifier's display and the automatic answer.
-#include "app/FormMain.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QTimer>
-#include <QToolButton>
-
 #include "app/CallSession.h"
+#include "app/FormMain.h"
 #include "app/FormMainUnits.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
@@ -16,6 +9,12 @@
 #include "config/Log.h"
 #include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
 
 void TfrmMain::connectCallHandling()
 {
@@ -40,10 +39,11 @@ void TfrmMain::bindCallLabels()
     // Peer names and reasons come from the network: never rich text.
     for (QLabel* label : {lbl2ndParty, lbl2ndPartyDesc, lblCallState})
         label->setTextFormat(Qt::PlainText);
-    connect(session_, &CallSession::peerDisplayChanged, this, [this](const QString& party, const QString& description) {
-        lbl2ndParty->setText(party);
-        lbl2ndPartyDesc->setText(description);
-    });
+    connect(session_, &CallSession::peerDisplayChanged, this,
+            [this](const QString& party, const QString& description) {
+                lbl2ndParty->setText(party);
+                lbl2ndPartyDesc->setText(description);
+            });
     connect(session_, &CallSession::stateTextChanged, lblCallState, &QLabel::setText);
 }
 
@@ -67,7 +67,8 @@ void TfrmMain::MakeCall(const AnsiString& target)
     }
     // The script may change the target; its handled flag cannot stop the call.
     RunConfiguredScript(SCRIPT_SRC_MAKING_CALL, -1, appSettings.Scripts.OnMakeCall);
-    ControlQueue::Instance()->Call(0, session_->CurrentCall().initialTarget, appSettings.Calls.ExtraHeaderLines);
+    ControlQueue::Instance()->Call(0, session_->CurrentCall().initialTarget,
+                                   appSettings.Calls.ExtraHeaderLines);
 }
 
 void TfrmMain::MakeCallIfIdle(const AnsiString& target)
@@ -138,7 +139,8 @@ void TfrmMain::AutoAnswer()
     }
 }
 
-void TfrmMain::ShowTrayNotifier(const AnsiString& description, const AnsiString& party, bool incoming)
+void TfrmMain::ShowTrayNotifier(const AnsiString& description, const AnsiString& party,
+                                bool incoming)
 {
     if (!frmTrayNotifier)
         return;

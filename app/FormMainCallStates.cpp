@@ -1,14 +1,8 @@
 // The call states the engine reports, turned into labels, ringing, the
 // history entry, automatic answer, the notifier and the status file.
-#include "app/FormMain.h"
-
-#include <QApplication>
-#include <QTimer>
-
-#include <cstdlib>
-
 #include "app/AutoAnswerDelay.h"
 #include "app/CallSession.h"
+#include "app/FormMain.h"
 #include "app/FormMainUnits.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
@@ -20,6 +14,10 @@
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
 
 namespace {
 
@@ -57,7 +55,8 @@ void TfrmMain::handleCallState(const Callback& cb)
         if (!ua.recording.enabled || call.recording)
             return false;
         return ua.recording.recStart == UaConf::RecordingCfg::RECSTART_EARLY_OR_CONFIRMED ||
-               (!earlyToo && ua.recording.recStart == UaConf::RecordingCfg::RECSTART_CALL_CONFIRMED);
+               (!earlyToo &&
+                ua.recording.recStart == UaConf::RecordingCfg::RECSTART_CALL_CONFIRMED);
     };
 
     switch (cb.state) {
@@ -90,7 +89,8 @@ void TfrmMain::handleCallState(const Callback& cb)
         callEstablished(cb);
         if (recordingWanted(false))
             StartRecording();
-        if (call.incoming && appSettings.HttpQuery.OpenMode == Settings::_HttpQuery::OPEN_MODE_ACCEPTED)
+        if (call.incoming &&
+            appSettings.HttpQuery.OpenMode == Settings::_HttpQuery::OPEN_MODE_ACCEPTED)
             HttpQueryForCall();
         session_->WriteStatus(stateText);
         // The running time is shown once a second while the call lasts.
@@ -241,15 +241,17 @@ bool TfrmMain::armAutoAnswer(const Callback& cb, AnsiString& stateText)
 void TfrmMain::outgoingCall(const Callback& cb)
 {
     session_->CurrentCall().recordFile.clear();
-    showNewPeer(cb.caller, DecodeDisplayName(cb.callerName), appSettings.frmContactPopup.ShowOnOutgoing,
+    showNewPeer(cb.caller, DecodeDisplayName(cb.callerName),
+                appSettings.frmContactPopup.ShowOnOutgoing,
                 appSettings.Contacts.OpenFileOnOutgoing);
     if (!isVisible() && appSettings.frmTrayNotifier.ShowOnOutgoing)
-        ShowTrayNotifier(session_->DescriptionText().toStdString(), session_->PartyText().toStdString(),
-                         session_->CurrentCall().incoming);
+        ShowTrayNotifier(session_->DescriptionText().toStdString(),
+                         session_->PartyText().toStdString(), session_->CurrentCall().incoming);
     PhoneInterface::UpdateCallState(1, ExtractNumberFromUri(cb.caller).c_str());
 }
 
-void TfrmMain::showNewPeer(const AnsiString& uri, const AnsiString& nameIfNoContact, bool showNote, bool openFile)
+void TfrmMain::showNewPeer(const AnsiString& uri, const AnsiString& nameIfNoContact, bool showNote,
+                           bool openFile)
 {
     Contacts::Entry* entry = contacts.GetEntry(CleanUri(uri));
     session_->SetPeerContact(entry);
@@ -286,8 +288,8 @@ void TfrmMain::announceIncomingCall(bool answeredAtOnce)
     const Settings::_frmTrayNotifier& n = appSettings.frmTrayNotifier;
     if (n.ShowOnIncoming && (!isVisible() || !n.SkipIfMainWindowVisible) &&
         !(answeredAtOnce && n.HideWhenAnsweringCallAutomatically))
-        ShowTrayNotifier(session_->DescriptionText().toStdString(), session_->PartyText().toStdString(),
-                         session_->CurrentCall().incoming);
+        ShowTrayNotifier(session_->DescriptionText().toStdString(),
+                         session_->PartyText().toStdString(), session_->CurrentCall().incoming);
     if (appSettings.frmMain.RestoreOnIncomingCall) {
         if (isMinimized())
             setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -2,17 +2,10 @@
 // duties, each on a timer that runs only while it has work: the running
 // call time, the contacts file check and the plugin poll. Call states
 // have their own unit.
-#include "app/FormMain.h"
-
-#include <QMenu>
-#include <QSlider>
-#include <QTimer>
-
-#include <algorithm>
-
 #include "app/AppStatus.h"
 #include "app/CallSession.h"
 #include "app/ContactsFileCheck.h"
+#include "app/FormMain.h"
 #include "app/FormMainUnits.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
@@ -26,6 +19,11 @@
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+
+#include <QMenu>
+#include <QSlider>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -197,8 +195,8 @@ void TfrmMain::peerChangedByReinvite(const Callback& cb)
     call.paiPeerName = DecodeDisplayName(cb.paiPeerName);
     UpdatePeerLabels();
     if (frmTrayNotifier.existing())
-        frmTrayNotifier->SetData(session_->DescriptionText().toStdString(), session_->PartyText().toStdString(),
-                                 false);
+        frmTrayNotifier->SetData(session_->DescriptionText().toStdString(),
+                                 session_->PartyText().toStdString(), false);
 }
 
 void TfrmMain::registrationStateChanged(const Callback& cb)
@@ -269,7 +267,8 @@ void TfrmMain::dialogInfoChanged(const Callback& cb)
     int direction = 0;
     AnsiString identity, display;
     if (!m.SpeedDialIgnoreDialogInfoRemoteIdentity &&
-        !(cb.dlgInfoState == DIALOG_INFO_TERMINATED && m.SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated)) {
+        !(cb.dlgInfoState == DIALOG_INFO_TERMINATED &&
+          m.SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated)) {
         direction = cb.dlgInfoDirection;
         identity = cb.remoteIdentity;
         display = DecodeDisplayName(cb.remoteIdentityDisplay);
@@ -281,8 +280,9 @@ void TfrmMain::dialogInfoChanged(const Callback& cb)
     for (int id : contact.btnIds)
         for (TfrmButtonContainer* panel : buttonContainers)
             if (panel)
-                panel->UpdateDlgInfoState(id, static_cast<dialog_info_status>(cb.dlgInfoState), showRemote,
-                                          static_cast<dialog_info_direction>(direction), identity, display);
+                panel->UpdateDlgInfoState(id, static_cast<dialog_info_status>(cb.dlgInfoState),
+                                          showRemote, static_cast<dialog_info_direction>(direction),
+                                          identity, display);
     runScript(SCRIPT_SRC_DIALOG_INFO, cb.contactId, appSettings.Scripts.OnDialogInfo);
 }
 
@@ -298,11 +298,13 @@ void TfrmMain::presenceChanged(const Callback& cb)
 {
     if (!contactInList(cb.contactId))
         return;
-    const AnsiString note = appSettings.frmMain.SpeedDialIgnorePresenceNote ? AnsiString() : cb.presenceNote;
+    const AnsiString note =
+        appSettings.frmMain.SpeedDialIgnorePresenceNote ? AnsiString() : cb.presenceNote;
     for (int id : appSettings.uaConf.contacts[static_cast<size_t>(cb.contactId)].btnIds)
         for (TfrmButtonContainer* panel : buttonContainers)
             if (panel)
-                panel->UpdatePresenceState(id, static_cast<presence_status>(cb.presenceState), note);
+                panel->UpdatePresenceState(id, static_cast<presence_status>(cb.presenceState),
+                                           note);
 }
 
 void TfrmMain::pagingTxReported(const Callback& cb)

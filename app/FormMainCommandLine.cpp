@@ -1,15 +1,14 @@
 // The main window's side of the command line: what a forwarded command line
 // or this process's own asks for.
-#include <QComboBox>
-#include <QTimer>
-
-#include <string>
-
 #include "app/CallSession.h"
-#include "handover/CommandLine.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
 #include "config/Utils.h"
+#include "handover/CommandLine.h"
+
+#include <QComboBox>
+#include <QTimer>
+#include <string>
 
 void TfrmMain::OnCopyData(const char* data, size_t size)
 {

@@ -1,15 +1,15 @@
 // The main window's smaller commands that others share: clicking a
 // programmable button by id, redial, the HTTP query, the access URL, the
 // program start.
+#include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "app/Globals.h"
 #include "app/ProgramStart.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "buttons/ui/ProgrammableButton.h"
 #include "config/Settings.h"
 #include "config/Utils.h"
 #include "contacts/History.h"
-#include "app/CallSession.h"
-#include "buttons/ui/FormButtonContainer.h"
-#include "buttons/ui/ProgrammableButton.h"
 
 void TfrmMain::ClickProgrammableButton(int id)
 {

@@ -2,9 +2,6 @@
 // contact editor, the note pop-up, the contact's file, the CSV import and the
 // history page's activity.
 #include "app/FormMain.h"
-
-#include <QTabWidget>
-
 #include "app/Globals.h"
 #include "config/Log.h"
 #include "config/Settings.h"
@@ -13,6 +10,8 @@
 #include "contacts/ui/FormContactsCsvImport.h"
 #include "contacts/ui/FormHistory.h"
 #include "platform/UrlOpener.h"
+
+#include <QTabWidget>
 
 void TfrmMain::AddOrEditContact(const AnsiString& uri)
 {
@@ -52,7 +51,8 @@ void TfrmMain::OpenContactFile(const Contacts::Entry* entry)
     if (!entry || entry->file.empty())
         return;
     if (!::OpenContactFile(entry->file))
-        LOG("Contact file %s not opened: not an existing regular file, or executable\n", entry->file.c_str());
+        LOG("Contact file %s not opened: not an existing regular file, or executable\n",
+            entry->file.c_str());
 }
 
 void TfrmMain::actContactsCsvImportExecute()

@@ -1,6 +1,9 @@
 // The main window's controls, menus, actions and timers as the form
 // defines them; behaviour is connected in FormMain.cpp.
+#include "app/BuiltInImages.h"
 #include "app/FormMain.h"
+#include "app/StatusTipFilter.h"
+#include "app/WrappingMenuBar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,14 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/BuiltInImages.h"
-#include "app/StatusTipFilter.h"
-#include "app/WrappingMenuBar.h"
-
 namespace {
 
-template <class T>
-T* named(T* object, const char* name)
+template <class T> T* named(T* object, const char* name)
 {
     object->setObjectName(name);
     return object;
@@ -163,9 +161,10 @@ void TfrmMain::buildDialpad()
     auto* top = new QHBoxLayout;
     auto* keys = new QGridLayout;
     keys->setSpacing(2);
-    static const char* const captions[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
-    static const char* const names[12] = {"btnDial1", "btnDial2", "btnDial3", "btnDial4",
-                                          "btnDial5", "btnDial6", "btnDial7", "btnDial8",
+    static const char* const captions[12] = {"1", "2", "3", "4", "5", "6",
+                                             "7", "8", "9", "*", "0", "#"};
+    static const char* const names[12] = {"btnDial1", "btnDial2",    "btnDial3", "btnDial4",
+                                          "btnDial5", "btnDial6",    "btnDial7", "btnDial8",
                                           "btnDial9", "btnDialStar", "btnDial0", "btnDialHash"};
     for (int i = 0; i < 12; i++) {
         btnDial[i] = speedButton(tsDialpad, names[i], captions[i]);
@@ -231,12 +230,14 @@ void TfrmMain::buildMenus()
     miExit = item(miFile, "miExit", "Sair", actExit);
     miView = named(MainMenu->addMenu("ver"), "miView");
     miViewLog = item(miView, "miViewLog", "Log", actShowLog);
-    miSettings = named(MainMenu->addMenu(QString::fromUtf8("configura\xC3\xA7\xC3\xA3o")), "miSettings");
+    miSettings =
+        named(MainMenu->addMenu(QString::fromUtf8("configura\xC3\xA7\xC3\xA3o")), "miSettings");
     // Enabled once the engine reports its start.
     miSettings->setEnabled(false);
     miSettings->menuAction()->setEnabled(false);
     miCommonSettings = item(miSettings, "miCommonSettings", "config. de conta", actShowSettings);
-    miSettingsPatch = item(miSettings, "miSettingsPatch", "Patch / update settings with JSON", nullptr);
+    miSettingsPatch =
+        item(miSettings, "miSettingsPatch", "Patch / update settings with JSON", nullptr);
     ImportcontactsfromCSVfile1 = item(miSettings, "ImportcontactsfromCSVfile1",
                                       actContactsCsvImport->text(), actContactsCsvImport);
     miClearCallsHistory = item(miSettings, "miClearCallsHistory", "Clear calls history", nullptr);
@@ -260,10 +261,10 @@ void TfrmMain::buildTimers()
         int interval;
     };
     const TimerDef timers[] = {
-        {&tmrStartup, "tmrStartup", 1000},         {&tmrCallbackPoll, "tmrCallbackPoll", 10},
-        {&tmrBackspace, "tmrBackspace", 166},      {&tmrAutoAnswer, "tmrAutoAnswer", 1000},
-        {&tmrAntirepeat, "tmrAntirepeat", 1000},   {&tmrScript, "tmrScript", 1000},
-        {&tmrScript2, "tmrScript2", 1000},         {&tmrClearCallState, "tmrClearCallState", 8000},
+        {&tmrStartup, "tmrStartup", 1000},       {&tmrCallbackPoll, "tmrCallbackPoll", 10},
+        {&tmrBackspace, "tmrBackspace", 166},    {&tmrAutoAnswer, "tmrAutoAnswer", 1000},
+        {&tmrAntirepeat, "tmrAntirepeat", 1000}, {&tmrScript, "tmrScript", 1000},
+        {&tmrScript2, "tmrScript2", 1000},       {&tmrClearCallState, "tmrClearCallState", 8000},
     };
     for (const TimerDef& def : timers) {
         *def.timer = named(new QTimer(this), def.name);

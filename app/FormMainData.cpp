@@ -1,16 +1,6 @@
 // The main window's data files: buttons, contacts and call history, their
 // pages and the recent targets of the number box.
 #include "app/FormMain.h"
-
-#include <QAction>
-#include <QComboBox>
-#include <QLayout>
-#include <QTabWidget>
-
-#include <algorithm>
-#include <set>
-#include <string>
-
 #include "app/Globals.h"
 #include "app/SimpleMessages.h"
 #include "buttons/ui/FormButtonContainer.h"
@@ -20,6 +10,14 @@
 #include "contacts/ui/FormContactPopup.h"
 #include "contacts/ui/FormContacts.h"
 #include "contacts/ui/FormHistory.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLayout>
+#include <QTabWidget>
+#include <algorithm>
+#include <set>
+#include <string>
 
 AnsiString GetContactsFileName()
 {
@@ -59,7 +57,8 @@ void TfrmMain::buildDataPages()
     frmHistory->onMessage = [](const AnsiString& uri) { SimpleMessages::Send(uri, "", false); };
     ApplyHistorySettings();
     connect(pcMain, &QTabWidget::currentChanged, this, [this] { UpdateHistoryActive(); });
-    connect(actContactsCsvImport, &QAction::triggered, this, [this] { actContactsCsvImportExecute(); });
+    connect(actContactsCsvImport, &QAction::triggered, this,
+            [this] { actContactsCsvImportExecute(); });
     tsHistory->layout()->addWidget(frmHistory);
     frmHistory->show();
 
@@ -68,21 +67,25 @@ void TfrmMain::buildDataPages()
     // Complete before the engine starts: it subscribes to these contacts.
     programmableButtons.UpdateContacts(appSettings.uaConf.contacts);
 
-    auto onClick = [this](int id, TProgrammableButton* button) { OnProgrammableBtnClick(id, button); };
-    buttonContainers[0] = new TfrmButtonContainer(pnlButtonsBasic, programmableButtons, pnlButtonsBasic->width(),
-                                                  pnlButtonsBasic->height(), pct, 0, 8, onClick);
+    auto onClick = [this](int id, TProgrammableButton* button) {
+        OnProgrammableBtnClick(id, button);
+    };
+    buttonContainers[0] =
+        new TfrmButtonContainer(pnlButtonsBasic, programmableButtons, pnlButtonsBasic->width(),
+                                pnlButtonsBasic->height(), pct, 0, 8, onClick);
     pnlButtonsBasic->layout()->addWidget(buttonContainers[0]);
     buttonContainers[0]->show();
     for (int i = 1; i <= 12; i++) {
         buttonContainers[i] = new TfrmButtonContainer(pnlSpeedDial, programmableButtons,
-                                                      appSettings.frmMain.SpeedDialWidth[i - 1], 0, pct,
-                                                      i * 15, 15, onClick);
+                                                      appSettings.frmMain.SpeedDialWidth[i - 1], 0,
+                                                      pct, i * 15, 15, onClick);
         // Column 1 leftmost.
         pnlSpeedDial->layout()->addWidget(buttonContainers[i]);
         buttonContainers[i]->show();
     }
 
-    frmContacts = new TfrmContacts(tsContacts, [this](const AnsiString& uri) { MakeCallIfIdle(uri); }, contacts);
+    frmContacts = new TfrmContacts(
+        tsContacts, [this](const AnsiString& uri) { MakeCallIfIdle(uri); }, contacts);
     frmContacts->ScaleColumnWidths(pct);
     frmContacts->onMessage = [](const AnsiString& uri) { SimpleMessages::Send(uri, "", false); };
     tsContacts->layout()->addWidget(frmContacts);
@@ -95,7 +98,8 @@ void TfrmMain::LoadContactsAndHistory()
 {
     LoadContacts();
     // Unique: the window hears each change once however often this runs.
-    connect(&contacts.notifier, &ChangeNotifier::changed, this, &TfrmMain::ContactsChanged, Qt::UniqueConnection);
+    connect(&contacts.notifier, &ChangeNotifier::changed, this, &TfrmMain::ContactsChanged,
+            Qt::UniqueConnection);
     history.SetFilename(Paths::GetHistoryFile());
     history.Read([this](const AnsiString& uri) { return GetContactName(uri); });
 }

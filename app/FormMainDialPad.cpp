@@ -1,20 +1,7 @@
 // The number entry: dial-pad buttons, keys typed into the number box,
 // backspace with its repeat, in-call tones, and starting a recording.
-#include "app/FormMain.h"
-
-#include <QComboBox>
-#include <QDateTime>
-#include <QDir>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QTimer>
-#include <QToolButton>
-
-#include <cctype>
-#include <cstring>
-
 #include "app/CallSession.h"
+#include "app/FormMain.h"
 #include "app/FormMainUnits.h"
 #include "app/PeerDisplay.h"
 #include "config/Base64.h"
@@ -24,6 +11,17 @@
 #include "config/Utils.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -44,8 +42,11 @@ bool inCall(const TfrmMain* window)
 // tones, and every key runs the dialling script.
 class NumberBoxKeys : public QObject
 {
-public:
-    NumberBoxKeys(TfrmMain* window, QComboBox* numberBox) : QObject(window), window_(window), numberBox_(numberBox) {}
+  public:
+    NumberBoxKeys(TfrmMain* window, QComboBox* numberBox)
+        : QObject(window), window_(window), numberBox_(numberBox)
+    {
+    }
 
     bool eventFilter(QObject* /*watched*/, QEvent* event) override
     {
@@ -73,12 +74,14 @@ public:
             }
         }
         if (c != 0 && std::strchr("01234567890*#ABCDabcd", c) && inCall(window_))
-            ControlQueue::Instance()->SendDigit(0, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-        RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(c), appSettings.Scripts.OnDial);
+            ControlQueue::Instance()->SendDigit(
+                0, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(c),
+                            appSettings.Scripts.OnDial);
         return swallowed;
     }
 
-private:
+  private:
     TfrmMain* window_;
     QComboBox* numberBox_;
 };
@@ -96,7 +99,8 @@ void TfrmMain::installDialPad()
             if (key == 0)
                 return;
             Dial(key);
-            RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(key), appSettings.Scripts.OnDial);
+            RunConfiguredScript(SCRIPT_SRC_DIALING, static_cast<unsigned char>(key),
+                                appSettings.Scripts.OnDial);
         });
     }
     connect(btnBackspace, &QToolButton::clicked, this, [this] { Backspace(); });
@@ -142,12 +146,14 @@ void TfrmMain::Backspace()
     PhoneInterface::UpdateCallState(text.isEmpty() ? 0 : 1, text.toStdString().c_str());
 }
 
-AnsiString RecordingFileName(const AnsiString& folder, const QDateTime& when, bool incoming, const AnsiString& peer)
+AnsiString RecordingFileName(const AnsiString& folder, const QDateTime& when, bool incoming,
+                             const AnsiString& peer)
 {
     const AnsiString cut = peer.substr(0, 32);
-    const std::string encoded =
-        base64_encode(reinterpret_cast<const unsigned char*>(cut.data()), static_cast<unsigned>(cut.size()), true);
-    return folder + when.toString("yyyyMMdd_HHmmss").toStdString() + (incoming ? "_1_" : "_0_") + encoded + ".wav";
+    const std::string encoded = base64_encode(reinterpret_cast<const unsigned char*>(cut.data()),
+                                              static_cast<unsigned>(cut.size()), true);
+    return folder + when.toString("yyyyMMdd_HHmmss").toStdString() + (incoming ? "_1_" : "_0_") +
+           encoded + ".wav";
 }
 
 void TfrmMain::StartRecording()
@@ -174,10 +180,12 @@ void TfrmMain::StartRecording()
     }
     Call& call = session_->CurrentCall();
     const AnsiString peer = call.incoming ? ExtractNumberFromUri(session_->PeerUri()) : call.uri;
-    const AnsiString path = RecordingFileName(folder, QDateTime::currentDateTime(), call.incoming, peer);
+    const AnsiString path =
+        RecordingFileName(folder, QDateTime::currentDateTime(), call.incoming, peer);
     if (!call.recording)
         LOG("Record file: %s\n", path.c_str());
-    ControlQueue::Instance()->Record(path, static_cast<int>(rec.channels), static_cast<int>(rec.side));
+    ControlQueue::Instance()->Record(path, static_cast<int>(rec.channels),
+                                     static_cast<int>(rec.side));
     call.recordFile = path;
     call.recording = 1;
 }

@@ -1,9 +1,8 @@
 // The main window's calls into behaviour that grows in its own units: call
 // handling, the button actions, settings and view. Each does the least that
 // keeps the window whole until its unit takes over.
-#include "app/FormMain.h"
-
 #include "app/CallSession.h"
+#include "app/FormMain.h"
 #include "app/Globals.h"
 #include "config/Settings.h"
 #include "contacts/ui/FormContactPopup.h"

@@ -1,11 +1,4 @@
 // What a hot key does, and the local keys seen by the main window.
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
-#include <QPointer>
-#include <QSocketNotifier>
-#include <QTimer>
-
 #include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "app/Globals.h"
@@ -14,6 +7,13 @@
 #include "config/Settings.h"
 #include "config/Utils.h"
 #include "platform/KeyGrab.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 
 namespace {
 
@@ -26,12 +26,19 @@ int keypadKey(int key)
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return 0x60 + (key - Qt::Key_0);
     switch (key) {
-    case Qt::Key_Asterisk: return 0x6A;
-    case Qt::Key_Plus: return 0x6B;
-    case Qt::Key_Minus: return 0x6D;
-    case Qt::Key_Period: case Qt::Key_Comma: return 0x6E;
-    case Qt::Key_Slash: return 0x6F;
-    default: return -1;
+    case Qt::Key_Asterisk:
+        return 0x6A;
+    case Qt::Key_Plus:
+        return 0x6B;
+    case Qt::Key_Minus:
+        return 0x6D;
+    case Qt::Key_Period:
+    case Qt::Key_Comma:
+        return 0x6E;
+    case Qt::Key_Slash:
+        return 0x6F;
+    default:
+        return -1;
     }
 }
 
@@ -47,55 +54,107 @@ int virtualKey(int key, Qt::KeyboardModifiers modifiers)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 0x70 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Cancel: return 0x03;
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab: return 0x09;
-    case Qt::Key_Clear: return 0x0C;
-    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Pause: return 0x13;
-    case Qt::Key_CapsLock: return 0x14;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Select: return 0x29;
-    case Qt::Key_Execute: return 0x2B;
-    case Qt::Key_Print: return 0x2C;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Help: return 0x2F;
-    case Qt::Key_Super_L: return 0x5B;
-    case Qt::Key_Super_R: return 0x5C;
-    case Qt::Key_Menu: return 0x5D;
-    case Qt::Key_Sleep: return 0x5F;
-    case Qt::Key_NumLock: return 0x90;
-    case Qt::Key_ScrollLock: return 0x91;
-    case Qt::Key_Back: return 0xA6;
-    case Qt::Key_Forward: return 0xA7;
-    case Qt::Key_Refresh: return 0xA8;
-    case Qt::Key_Stop: return 0xA9;
-    case Qt::Key_Search: return 0xAA;
-    case Qt::Key_Favorites: return 0xAB;
-    case Qt::Key_HomePage: return 0xAC;
-    case Qt::Key_VolumeMute: return 0xAD;
-    case Qt::Key_VolumeDown: return 0xAE;
-    case Qt::Key_VolumeUp: return 0xAF;
-    case Qt::Key_MediaNext: return 0xB0;
-    case Qt::Key_MediaPrevious: return 0xB1;
-    case Qt::Key_MediaStop: return 0xB2;
-    case Qt::Key_MediaPlay: case Qt::Key_MediaTogglePlayPause: case Qt::Key_MediaPause: return 0xB3;
-    case Qt::Key_LaunchMail: return 0xB4;
-    case Qt::Key_LaunchMedia: return 0xB5;
+    case Qt::Key_Cancel:
+        return 0x03;
+    case Qt::Key_Backspace:
+        return 0x08;
+    case Qt::Key_Tab:
+        return 0x09;
+    case Qt::Key_Clear:
+        return 0x0C;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 0x0D;
+    case Qt::Key_Pause:
+        return 0x13;
+    case Qt::Key_CapsLock:
+        return 0x14;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_End:
+        return 0x23;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_Select:
+        return 0x29;
+    case Qt::Key_Execute:
+        return 0x2B;
+    case Qt::Key_Print:
+        return 0x2C;
+    case Qt::Key_Insert:
+        return 0x2D;
+    case Qt::Key_Delete:
+        return 0x2E;
+    case Qt::Key_Help:
+        return 0x2F;
+    case Qt::Key_Super_L:
+        return 0x5B;
+    case Qt::Key_Super_R:
+        return 0x5C;
+    case Qt::Key_Menu:
+        return 0x5D;
+    case Qt::Key_Sleep:
+        return 0x5F;
+    case Qt::Key_NumLock:
+        return 0x90;
+    case Qt::Key_ScrollLock:
+        return 0x91;
+    case Qt::Key_Back:
+        return 0xA6;
+    case Qt::Key_Forward:
+        return 0xA7;
+    case Qt::Key_Refresh:
+        return 0xA8;
+    case Qt::Key_Stop:
+        return 0xA9;
+    case Qt::Key_Search:
+        return 0xAA;
+    case Qt::Key_Favorites:
+        return 0xAB;
+    case Qt::Key_HomePage:
+        return 0xAC;
+    case Qt::Key_VolumeMute:
+        return 0xAD;
+    case Qt::Key_VolumeDown:
+        return 0xAE;
+    case Qt::Key_VolumeUp:
+        return 0xAF;
+    case Qt::Key_MediaNext:
+        return 0xB0;
+    case Qt::Key_MediaPrevious:
+        return 0xB1;
+    case Qt::Key_MediaStop:
+        return 0xB2;
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPause:
+        return 0xB3;
+    case Qt::Key_LaunchMail:
+        return 0xB4;
+    case Qt::Key_LaunchMedia:
+        return 0xB5;
     // Qt's names of the keys X calls My Computer and Calculator.
-    case Qt::Key_Launch0: return 0xB6;
-    case Qt::Key_Launch1: case Qt::Key_Calculator: return 0xB7;
-    default: return -1;
+    case Qt::Key_Launch0:
+        return 0xB6;
+    case Qt::Key_Launch1:
+    case Qt::Key_Calculator:
+        return 0xB7;
+    default:
+        return -1;
     }
 }
 
@@ -104,7 +163,7 @@ int virtualKey(int key, Qt::KeyboardModifiers modifiers)
 // box takes those keys for itself. The key still reaches the control.
 class KeyPreview : public QObject
 {
-public:
+  public:
     explicit KeyPreview(TfrmMain* window) : QObject(window), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -125,7 +184,7 @@ public:
         return false;
     }
 
-private:
+  private:
     TfrmMain* window_;
 };
 
@@ -174,7 +233,8 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         mods |= HotKeyConf::MOD_CTRL;
     if (modifiers & Qt::AltModifier)
         mods |= HotKeyConf::MOD_ALT;
-    const HotKeyConf* binding = HotKeys::FindLocal(appSettings.hotkeyConf, virtualKey(key, modifiers), mods);
+    const HotKeyConf* binding =
+        HotKeys::FindLocal(appSettings.hotkeyConf, virtualKey(key, modifiers), mods);
     // A held key fires once, then again each time the timer forgets it.
     if (binding == lastHotKey_)
         return;

@@ -1,11 +1,5 @@
 // The main window's menu commands, the transfer box and the two script
 // timers.
-#include <QAction>
-#include <QComboBox>
-#include <QEvent>
-#include <QLineEdit>
-#include <QTimer>
-
 #include "app/ButtonActions.h"
 #include "app/FormMain.h"
 #include "app/FormMessage.h"
@@ -17,15 +11,21 @@
 #include "settings_ui/FormSettingsPatch.h"
 #include "settings_ui/FormTroubleshooting.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
 namespace {
 
 // Empties the transfer box when it gets the focus while it shows the hint.
 class TransferHintFilter : public QObject
 {
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* box = qobject_cast<QLineEdit*>(watched);
@@ -61,7 +61,8 @@ void TfrmMain::connectMenuCommands()
 {
     edTransfer->installEventFilter(new TransferHintFilter(edTransfer));
     connect(edTransfer, &QLineEdit::returnPressed, this, [this] { edTransferEnter(); });
-    connect(tmrScript, &QTimer::timeout, this, [this] { tmrScriptTimer(tmrScript, appSettings.Scripts.OnTimer); });
+    connect(tmrScript, &QTimer::timeout, this,
+            [this] { tmrScriptTimer(tmrScript, appSettings.Scripts.OnTimer); });
     connect(tmrScript2, &QTimer::timeout, this,
             [this] { tmrScriptTimer(tmrScript2, appSettings.Scripts.OnTimer2); });
     connect(miClearCallsHistory, &QAction::triggered, this, [this] { miClearCallsHistoryClick(); });
@@ -71,7 +72,9 @@ void TfrmMain::connectMenuCommands()
     connect(miSettingsPatch, &QAction::triggered, this, [this] {
         if (!frmSettingsPatch)
             return;
-        frmSettingsPatch->onUpdateSettings = [this](const AnsiString& json) { return UpdateSettingsFromJson(json); };
+        frmSettingsPatch->onUpdateSettings = [this](const AnsiString& json) {
+            return UpdateSettingsFromJson(json);
+        };
         frmSettingsPatch->exec();
     });
     connect(miTroubleshooting, &QAction::triggered, this, [this] { RunTroubleshooting(this); });

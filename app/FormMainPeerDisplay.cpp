@@ -1,11 +1,7 @@
 // The peer labels of the main window, the contact lookup that goes with
 // them, and the integration status file.
-#include "app/FormMain.h"
-
-#include <algorithm>
-#include <cstdio>
-
 #include "app/CallSession.h"
+#include "app/FormMain.h"
 #include "app/FormMainUnits.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
@@ -13,6 +9,9 @@
 #include "config/Settings.h"
 #include "config/Unicode.h"
 #include "config/Utils.h"
+
+#include <algorithm>
+#include <cstdio>
 
 AnsiString DecodeDisplayName(const AnsiString& text)
 {
@@ -51,7 +50,8 @@ void TfrmMain::UpdatePeerLabels()
     const AnsiString peerUri = session_->PeerUri();
     Contacts::Entry* contact = contacts.GetEntry(CleanUri(peerUri));
     session_->SetPeerContact(contact);
-    session_->SetPeerDisplay(GetPartyText(peerUri), contact ? contact->description : session_->PeerName());
+    session_->SetPeerDisplay(GetPartyText(peerUri),
+                             contact ? contact->description : session_->PeerName());
 }
 
 void ShowContactPopup(Contacts::Entry* entry)
@@ -79,7 +79,8 @@ AnsiString statusField(AnsiString text)
 
 } // namespace
 
-void WriteStatusFile(const AnsiString& party, const AnsiString& description, const AnsiString& state)
+void WriteStatusFile(const AnsiString& party, const AnsiString& description,
+                     const AnsiString& state)
 {
     const std::string text =
         statusField(party) + ";" + statusField(description) + ";" + statusField(state);

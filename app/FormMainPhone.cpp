@@ -1,20 +1,18 @@
 // The main window's side of the phone plugins: the handlers behind the
 // plugins' keys, dial text, paging and contact names (reached through
 // MainWindowPhoneHost).
-#include "app/FormMain.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-
-#include <algorithm>
-#include <cstring>
-
 #include "app/AppStatus.h"
 #include "app/CallSession.h"
+#include "app/FormMain.h"
 #include "config/Log.h"
 #include "config/Utils.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <algorithm>
+#include <cstring>
 
 void TfrmMain::OnPhoneKey(int key, int state)
 {
@@ -34,7 +32,8 @@ void TfrmMain::OnPhoneKey(int key, int state)
             Answer();
     } else if (k == PHONE_KEY_CALL) {
         if (session_->IsPhoneIdle()) {
-            const AnsiString number = Trim(cbCallURI->currentText().toStdString(), TrimSet::WhiteSpace);
+            const AnsiString number =
+                Trim(cbCallURI->currentText().toStdString(), TrimSet::WhiteSpace);
             if (!number.empty())
                 MakeCall(number);
         }
@@ -46,7 +45,8 @@ void TfrmMain::OnPhoneKey(int key, int state)
     }
 }
 
-int TfrmMain::OnPhonePagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec)
+int TfrmMain::OnPhonePagingTx(const AnsiString& target, const AnsiString& file,
+                              const AnsiString& codec)
 {
     if (!session_->CurrentCall().uri.empty() || session_->PagingTx().active) {
         LOG("Could not start streaming - call or streaming already running\n");

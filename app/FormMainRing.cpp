@@ -1,19 +1,17 @@
 // Ringing: the ring file an incoming call's Alert-Info selects, the start
 // of the ring, and the tone of a received text message.
-#include "app/FormMain.h"
-
-#include <QFileInfo>
-
-#include <algorithm>
-#include <cctype>
-
 #include "app/CallSession.h"
+#include "app/FormMain.h"
 #include "app/FormMainUnits.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
 #include "plugins/PhoneInterface.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 

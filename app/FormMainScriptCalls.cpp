@@ -1,12 +1,12 @@
 // What scripts read and do of the current call: the number box, the call
 // record, recording, received tones and the engine's states.
-#include <QComboBox>
-
 #include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "config/Log.h"
 #include "config/Settings.h"
 #include "engine/queues/ControlQueue.h"
+
+#include <QComboBox>
 
 void TfrmMain::CallFromScript(const AnsiString& target)
 {

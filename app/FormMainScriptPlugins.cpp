@@ -1,12 +1,12 @@
 // What scripts do to the phone plugins: a message to one of them, and
 // enabling or disabling one in the settings.
-#include <algorithm>
-
 #include "app/FormMain.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "plugins/PhoneInterface.h"
+
+#include <algorithm>
 
 int TfrmMain::OnPluginSendMessageText(const AnsiString& dll, const AnsiString& text)
 {
@@ -26,7 +26,8 @@ int TfrmMain::OnPluginEnable(const AnsiString& dll, bool enable)
         return -1;
     }
     std::list<PhoneConf>& list = appSettings.phoneConf;
-    const auto entry = std::find_if(list.begin(), list.end(), [&](const PhoneConf& c) { return c.dllName == dll; });
+    const auto entry = std::find_if(list.begin(), list.end(),
+                                    [&](const PhoneConf& c) { return c.dllName == dll; });
     if (enable) {
         if (entry != list.end())
             return -1;

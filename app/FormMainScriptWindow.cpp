@@ -1,14 +1,14 @@
 // What scripts do to the main window itself: the tray icon, the menu bar
 // and the program's exit.
-#include <QAction>
-#include <QMenuBar>
-#include <QPixmap>
-
 #include "app/Application.h"
 #include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "app/TrayIcon.h"
 #include "config/Paths.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPixmap>
 
 void TfrmMain::OnSetTrayIcon(const AnsiString& file)
 {
@@ -19,8 +19,8 @@ void TfrmMain::OnSetTrayIcon(const AnsiString& file)
     session_->SetTrayIconFromScript();
     QPixmap picture;
     if (!picture.load(QString::fromStdString(Paths::GetImgFile(file.c_str())))) {
-        Dialogs::Get().MessageBox(this, "Failed to load icon bitmap (" + file + ")", Application::Title(),
-                                  Dialogs::Buttons::Ok, Dialogs::Icon::None);
+        Dialogs::Get().MessageBox(this, "Failed to load icon bitmap (" + file + ")",
+                                  Application::Title(), Dialogs::Buttons::Ok, Dialogs::Icon::None);
         return;
     }
     imgListIcons->images.clear();

@@ -1,11 +1,5 @@
 // The main window as the host of script runs: a script file or text is run
 // with the window as its host, and the two script timers.
-#include <QFileInfo>
-#include <QLabel>
-#include <QTimer>
-
-#include <algorithm>
-
 #include "app/AppStatus.h"
 #include "app/ExitWatchdog.h"
 #include "app/FormMain.h"
@@ -16,11 +10,16 @@
 #include "app/SimpleMessages.h"
 #include "config/Log.h"
 #include "config/Paths.h"
-#include "config/TextLines.h"
 #include "config/Settings.h"
+#include "config/TextLines.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptServices.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -55,8 +54,8 @@ void TfrmMain::RunScript(int source, int srcId, const AnsiString& file, bool* ha
         LOG("Running Lua script: %s\n", fileNamePart(file).c_str());
     const std::string caption = windowTitle().toStdString();
     if (!QFileInfo::exists(QString::fromStdString(file))) {
-        Dialogs::Get().MessageBox(this, "Script file not found (" + file + ").", caption, Dialogs::Buttons::Ok,
-                                  Dialogs::Icon::Warning);
+        Dialogs::Get().MessageBox(this, "Script file not found (" + file + ").", caption,
+                                  Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
     // Line by line, every line ended with CR LF: a script sees the same
@@ -80,7 +79,8 @@ void RunConfiguredScript(int source, int srcId, const AnsiString& name, bool log
     frmMain->RunNamedScript(source, srcId, name, &handled, logRun);
 }
 
-void TfrmMain::RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled, bool logRun)
+void TfrmMain::RunNamedScript(int source, int srcId, const AnsiString& name, bool* handled,
+                              bool logRun)
 {
     if (name.empty() || finalized_)
         return;
@@ -89,14 +89,16 @@ void TfrmMain::RunNamedScript(int source, int srcId, const AnsiString& name, boo
         // Refused (logged by ScriptFilePath) and shown like a missing file.
         if (logRun)
             LOG("Running Lua script: %s\n", fileNamePart(name).c_str());
-        Dialogs::Get().MessageBox(this, "Script file not found (" + Paths::GetProfileDir() + "/scripts/" + name + ").",
-                                  windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        Dialogs::Get().MessageBox(
+            this, "Script file not found (" + Paths::GetProfileDir() + "/scripts/" + name + ").",
+            windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
     RunScript(source, srcId, path, handled, logRun);
 }
 
-int TfrmMain::RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled)
+int TfrmMain::RunScriptSrc(int source, int srcId, const AnsiString& text, bool* breakRequest,
+                           bool* handled)
 {
     if (finalized_) {
         LOG("Script not run: the program is ending\n");
@@ -105,7 +107,8 @@ int TfrmMain::RunScriptSrc(int source, int srcId, const AnsiString& text, bool* 
     installScriptServices();
     bool ownHandled = false;
     MainWindowScriptHost host(*this);
-    ScriptExec exec(static_cast<ScriptSource>(source), srcId, breakRequest, handled ? handled : &ownHandled, &host);
+    ScriptExec exec(static_cast<ScriptSource>(source), srcId, breakRequest,
+                    handled ? handled : &ownHandled, &host);
     scriptRunDepth_++;
     exec.Run(text.c_str());
     scriptRunDepth_--;
@@ -132,7 +135,8 @@ void TfrmMain::startScriptTimer(QTimer* timer, int period)
     timer->setInterval(period);
     // Started now, it would tick during its own run (which waits pumping
     // events) and nest the next run inside it.
-    if (std::find(scriptTimersRunning_.begin(), scriptTimersRunning_.end(), timer) == scriptTimersRunning_.end())
+    if (std::find(scriptTimersRunning_.begin(), scriptTimersRunning_.end(), timer) ==
+        scriptTimersRunning_.end())
         timer->start();
 }
 
@@ -145,7 +149,8 @@ void TfrmMain::tmrScriptTimer(QTimer* timer, const AnsiString& name)
     bool handled = true;
     scriptTimersRunning_.push_back(timer);
     RunNamedScript(SCRIPT_SRC_TIMER, -1, name, &handled, false);
-    scriptTimersRunning_.erase(std::find(scriptTimersRunning_.begin(), scriptTimersRunning_.end(), timer));
+    scriptTimersRunning_.erase(
+        std::find(scriptTimersRunning_.begin(), scriptTimersRunning_.end(), timer));
     if (!finalized_)
         timer->start();
 }

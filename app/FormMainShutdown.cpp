@@ -1,14 +1,7 @@
 // The shutdown of the main window: the exit action, the close box, the end
 // of the session and the one finalisation they all lead to.
-#include "app/FormMain.h"
-
-#include <QCloseEvent>
-#include <QSlider>
-#include <QTimer>
-
-#include <deque>
-
 #include "app/Application.h"
+#include "app/FormMain.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/SimpleMessages.h"
@@ -24,6 +17,11 @@
 #include "plugins/PhoneInterface.h"
 #include "scripting/ScriptExec.h"
 #include "settings_ui/FormSettings.h"
+
+#include <QCloseEvent>
+#include <QSlider>
+#include <QTimer>
+#include <deque>
 
 bool TfrmMain::Finalized() const
 {
@@ -70,7 +68,8 @@ void TfrmMain::Finalize()
     if (settingsMayWrite)
         s.Write(Paths::GetConfig());
     else
-        LOG("Settings not written: %s could not be read nor kept aside\n", Paths::GetConfig().c_str());
+        LOG("Settings not written: %s could not be read nor kept aside\n",
+            Paths::GetConfig().c_str());
 
     WriteDataFiles();
     // Every run is on this thread's stack. Finalising from inside one

@@ -1,24 +1,23 @@
 // The one-shot start of the main window: the engine, hot keys, plugins and
 // scripts, a second after the forms exist.
+#include "app/FormLog.h"
 #include "app/FormMain.h"
+#include "app/FormTrayNotifier.h"
+#include "app/Globals.h"
+#include "app/PortaudioLock.h"
+#include "config/Branding.h"
+#include "config/Log.h"
+#include "config/Paths.h"
+#include "config/ScriptSource.h"
+#include "config/Settings.h"
+#include "engine/Ua.h"
+#include "plugins/PhoneInterface.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
-
-#include "app/FormTrayNotifier.h"
-#include "app/Globals.h"
-#include "app/PortaudioLock.h"
-#include "config/Branding.h"
-#include "app/FormLog.h"
-#include "config/Log.h"
-#include "config/Paths.h"
-#include "config/Settings.h"
-#include "engine/Ua.h"
-#include "plugins/PhoneInterface.h"
-#include "config/ScriptSource.h"
 
 namespace {
 
@@ -30,7 +29,8 @@ void pumpEvents()
 
 bool hidesAccountField(const UaConf::Account& acc)
 {
-    return acc.hide_reg_server || acc.hide_user || acc.hide_auth_user || acc.hide_pwd || acc.hide_cuser;
+    return acc.hide_reg_server || acc.hide_user || acc.hide_auth_user || acc.hide_pwd ||
+           acc.hide_cuser;
 }
 
 } // namespace

@@ -1,19 +1,18 @@
 // The main window's side of the tray icon: showing and hiding the window
 // (also by "Minim. para o tray"), the tooltip, and the missed-call image
 // that goes once the user looks.
+#include "app/Application.h"
+#include "app/CallSession.h"
 #include "app/FormMain.h"
+#include "app/FormMainUnits.h"
+#include "app/TrayIcon.h"
+#include "config/Settings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QTabWidget>
-
-#include "app/Application.h"
-#include "app/CallSession.h"
-#include "app/FormMainUnits.h"
-#include "app/TrayIcon.h"
-#include "config/Settings.h"
 
 void TfrmMain::ToggleVisibility()
 {
@@ -24,7 +23,8 @@ void TfrmMain::ToggleVisibility()
     if (show) {
         // The window itself is its taskbar entry: without one it comes
         // back as a tool window, which taskbars leave out.
-        const Qt::WindowType type = appSettings.frmMain.NoTaskbarButtonRestore ? Qt::Tool : Qt::Window;
+        const Qt::WindowType type =
+            appSettings.frmMain.NoTaskbarButtonRestore ? Qt::Tool : Qt::Window;
         if (windowType() != type)
             setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
         setVisible(true);
@@ -77,7 +77,7 @@ namespace {
 // missed call: the tray goes back to the program's icon.
 class SeenFilter : public QObject
 {
-public:
+  public:
     explicit SeenFilter(TfrmMain* window) : QObject(window), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -90,7 +90,7 @@ public:
         return false;
     }
 
-private:
+  private:
     TfrmMain* window_;
 };
 

@@ -1,5 +1,11 @@
 // The main window's appearance as the settings want it: the speed-dial
 // panel, kiosk mode, the history view's options and the volume sliders.
+#include "app/FormMain.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "config/Settings.h"
+#include "contacts/ui/FormHistory.h"
+#include "engine/queues/ControlQueue.h"
+
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -7,14 +13,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>
-
 #include <algorithm>
-
-#include "app/FormMain.h"
-#include "buttons/ui/FormButtonContainer.h"
-#include "config/Settings.h"
-#include "contacts/ui/FormHistory.h"
-#include "engine/queues/ControlQueue.h"
 
 namespace {
 
@@ -79,8 +78,9 @@ void TfrmMain::SetKioskMode(bool on)
         MainMenu->hide();
         StatusBar->hide();
         setWindowFlag(Qt::FramelessWindowHint, true);
-        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                              : QRect(0, 0, width(), height());
+        const QRect screen = QGuiApplication::primaryScreen()
+                                 ? QGuiApplication::primaryScreen()->geometry()
+                                 : QRect(0, 0, width(), height());
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         move(0, 0);
@@ -151,9 +151,11 @@ void TfrmMain::connectViewControls()
     showVolumeHint(trbarSoftvolMic);
     showVolumeHint(trbarSoftvolSpeaker);
     connect(trbarSoftvolMic, &QSlider::valueChanged, this, [this] { trbarSoftvolMicChange(); });
-    connect(trbarSoftvolSpeaker, &QSlider::valueChanged, this, [this] { trbarSoftvolSpeakerChange(); });
+    connect(trbarSoftvolSpeaker, &QSlider::valueChanged, this,
+            [this] { trbarSoftvolSpeakerChange(); });
     connect(btnResetMicVolume, &QToolButton::clicked, this, [this] { btnResetMicVolumeClick(); });
-    connect(btnResetSpeakerVolume, &QToolButton::clicked, this, [this] { btnResetSpeakerVolumeClick(); });
+    connect(btnResetSpeakerVolume, &QToolButton::clicked, this,
+            [this] { btnResetSpeakerVolumeClick(); });
     connect(btnSpeedDialPanel, &QToolButton::clicked, this, [this] { ToggleSpeedDialPanel(); });
 }
 

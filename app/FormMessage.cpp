@@ -1,5 +1,8 @@
 #include "app/FormMessage.h"
 
+#include "app/SimpleMessages.h"
+#include "engine/queues/ControlQueue.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -18,9 +21,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include "app/SimpleMessages.h"
-#include "engine/queues/ControlQueue.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ bool (*TfrmMessage::openLink)(const QString& url) = openWithDesktop;
 bool TfrmMessage::IsOpenableLink(const QString& url)
 {
     const QString scheme = QUrl(url).scheme().toLower();
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "sip" || scheme == "sips" ||
-           scheme == "tel";
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "sip" ||
+           scheme == "sips" || scheme == "tel";
 }
 
 TfrmMessage::TfrmMessage() : QWidget(nullptr, Qt::Window)
@@ -98,7 +98,8 @@ TfrmMessage::TfrmMessage() : QWidget(nullptr, Qt::Window)
     memoInput->installEventFilter(this);
     layout->addWidget(memoInput);
 
-    connect(edTarget, &QLineEdit::textChanged, this, [this](const QString& text) { UpdateTarget(text.toStdString()); });
+    connect(edTarget, &QLineEdit::textChanged, this,
+            [this](const QString& text) { UpdateTarget(text.toStdString()); });
     connect(btnSend, &QPushButton::clicked, this, [this] {
         if (!memoInput->toPlainText().isEmpty())
             SendText();
@@ -181,14 +182,23 @@ void TfrmMessage::addLine(Line kind, const QString& text)
     cursor.setBlockFormat(block);
     QTextCharFormat format;
     format.setFontPointSize(body ? 10 : 8);
-    format.setFontWeight(kind == Line::OwnHeader || kind == Line::PeerHeader ? QFont::Bold : QFont::Normal);
+    format.setFontWeight(kind == Line::OwnHeader || kind == Line::PeerHeader ? QFont::Bold
+                                                                             : QFont::Normal);
     format.setFontItalic(kind == Line::Result);
     switch (kind) {
     case Line::OwnHeader:
-    case Line::Result: format.setForeground(QColor(128, 128, 128)); break;
-    case Line::OwnText: format.setForeground(QColor(0, 0, 255)); break;
-    case Line::PeerHeader: format.setForeground(QColor(0, 0, 0)); break;
-    case Line::PeerText: format.setForeground(QColor(255, 0, 0)); break;
+    case Line::Result:
+        format.setForeground(QColor(128, 128, 128));
+        break;
+    case Line::OwnText:
+        format.setForeground(QColor(0, 0, 255));
+        break;
+    case Line::PeerHeader:
+        format.setForeground(QColor(0, 0, 0));
+        break;
+    case Line::PeerText:
+        format.setForeground(QColor(255, 0, 0));
+        break;
     }
     // Plain text only; link texts become links by their own format, so no
     // markup from the peer is ever read.
@@ -218,7 +228,9 @@ void TfrmMessage::SendText()
     requestUids.insert(uid);
     // Refused when the queue is full; the line is shown all the same.
     ControlQueue::Instance()->SendMessage(uid, 0, to, message.toStdString());
-    addLine(Line::OwnHeader, "Me: (" + QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat) + ") ");
+    addLine(Line::OwnHeader,
+            "Me: (" + QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat) +
+                ") ");
     addLine(Line::OwnText, message);
     memoInput->clear();
 }
@@ -232,7 +244,8 @@ void TfrmMessage::AddIncomingMessage(const AnsiString& /*contentType*/, const An
         QApplication::alert(this);
 }
 
-int TfrmMessage::OnMessageStatus(int requestUid, int requestError, int sipCode, const AnsiString& reason)
+int TfrmMessage::OnMessageStatus(int requestUid, int requestError, int sipCode,
+                                 const AnsiString& reason)
 {
     if (!requestUids.count(requestUid))
         return -1;
@@ -241,7 +254,9 @@ int TfrmMessage::OnMessageStatus(int requestUid, int requestError, int sipCode, 
         text = QString("Error %1 sending request").arg(requestError);
     else if (sipCode != 200)
         text = reason.empty() ? QString("Received SIP/%1 answer").arg(sipCode)
-                              : QString("Received SIP/%1 answer, %2").arg(sipCode).arg(QString::fromStdString(reason));
+                              : QString("Received SIP/%1 answer, %2")
+                                    .arg(sipCode)
+                                    .arg(QString::fromStdString(reason));
     if (!text.isEmpty())
         addLine(Line::Result, text);
     requestUids.erase(requestUid);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
-
-#include <set>
-
 #include "platform/AnsiString.h"
+
+#include <QWidget>
+#include <set>
 
 class QLabel;
 class QLineEdit;
@@ -19,7 +18,7 @@ class QToolButton;
 // is freed then. Everything the peer sends is shown as plain text.
 class TfrmMessage : public QWidget
 {
-public:
+  public:
     static constexpr int kMaxInput = 1989;
 
     TfrmMessage();
@@ -51,11 +50,18 @@ public:
     static bool (*openLink)(const QString& url);
     static bool IsOpenableLink(const QString& url);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    enum class Line { OwnHeader, OwnText, PeerHeader, PeerText, Result };
+  private:
+    enum class Line
+    {
+        OwnHeader,
+        OwnText,
+        PeerHeader,
+        PeerText,
+        Result
+    };
     void addLine(Line kind, const QString& text);
 };

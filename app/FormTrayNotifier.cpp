@@ -1,14 +1,13 @@
 #include "app/FormTrayNotifier.h"
 
-#include <QLabel>
-#include <QPixmap>
-#include <QPushButton>
-
-#include <cmath>
-
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <cmath>
 
 FormSlot<TfrmTrayNotifier> frmTrayNotifier;
 

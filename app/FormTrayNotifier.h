@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
-#include <QWidget>
-
-#include <functional>
-
 #include "platform/AnsiString.h"
+#include "platform/qt/FormSlot.h"
+
+#include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -16,7 +15,7 @@ class QPushButton;
 // never reach its Answer or Hangup button.
 class TfrmTrayNotifier : public QWidget
 {
-public:
+  public:
     explicit TfrmTrayNotifier(QWidget* parent = nullptr);
 
     std::function<void()> OnHangup;
@@ -38,7 +37,7 @@ public:
     QPushButton* btnAnswer = nullptr;
     QPushButton* btnHangup = nullptr;
 
-private:
+  private:
     void place(QWidget* w, int x, int y, int width, int height);
     double scale_ = 1.0;
 };

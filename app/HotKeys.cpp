@@ -1,10 +1,10 @@
 #include "app/HotKeys.h"
 
-#include <set>
-
 #include "config/KeybKeys.h"
 #include "config/Log.h"
 #include "platform/KeyGrab.h"
+
+#include <set>
 
 bool HotKeys::nextFreeId(int& id)
 {

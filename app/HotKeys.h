@@ -1,9 +1,9 @@
 #pragma once
 
-#include <list>
-
 #include "config/HotKeyConf.h"
 #include "platform/AnsiString.h"
+
+#include <list>
 
 class QWidget;
 
@@ -12,7 +12,7 @@ class QWidget;
 // failed stays unregistered and is tried again at the next sync.
 class HotKeys
 {
-public:
+  public:
     struct GlobalHotKey
     {
         HotKeyConf conf;
@@ -37,7 +37,7 @@ public:
 
     const std::list<GlobalHotKey>& Entries() const { return entries_; }
 
-private:
+  private:
     bool nextFreeId(int& id);
 
     std::list<GlobalHotKey> entries_;

@@ -1,8 +1,10 @@
 #include "app/InstanceChannel.h"
 
+#include "config/Log.h"
+#include "handover/CommandLine.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,9 +13,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include "handover/CommandLine.h"
-#include "config/Log.h"
 
 namespace InstanceChannel {
 
@@ -98,7 +97,8 @@ void Server::acceptClients()
         client->silence = new QTimer(this);
         client->silence->setSingleShot(true);
         client->silence->setInterval(kSilenceTimeoutMs);
-        connect(client->notifier, &QSocketNotifier::activated, this, [this, client] { readClient(client); });
+        connect(client->notifier, &QSocketNotifier::activated, this,
+                [this, client] { readClient(client); });
         connect(client->silence, &QTimer::timeout, this, [this, client] { dropClient(client); });
         client->silence->start();
         clients_.push_back(client);
@@ -119,7 +119,7 @@ void Server::readClient(Client* client)
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return;
-        break;  // the sender is done (or gone)
+        break; // the sender is done (or gone)
     }
     std::vector<char> payload = std::move(client->data);
     if (client->dropped)

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QObject>
+#include "handover/InstanceSocket.h"
 
+#include <QObject>
 #include <functional>
 #include <vector>
-
-#include "handover/InstanceSocket.h"
 
 class QSocketNotifier;
 
@@ -16,7 +15,7 @@ namespace InstanceChannel {
 // to the handler after its sender was answered.
 class Server : public QObject
 {
-public:
+  public:
     using Handler = std::function<void(const std::vector<char>& payload)>;
 
     explicit Server(Handler handler, QObject* parent = nullptr);
@@ -27,7 +26,7 @@ public:
     bool Listen(const AnsiString& caption);
     const AnsiString& Path() const { return path_; }
 
-private:
+  private:
     struct Client;
 
     void acceptClients();

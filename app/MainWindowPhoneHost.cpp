@@ -1,11 +1,11 @@
 #include "app/MainWindowPhoneHost.h"
 
-#include <QMetaObject>
-
 #include "app/AppStatus.h"
 #include "app/FormMain.h"
 #include "scripting/ScriptQueues.h"
 #include "scripting/ScriptVariables.h"
+
+#include <QMetaObject>
 
 MainWindowPhoneHost::MainWindowPhoneHost(TfrmMain& window, QMenu* trayMenu)
     : w_(window), trayMenu_(trayMenu), registration_(*this)
@@ -17,7 +17,8 @@ void MainWindowPhoneHost::PhoneKey(int key, int state)
     w_.OnPhoneKey(key, state);
 }
 
-int MainWindowPhoneHost::PagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec)
+int MainWindowPhoneHost::PagingTx(const AnsiString& target, const AnsiString& file,
+                                  const AnsiString& codec)
 {
     return w_.OnPhonePagingTx(target, file, codec);
 }
@@ -64,7 +65,8 @@ int MainWindowPhoneHost::QueueGetSize(const AnsiString& name)
 }
 
 // Queued plugin scripts run on the GUI thread with the window as their host.
-void MainWindowPhoneHost::RunScript(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled)
+void MainWindowPhoneHost::RunScript(int source, int srcId, const AnsiString& text,
+                                    bool* breakRequest, bool* handled)
 {
     w_.RunScriptSrc(source, srcId, text, breakRequest, handled);
 }
@@ -79,5 +81,6 @@ void MainWindowPhoneHost::SetAppStatus(const AnsiString& id, int priority, const
 void MainWindowPhoneHost::WakePoll()
 {
     TfrmMain* window = &w_;
-    QMetaObject::invokeMethod(window, [window] { window->WakePluginPoll(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window] { window->WakePluginPoll(); }, Qt::QueuedConnection);
 }

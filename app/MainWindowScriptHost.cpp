@@ -101,7 +101,8 @@ void MainWindowScriptHost::SetTrayIcon(const AnsiString& file)
 
 // A script may announce something other than the current call: the pop-up
 // shows the two texts it was given.
-void MainWindowScriptHost::ShowTrayNotifier(const AnsiString& description, const AnsiString& uri, bool incoming)
+void MainWindowScriptHost::ShowTrayNotifier(const AnsiString& description, const AnsiString& uri,
+                                            bool incoming)
 {
     w_.ShowTrayNotifier(description, uri, incoming);
 }

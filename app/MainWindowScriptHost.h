@@ -9,7 +9,7 @@ class TfrmMain;
 // run, so nothing of it outlives the run or the window.
 class MainWindowScriptHost : public ScriptHost
 {
-public:
+  public:
     explicit MainWindowScriptHost(TfrmMain& window) : w_(window) {}
 
     void AddOutputText(const AnsiString& text) override;
@@ -31,7 +31,8 @@ public:
     AnsiString GetRxDtmf() override;
     AnsiString GetUserName() override;
     void SetTrayIcon(const AnsiString& file) override;
-    void ShowTrayNotifier(const AnsiString& description, const AnsiString& uri, bool incoming) override;
+    void ShowTrayNotifier(const AnsiString& description, const AnsiString& uri,
+                          bool incoming) override;
     void MainMenuShow(bool show) override;
     void ApplicationClose() override;
     int UpdateSettings(const AnsiString& json) override;
@@ -46,6 +47,6 @@ public:
     int PluginSendMessageText(const AnsiString& dll, const AnsiString& text) override;
     int PluginEnable(const AnsiString& dll, bool enable) override;
 
-private:
+  private:
     TfrmMain& w_;
 };

@@ -19,4 +19,5 @@ const char* StatusFileName();
 // temporary file and renamed over the old one, so a reader never sees a
 // half-written file and a link planted there is replaced, not written
 // through. A file that cannot be written is skipped silently.
-void WriteStatusFile(const AnsiString& party, const AnsiString& description, const AnsiString& state);
+void WriteStatusFile(const AnsiString& party, const AnsiString& description,
+                     const AnsiString& state);

@@ -1,8 +1,8 @@
 #include "app/PortaudioLock.h"
 
-#include <mutex>
-
 #include "platform/PortaudioLock.h"
+
+#include <mutex>
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "app/ProgramStart.h"
 
+#include "config/Utilities.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "config/Utilities.h"
 
 namespace ProgramStart {
 
@@ -76,7 +75,8 @@ bool Start(const AnsiString& program, const QStringList& arguments)
 bool OpenDocument(const AnsiString& file)
 {
     struct stat st;
-    if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(file.c_str(), X_OK) == 0)
+    if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        access(file.c_str(), X_OK) == 0)
         return false;
     return openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
 }
@@ -97,7 +97,8 @@ AnsiString HttpQueryUrl(const AnsiString& urlTemplate, const AnsiString& number)
     const AnsiString value = encoded;
     static const AnsiString placeholder = "[number]";
     AnsiString url = urlTemplate;
-    for (size_t at = url.find(placeholder); at != AnsiString::npos; at = url.find(placeholder, at + value.size()))
+    for (size_t at = url.find(placeholder); at != AnsiString::npos;
+         at = url.find(placeholder, at + value.size()))
         url.replace(at, placeholder.size(), value);
     return url;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QStringList>
-
-#include <functional>
-
 #include "platform/AnsiString.h"
+
+#include <QStringList>
+#include <functional>
 
 class QUrl;
 

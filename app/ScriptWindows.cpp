@@ -1,9 +1,9 @@
 #include "app/ScriptWindows.h"
 
-#include <QApplication>
-
 #include "app/FormMain.h"
 #include "scripting/ui/FormLuaScript.h"
+
+#include <QApplication>
 
 void OpenScriptWindowOnFile(const AnsiString& path)
 {

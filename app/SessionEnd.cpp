@@ -1,17 +1,15 @@
 #include "app/SessionEnd.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
+#include "app/ExitWatchdog.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
-
-#include "app/ExitWatchdog.h"
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "app/SimpleMessages.h"
 
-#include <cstdio>
-#include <set>
-
 #include "app/FormMessage.h"
+#include "config/Log.h"
 #include "config/Settings.h"
 
-#include "config/Log.h"
+#include <cstdio>
+#include <set>
 
 namespace SimpleMessages {
 
@@ -102,13 +101,15 @@ void Send(const AnsiString& target, const AnsiString& text, bool send)
         w->SendText();
 }
 
-void OnIncomingMessage(const AnsiString& sender, const AnsiString& contentType, const AnsiString& body)
+void OnIncomingMessage(const AnsiString& sender, const AnsiString& contentType,
+                       const AnsiString& body)
 {
     LOG("Received message from %s: ContentType %s, body [%s]\n", EscapeForLog(sender).c_str(),
         EscapeForLog(contentType).c_str(), EscapeForLog(body).c_str());
     TfrmMessage* w = FindByTarget(sender);
     if (!w && CountIncomingWindows() >= kMaxIncomingWindows) {
-        LOG("Limit for MESSAGE windows for incoming transactions exceeded, ignoring incoming message\n");
+        LOG("Limit for MESSAGE windows for incoming transactions exceeded, ignoring incoming "
+            "message\n");
         return;
     }
     if (!w) {
@@ -122,8 +123,8 @@ void OnIncomingMessage(const AnsiString& sender, const AnsiString& contentType, 
 
 void OnMessageStatus(int requestUid, int requestError, int sipCode, const AnsiString& reason)
 {
-    LOG("MessageStatus: requestUid = %d, requestError = %d, sipCode = %d, reason = %s\n", requestUid,
-        requestError, sipCode, EscapeForLog(reason).c_str());
+    LOG("MessageStatus: requestUid = %d, requestError = %d, sipCode = %d, reason = %s\n",
+        requestUid, requestError, sipCode, EscapeForLog(reason).c_str());
     for (TfrmMessage* w : windows())
         if (w->OnMessageStatus(requestUid, requestError, sipCode, reason) == 0)
             return;

@@ -14,7 +14,8 @@ constexpr unsigned kMaxIncomingWindows = 26;
 // Opens (or finds) the window of target with the target locked, puts text
 // into its input when not empty, shows it, and sends when send is set.
 void Send(const AnsiString& target, const AnsiString& text, bool send);
-void OnIncomingMessage(const AnsiString& sender, const AnsiString& contentType, const AnsiString& body);
+void OnIncomingMessage(const AnsiString& sender, const AnsiString& contentType,
+                       const AnsiString& body);
 void OnMessageStatus(int requestUid, int requestError, int sipCode, const AnsiString& reason);
 void CloseAll();
 TfrmMessage* FindByTarget(const AnsiString& target);

@@ -1,37 +1,35 @@
 #include "app/Startup.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QApplication>
-#include <QPixmap>
-#include <QTimer>
-
-#include <cerrno>
-#include <cstdio>
-#include <exception>
-#include <memory>
-
 #include "app/Application.h"
-#include "handover/CommandLine.h"
-#include "handover/HandOver.h"
 #include "app/ExitWatchdog.h"
-#include "app/InstanceChannel.h"
+#include "app/FormLog.h"
 #include "app/FormMain.h"
 #include "app/Forms.h"
+#include "app/InstanceChannel.h"
 #include "app/SessionEnd.h"
 #include "app/TrayIcon.h"
 #include "config/Branding.h"
-#include "app/FormLog.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "config/WindowsMessageFilter.h"
 #include "contacts/ui/FormContactPopup.h"
+#include "handover/CommandLine.h"
+#include "handover/HandOver.h"
 #include "platform/Dialogs.h"
 #include "platform/KeyGrab.h"
 #include "platform/Screen.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +37,7 @@ namespace {
 // start-up, and the program goes on.
 class VornApplication : public QApplication
 {
-public:
+  public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override
@@ -84,7 +82,7 @@ void loadMainIcon()
 // program has no display to grab keys on (the offscreen platform).
 class SystemKeyGrab
 {
-public:
+  public:
     SystemKeyGrab()
     {
         const QString platform = QGuiApplication::platformName();
@@ -96,7 +94,7 @@ public:
     SystemKeyGrab(const SystemKeyGrab&) = delete;
     SystemKeyGrab& operator=(const SystemKeyGrab&) = delete;
 
-private:
+  private:
     std::unique_ptr<KeyGrab> grab_;
 };
 
@@ -130,11 +128,12 @@ int run(int argc, char** argv)
     // Qt never shows a window by itself: the main form is shown below.
     Paths::SetProfileDir(CommandLine::GetProfileDir(argc, argv));
     if (!MakeProfileDirCurrent(Paths::GetProfileDir()))
-        Dialogs::Get().MessageBox(nullptr, "Failed to set path for current directory", Application::Title(),
-                                  Dialogs::Buttons::Ok, Dialogs::Icon::None);
+        Dialogs::Get().MessageBox(nullptr, "Failed to set path for current directory",
+                                  Application::Title(), Dialogs::Buttons::Ok, Dialogs::Icon::None);
     const SettingsFileRead read = readSettings();
     const Settings::_frmMain& s = appSettings.frmMain;
-    Application::SetTitle(s.UseCustomApplicationTitle ? s.CustomApplicationTitle : Branding::appName);
+    Application::SetTitle(s.UseCustomApplicationTitle ? s.CustomApplicationTitle
+                                                      : Branding::appName);
     QApplication::setWindowIcon(Application::Icon());
     loadMainIcon();
 

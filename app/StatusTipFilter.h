@@ -8,9 +8,9 @@
 // change; this filter, installed on the main window, drops those tips.
 class StatusTipFilter : public QObject
 {
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

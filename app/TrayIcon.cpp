@@ -15,11 +15,12 @@ TrayIcon::TrayIcon(QObject* owner) : QObject(owner)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     tray_ = new QSystemTrayIcon(this);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        // The context menu (right button) is opened by the tray itself.
-        if (why == QSystemTrayIcon::Trigger)
-            LeftClick();
-    });
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                // The context menu (right button) is opened by the tray itself.
+                if (why == QSystemTrayIcon::Trigger)
+                    LeftClick();
+            });
 }
 
 bool TrayIcon::Available()

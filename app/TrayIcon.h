@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <QIcon>
 #include <QObject>
-
 #include <functional>
 #include <optional>
-
-#include "platform/AnsiString.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -15,7 +14,7 @@ class QSystemTrayIcon;
 // tray; elsewhere it keeps its icon, hint and visibility and shows nothing.
 class TrayIcon : public QObject
 {
-public:
+  public:
     // Longest tooltip the icon shows; longer hints are cut.
     static constexpr size_t kMaxHint = 127;
 
@@ -43,7 +42,7 @@ public:
     // tray would take it for markup, markup that shows it as it is.
     static QString ShownToolTip(const QString& hint);
 
-private:
+  private:
     QSystemTrayIcon* tray_ = nullptr;
     QIcon icon_;
     QString toolTip_;

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QMenuBar>
 #include <QPointer>
-
 #include <functional>
 
 // A menu bar that shows every one of its menus: when they do not fit the
@@ -14,7 +13,7 @@
 // first row. Hiding the bar hides every row.
 class WrappingMenuBar : public QMenuBar
 {
-public:
+  public:
     explicit WrappingMenuBar(QWidget* parent);
 
     // Spreads the menus over the rows that `width` needs; the rows stay so
@@ -35,12 +34,12 @@ public:
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void actionEvent(QActionEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
-private:
+  private:
     int widthOf(const QList<QAction*>& row);
     void place(const QList<QList<QAction*>>& plan);
     void placeRows();
@@ -49,12 +48,12 @@ private:
     void postRearrange(int width);
 
     QList<QPointer<QAction>> order_;
-    QList<QMenuBar*> rows_;   // below the first row, shown or not
+    QList<QMenuBar*> rows_;     // below the first row, shown or not
     QMenuBar* probe_ = nullptr; // never shown: measures a row
     QObject* watcher_ = nullptr;
-    int width_ = 0;             // arranged for; 0 before the first Arrange
-    int usedRows_ = 0;          // of rows_
-    int rowsHeight_ = 0;        // of the used rows, as arranged
+    int width_ = 0;      // arranged for; 0 before the first Arrange
+    int usedRows_ = 0;   // of rows_
+    int rowsHeight_ = 0; // of the used rows, as arranged
     int pendingWidth_ = 0;
     bool moving_ = false;
     bool shown_ = true;

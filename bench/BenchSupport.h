@@ -4,14 +4,13 @@
 // one program of its own.
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 
 // A UDP port on 127.0.0.1 that is free now (0 when none could be had).
 inline unsigned short free_udp_port()

@@ -2,12 +2,12 @@
 
 // Sample data shared by the phone-book and call-history benchmarks.
 
+#include "contacts/Contacts.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-#include "contacts/Contacts.h"
 
 namespace bench_data {
 
@@ -40,7 +40,7 @@ inline void FillPhoneBook(Contacts& contacts)
 // A directory under /tmp for the benchmark's files, removed at the end.
 class BenchDir
 {
-public:
+  public:
     BenchDir()
     {
         char pattern[] = "/tmp/vorn-bench-XXXXXX";

@@ -6,17 +6,16 @@
 // time and resident memory. Header-only, as every benchmark is a program of
 // its own.
 
-#include <dirent.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 // The number after "field" in a file of "Name: value" lines (status,

@@ -8,14 +8,6 @@
 // Only datagrams to or from the watched ports that start like SIP are
 // kept; media and everything else on the machine are dropped.
 
-#include <netinet/in.h>
-#include <netinet/ip.h>
-#include <netinet/udp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -24,9 +16,16 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+#include <poll.h>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 // CLOCK_REALTIME in nanoseconds: the clock of the kernel's receive times.
@@ -58,7 +57,7 @@ struct SipDatagram
 
 class SipWire
 {
-public:
+  public:
     SipWire()
     {
         fd_ = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
@@ -125,7 +124,7 @@ public:
         });
     }
 
-private:
+  private:
     void run()
     {
         std::vector<char> buf(70000);

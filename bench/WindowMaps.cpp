@@ -1,12 +1,11 @@
 #include "bench/WindowMaps.h"
 
+#include "bench/SipWire.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <poll.h>
-
 #include <chrono>
-
-#include "bench/SipWire.h"
+#include <poll.h>
 
 namespace {
 

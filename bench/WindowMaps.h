@@ -7,14 +7,13 @@
 // child of the root, and the server tells of its map as soon as it is done.
 // Xlib stays in WindowMaps.cpp: its names (Font, Window...) clash with ours.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 class WindowMaps
 {
-public:
+  public:
     explicit WindowMaps(const std::string& display);
     ~WindowMaps();
     WindowMaps(const WindowMaps&) = delete;
@@ -31,7 +30,7 @@ public:
     // none came within timeoutMs. The name is the window's WM_NAME.
     int64_t WaitForMap(pid_t pid, int timeoutMs, std::string* name = nullptr);
 
-private:
+  private:
     bool ofProcess(unsigned long window, pid_t pid);
 
     void* dpy_ = nullptr;

@@ -18,29 +18,27 @@
 //
 // Run by hand: build/bench/bench_audio_pacing
 
-#include <benchmark/benchmark.h>
+#include "engine/ua/audev.h"
+#include "engine/ua/module.h"
+#include "platform/WaveDevices.h"
 
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
-#include <ctime>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
-
-#include <dirent.h>
 #include <unistd.h>
-
-#include "engine/ua/audev.h"
-#include "engine/ua/module.h"
-#include "platform/WaveDevices.h"
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -64,7 +62,8 @@ double process_cpu_ms()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-struct Stamps {
+struct Stamps
+{
     std::mutex lock;
     std::vector<double> t;
 };
@@ -141,7 +140,7 @@ void Pacing(benchmark::State& state, const char* module)
         const double wall = now_ms() - wall0;
 
         std::vector<double> dev;
-        for (size_t i = 2; i < s.t.size(); i++)   // the first frames start the clock
+        for (size_t i = 2; i < s.t.size(); i++) // the first frames start the clock
             dev.push_back(std::fabs(s.t[i] - s.t[i - 1] - 20.0));
         state.counters["frames"] = double(s.t.size());
         state.counters["p50_dev_ms"] = percentile(dev, 0.5);
@@ -155,7 +154,10 @@ void Pacing(benchmark::State& state, const char* module)
 
 // A device that takes every buffer and never gives one back: the module
 // has nothing to do but poll.
-unsigned idle_count(wave_dir) { return 1; }
+unsigned idle_count(wave_dir)
+{
+    return 1;
+}
 int idle_name(wave_dir, unsigned, std::string* n)
 {
     *n = "idle";
@@ -173,10 +175,13 @@ long idle_transfer(void*, uint8_t*, size_t, int timeout_ms)
 }
 void idle_drop(void*) {}
 void idle_close(void*) {}
-const wave_backend idle_backend = {idle_count, idle_name, idle_open, idle_transfer, idle_drop,
-                                   idle_close};
+const wave_backend idle_backend = {idle_count,    idle_name, idle_open,
+                                   idle_transfer, idle_drop, idle_close};
 
-bool discard(uint8_t*, size_t, void*) { return true; }
+bool discard(uint8_t*, size_t, void*)
+{
+    return true;
+}
 
 void IdlePolling(benchmark::State& state, bool capture)
 {
@@ -196,7 +201,7 @@ void IdlePolling(benchmark::State& state, bool capture)
             state.SkipWithError("device does not open");
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));   // buffers all queued
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // buffers all queued
         const double cpu0 = process_cpu_ms();
         const double wall0 = now_ms();
         std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
@@ -210,7 +215,6 @@ void IdlePolling(benchmark::State& state, bool capture)
     wave_backend_set(nullptr);
     libre_close();
 }
-
 
 std::set<long> task_ids()
 {
@@ -227,7 +231,8 @@ std::set<long> task_ids()
 
 // Context switches (each sleep and wake of a pacing thread is one) and CPU
 // nanoseconds of the given threads.
-struct TaskCost {
+struct TaskCost
+{
     double switches = 0;
     double cpu_ns = 0;
 };
@@ -251,11 +256,13 @@ TaskCost task_cost(const std::set<long>& ids)
     return c;
 }
 
-struct CallSide {
+struct CallSide
+{
     std::atomic<unsigned> frames{0};
 };
 
-struct CallArg {
+struct CallArg
+{
     CallSide src, play;
 };
 
@@ -321,13 +328,17 @@ void NullAudioCall(benchmark::State& state, bool source, bool player)
     libre_close();
 }
 
-}
+} // namespace
 
 BENCHMARK_CAPTURE(Pacing, aufile, "aufile")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pacing, aufile_mm, "aufile_mm")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pacing, nullaudio, "nullaudio")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(IdlePolling, winwave2_capture, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(IdlePolling, winwave2_playback, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(IdlePolling, winwave2_capture, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(IdlePolling, winwave2_playback, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NullAudioCall, source, true, false)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NullAudioCall, player, false, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NullAudioCall, source_and_player, true, true)

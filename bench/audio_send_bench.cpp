@@ -3,15 +3,6 @@
 // encoding alone through our codec record and through librem called
 // directly, so the share of buffering and RTP in a packet's cost shows.
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/audio.h"
@@ -19,12 +10,20 @@
 #include "engine/ua/module.h"
 #include "engine/ua/rtp_stream.h"
 
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 extern "C" {
 #include <re.h>
 #include <rem_g711.h>
 }
 
-struct ausrc_st {
+struct ausrc_st
+{
     ausrc_read_h* rh;
     void* arg;
 };
@@ -91,7 +90,9 @@ void BM_AudioSendPacket(benchmark::State& state)
     // A UDP sink on loopback that nobody reads: the kernel drops what
     // overflows, the sender does not notice.
     int sink = socket(AF_INET, SOCK_DGRAM, 0);
-    struct sockaddr_in sin {};
+    struct sockaddr_in sin
+    {
+    };
     sin.sin_family = AF_INET;
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(sink, reinterpret_cast<struct sockaddr*>(&sin), sizeof(sin));
@@ -107,8 +108,8 @@ void BM_AudioSendPacket(benchmark::State& state)
     sdp_session_alloc(&sess, &laddr);
     struct list streaml = LIST_INIT;
     struct audio* a = nullptr;
-    audio_alloc(&a, &cfg, &streaml, AF_INET, nullptr, sess, nullptr, nullptr, 20,
-                aucodec_list(), nullptr, nullptr, nullptr);
+    audio_alloc(&a, &cfg, &streaml, AF_INET, nullptr, sess, nullptr, nullptr, 20, aucodec_list(),
+                nullptr, nullptr, nullptr);
 
     struct mbuf* mb = nullptr;
     sdp_encode(&mb, sess, true);
@@ -137,4 +138,4 @@ void BM_AudioSendPacket(benchmark::State& state)
 }
 BENCHMARK(BM_AudioSendPacket);
 
-}
+} // namespace

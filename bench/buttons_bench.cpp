@@ -6,26 +6,23 @@
 // as the main window routes them; and the heap taken by the 188 buttons.
 // Real widgets on Qt's offscreen platform.
 
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
-#include <unistd.h>
+#include "buttons/ProgrammableButtons.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "buttons/ui/ProgrammableButton.h"
+#include "config/Paths.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
-
+#include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "buttons/ProgrammableButtons.h"
-#include "buttons/ui/FormButtonContainer.h"
-#include "buttons/ui/ProgrammableButton.h"
-#include "config/Paths.h"
 
 namespace {
 
@@ -86,9 +83,11 @@ struct Panels
         window = std::make_unique<QWidget>();
         window->resize(13 * 105, 600);
         auto click = [](int, TProgrammableButton*) {};
-        panels.push_back(new TfrmButtonContainer(window.get(), buttons, 105, 300, 100, 0, 8, click));
+        panels.push_back(
+            new TfrmButtonContainer(window.get(), buttons, 105, 300, 100, 0, 8, click));
         for (int k = 1; k <= 12; k++) {
-            auto* p = new TfrmButtonContainer(window.get(), buttons, 105, 0, 100, 15 * k, 15, click);
+            auto* p =
+                new TfrmButtonContainer(window.get(), buttons, 105, 0, 100, 15 * k, 15, click);
             p->move(105 * k, 0);
             panels.push_back(p);
         }
@@ -119,8 +118,8 @@ void BM_BuildSpeedDialColumn(benchmark::State& state)
 {
     Setup& s = setup();
     for (auto _ : state) {
-        auto column = std::make_unique<TfrmButtonContainer>(
-            nullptr, s.buttons, 105, 0, 100, 15, 15, [](int, TProgrammableButton*) {});
+        auto column = std::make_unique<TfrmButtonContainer>(nullptr, s.buttons, 105, 0, 100, 15, 15,
+                                                            [](int, TProgrammableButton*) {});
         column->show();
         QCoreApplication::processEvents();
         state.PauseTiming();
@@ -134,7 +133,7 @@ BENCHMARK(BM_BuildSpeedDialColumn)->Unit(benchmark::kMillisecond);
 // Counts paint events per button (its own or its parts').
 class PaintCounter : public QObject
 {
-public:
+  public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint) {
@@ -217,4 +216,4 @@ void BM_MemoryOf188Buttons(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryOf188Buttons)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

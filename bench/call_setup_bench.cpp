@@ -19,37 +19,35 @@
 //
 // Needs sipp on PATH. Results depend heavily on machine load.
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
-#include <atomic>
 #include <functional>
+#include <linux/if_packet.h>
 #include <map>
 #include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <csignal>
-#include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/udp.h>
 #include <poll.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -69,7 +67,8 @@ using Clock = std::chrono::steady_clock;
 
 // --- what the SIP stack sends and receives, and the core's events --------
 
-struct Wire {
+struct Wire
+{
     Clock::time_point invite_tx{};
     Clock::time_point ack_tx{};
     Clock::time_point established{};
@@ -103,19 +102,18 @@ bool contains(const uint8_t* pkt, size_t len, const char* needle)
     return text.find(needle) != std::string_view::npos;
 }
 
-void on_trace(bool tx, enum sip_transp, const struct sa*, const struct sa*, const uint8_t* pkt, size_t len, void*)
+void on_trace(bool tx, enum sip_transp, const struct sa*, const struct sa*, const uint8_t* pkt,
+              size_t len, void*)
 {
     Clock::time_point now = Clock::now();
     if (tx && starts_with(pkt, len, "INVITE ") && !g_wire.invite_seen) {
         // Only the first: a retransmission is part of the set-up time.
         g_wire.invite_tx = now;
         g_wire.invite_seen = true;
-    }
-    else if (tx && starts_with(pkt, len, "ACK ") && !g_wire.ack_seen) {
+    } else if (tx && starts_with(pkt, len, "ACK ") && !g_wire.ack_seen) {
         g_wire.ack_tx = now;
         g_wire.ack_seen = true;
-    }
-    else if (!tx && starts_with(pkt, len, "SIP/2.0 200") && contains(pkt, len, " BYE\r\n")) {
+    } else if (!tx && starts_with(pkt, len, "SIP/2.0 200") && contains(pkt, len, " BYE\r\n")) {
         ++g_wire.bye_ok_rx;
     }
     check_until();
@@ -126,8 +124,7 @@ void on_event(struct ua*, enum ua_event ev, struct call*, const char*, void*)
     if (ev == UA_EVENT_CALL_ESTABLISHED && !g_wire.established_seen) {
         g_wire.established = Clock::now();
         g_wire.established_seen = true;
-    }
-    else if (ev == UA_EVENT_CALL_CLOSED) {
+    } else if (ev == UA_EVENT_CALL_CLOSED) {
         ++g_wire.closed;
     }
     check_until();
@@ -161,8 +158,9 @@ void loop_for(unsigned ms)
 
 // --- the core on loopback -----------------------------------------------
 
-class Core {
-public:
+class Core
+{
+  public:
     Core()
     {
         error_ = libre_init();
@@ -205,7 +203,7 @@ public:
     int Error() const { return error_; }
     struct ua* Ua() const { return ua_; }
 
-private:
+  private:
     int error_ = 0;
     bool library_ = false;
     struct ua* ua_ = nullptr;
@@ -232,16 +230,31 @@ bool udp_bound(unsigned short port)
     return false;
 }
 
-class SippUas {
-public:
+class SippUas
+{
+  public:
     SippUas(int calls, bool rtp_echo)
     {
         port_ = free_udp_port();
         unsigned short media = free_udp_port();
-        std::vector<std::string> args = {"sipp", "-sf", std::string(VORN_SOURCE_DIR) + "/tests/engine/scenarios/uas_answer.xml",
-                                         "-i", "127.0.0.1", "-p", std::to_string(port_), "-t", "u1",
-                                         "-m", std::to_string(calls), "-mp", std::to_string(media),
-                                         "-nostdin", "-timeout", "120s", "-timeout_error"};
+        std::vector<std::string> args = {"sipp",
+                                         "-sf",
+                                         std::string(VORN_SOURCE_DIR) +
+                                             "/tests/engine/scenarios/uas_answer.xml",
+                                         "-i",
+                                         "127.0.0.1",
+                                         "-p",
+                                         std::to_string(port_),
+                                         "-t",
+                                         "u1",
+                                         "-m",
+                                         std::to_string(calls),
+                                         "-mp",
+                                         std::to_string(media),
+                                         "-nostdin",
+                                         "-timeout",
+                                         "120s",
+                                         "-timeout_error"};
         if (rtp_echo)
             args.push_back("-rtp_echo");
         pid_ = fork();
@@ -281,7 +294,7 @@ public:
     unsigned short Port() const { return port_; }
     std::string Target() const { return "sip:bob@127.0.0.1:" + std::to_string(port_); }
 
-private:
+  private:
     pid_t pid_ = -1;
     unsigned short port_ = 0;
     bool ok_ = false;
@@ -289,9 +302,10 @@ private:
 
 // --- one call -------------------------------------------------------------
 
-struct SetupTimes {
-    double wire_ms;  // INVITE sent -> ACK sent
-    double api_ms;   // ua_connect -> established event
+struct SetupTimes
+{
+    double wire_ms; // INVITE sent -> ACK sent
+    double api_ms;  // ua_connect -> established event
 };
 
 // Dials and waits for the established call; the call is left up.
@@ -308,7 +322,9 @@ bool dial(const std::string& target, struct call** callp, SetupTimes* times, std
         *why = "call not established within 10 s";
         return false;
     }
-    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
     times->wire_ms = ms(g_wire.ack_tx - g_wire.invite_tx);
     times->api_ms = ms(g_wire.established - start);
     return true;
@@ -381,8 +397,9 @@ BENCHMARK(CallSetup)->Iterations(kSetupCalls)->UseManualTime()->Unit(benchmark::
 // --- the loopback wire, as a packet socket sees it ------------------------
 
 // Kernel time stamps of every INVITE and ACK on lo, by Call-ID.
-class WireSniffer {
-public:
+class WireSniffer
+{
+  public:
     WireSniffer()
     {
         fd_ = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
@@ -420,8 +437,9 @@ public:
     // From the 200 answering the INVITE to the ACK, of the same calls.
     std::vector<double> OkToAck(unsigned short port) { return span(port, true); }
 
-private:
-    struct Times {
+  private:
+    struct Times
+    {
         int64_t invite_ns = 0;
         int64_t ok_ns = 0;
         int64_t ack_ns = 0;
@@ -485,7 +503,8 @@ private:
                              len - ihl - sizeof(udphdr));
         const bool invite = sip.rfind("INVITE ", 0) == 0;
         const bool ack = sip.rfind("ACK ", 0) == 0;
-        const bool ok = sip.rfind("SIP/2.0 200", 0) == 0 && sip.find(" INVITE\r\n") != std::string_view::npos;
+        const bool ok =
+            sip.rfind("SIP/2.0 200", 0) == 0 && sip.find(" INVITE\r\n") != std::string_view::npos;
         if (!invite && !ack && !ok)
             return;
         const size_t h = sip.find("\r\nCall-ID:");
@@ -679,7 +698,8 @@ BENCHMARK(InviteToAckVsSipp)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 
 // The whole process (every thread: SIP loop, audio source, player, ...)
 // and the calling thread alone, which runs libre's loop.
-struct CpuSample {
+struct CpuSample
+{
     Clock::time_point wall;
     double user_s;
     double sys_s;
@@ -688,16 +708,23 @@ struct CpuSample {
 
 CpuSample cpu_now()
 {
-    struct rusage ru {};
+    struct rusage ru
+    {
+    };
     getrusage(RUSAGE_SELF, &ru);
-    struct timespec ts {};
+    struct timespec ts
+    {
+    };
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    auto secs = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+    auto secs = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+    };
     return {Clock::now(), secs(ru.ru_utime), secs(ru.ru_stime),
             static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9};
 }
 
-struct CpuRate {
+struct CpuRate
+{
     double wall_s;
     double user_ms_per_min;
     double sys_ms_per_min;
@@ -708,7 +735,8 @@ CpuRate cpu_rate(const CpuSample& a, const CpuSample& b)
 {
     double wall = std::chrono::duration<double>(b.wall - a.wall).count();
     double scale = wall > 0 ? 60.0 / wall * 1000.0 : 0;
-    return {wall, (b.user_s - a.user_s) * scale, (b.sys_s - a.sys_s) * scale, (b.loop_s - a.loop_s) * scale};
+    return {wall, (b.user_s - a.user_s) * scale, (b.sys_s - a.sys_s) * scale,
+            (b.loop_s - a.loop_s) * scale};
 }
 
 double thread_count()
@@ -724,7 +752,9 @@ double thread_count()
 
 struct stream_stats call_stats(struct call* call)
 {
-    struct stream_stats st{};
+    struct stream_stats st
+    {
+    };
     stream_stats(audio_strm(call_audio(call)), &st);
     return st;
 }
@@ -795,4 +825,4 @@ void G711CallCpu(benchmark::State& state)
 }
 BENCHMARK(G711CallCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace

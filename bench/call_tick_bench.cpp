@@ -4,25 +4,22 @@
 // status file written into a temporary profile. Median and p99 of the
 // single ticks are reported as counters (in microseconds).
 
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QLabel>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "app/CallSession.h"
 #include "app/FormMain.h"
 #include "app/Forms.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

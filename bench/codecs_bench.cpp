@@ -5,17 +5,16 @@
 //   ratio: wrapper / library (the aim is at most 1.05)
 // L16 has no library: its reference is the plain byte-order loop.
 
-#include <benchmark/benchmark.h>
+#include "engine/ua/aucodec.h"
+#include "engine/ua/conf.h"
+#include "engine/ua/module.h"
 
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
-
-#include "engine/ua/aucodec.h"
-#include "engine/ua/conf.h"
-#include "engine/ua/module.h"
 
 extern "C" {
 #include <arpa/inet.h>
@@ -86,7 +85,8 @@ const struct aucodec* codec(const char* module, const char* name, uint32_t srate
     return aucodec_find(name, srate, ch);
 }
 
-struct Wrapped {
+struct Wrapped
+{
     const struct aucodec* ac;
     struct auenc_state* enc = nullptr;
     struct audec_state* dec = nullptr;
@@ -129,11 +129,13 @@ void BM_G722(benchmark::State& state, bool enc)
     const size_t plen = w.encode(in, wbuf, sizeof(wbuf));
     std::vector<uint8_t> pkt(wbuf, wbuf + plen);
     if (enc)
-        compare(state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
-                [&] { benchmark::DoNotOptimize(g722_encode(le, lbuf, in.data(), (int)in.size())); });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
+            [&] { benchmark::DoNotOptimize(g722_encode(le, lbuf, in.data(), (int)in.size())); });
     else
-        compare(state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
-                [&] { benchmark::DoNotOptimize(g722_decode(ld, lpcm, pkt.data(), (int)pkt.size())); });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
+            [&] { benchmark::DoNotOptimize(g722_decode(ld, lpcm, pkt.data(), (int)pkt.size())); });
     g722_encode_free(le);
     g722_decode_free(ld);
 }
@@ -147,11 +149,13 @@ void BM_G726(benchmark::State& state, bool enc)
     const size_t plen = w.encode(in, wbuf, sizeof(wbuf));
     std::vector<uint8_t> pkt(wbuf, wbuf + plen);
     if (enc)
-        compare(state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
-                [&] { benchmark::DoNotOptimize(g726_encode(le, lbuf, in.data(), (int)in.size())); });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
+            [&] { benchmark::DoNotOptimize(g726_encode(le, lbuf, in.data(), (int)in.size())); });
     else
-        compare(state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
-                [&] { benchmark::DoNotOptimize(g726_decode(ld, lpcm, pkt.data(), (int)pkt.size())); });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
+            [&] { benchmark::DoNotOptimize(g726_decode(ld, lpcm, pkt.data(), (int)pkt.size())); });
     g726_free(le);
     g726_free(ld);
 }
@@ -165,14 +169,16 @@ void BM_GSM(benchmark::State& state, bool enc)
     const size_t plen = w.encode(in, wbuf, sizeof(wbuf));
     std::vector<uint8_t> pkt(wbuf, wbuf + plen);
     if (enc)
-        compare(state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
-                [&] {
-                    gsm_encode(le, in.data(), lbuf);
-                    benchmark::ClobberMemory();
-                });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
+            [&] {
+                gsm_encode(le, in.data(), lbuf);
+                benchmark::ClobberMemory();
+            });
     else
-        compare(state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
-                [&] { benchmark::DoNotOptimize(gsm_decode(ld, pkt.data(), lpcm)); });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
+            [&] { benchmark::DoNotOptimize(gsm_decode(ld, pkt.data(), lpcm)); });
     gsm_destroy(le);
     gsm_destroy(ld);
 }
@@ -184,24 +190,26 @@ void BM_L16(benchmark::State& state, bool enc)
     const size_t plen = w.encode(in, wbuf, sizeof(wbuf));
     std::vector<uint8_t> pkt(wbuf, wbuf + plen);
     if (enc)
-        compare(state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
-                [&] {
-                    for (size_t i = 0; i < in.size(); i++) {
-                        const uint16_t v = htons((uint16_t)in[i]);
-                        memcpy(&lbuf[2 * i], &v, 2);
-                    }
-                    benchmark::ClobberMemory();
-                });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
+            [&] {
+                for (size_t i = 0; i < in.size(); i++) {
+                    const uint16_t v = htons((uint16_t)in[i]);
+                    memcpy(&lbuf[2 * i], &v, 2);
+                }
+                benchmark::ClobberMemory();
+            });
     else
-        compare(state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
-                [&] {
-                    for (size_t i = 0; i < pkt.size() / 2; i++) {
-                        uint16_t v;
-                        memcpy(&v, &pkt[2 * i], 2);
-                        lpcm[i] = (int16_t)ntohs(v);
-                    }
-                    benchmark::ClobberMemory();
-                });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
+            [&] {
+                for (size_t i = 0; i < pkt.size() / 2; i++) {
+                    uint16_t v;
+                    memcpy(&v, &pkt[2 * i], 2);
+                    lpcm[i] = (int16_t)ntohs(v);
+                }
+                benchmark::ClobberMemory();
+            });
 }
 
 void BM_Speex(benchmark::State& state, uint32_t srate, uint8_t ch, bool enc)
@@ -235,28 +243,30 @@ void BM_Speex(benchmark::State& state, uint32_t srate, uint8_t ch, bool enc)
     const size_t plen = w.encode(in, wbuf, sizeof(wbuf));
     std::vector<uint8_t> pkt(wbuf, wbuf + plen);
     if (enc)
-        compare(state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
-                [&] {
-                    memcpy(frame.data(), in.data(), in.size() * 2);
-                    if (ch == 2)
-                        speex_encode_stereo_int(frame.data(), (int)fs, &eb);
-                    speex_encode_int(le, frame.data(), &eb);
-                    speex_bits_pack(&eb, 15, 5);
-                    benchmark::DoNotOptimize(speex_bits_write(&eb, (char*)lbuf, sizeof(lbuf)));
-                    speex_bits_reset(&eb);
-                });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
+            [&] {
+                memcpy(frame.data(), in.data(), in.size() * 2);
+                if (ch == 2)
+                    speex_encode_stereo_int(frame.data(), (int)fs, &eb);
+                speex_encode_int(le, frame.data(), &eb);
+                speex_bits_pack(&eb, 15, 5);
+                benchmark::DoNotOptimize(speex_bits_write(&eb, (char*)lbuf, sizeof(lbuf)));
+                speex_bits_reset(&eb);
+            });
     else
-        compare(state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
-                [&] {
-                    speex_bits_read_from(&db, (const char*)pkt.data(), (int)pkt.size());
-                    while (speex_bits_remaining(&db) >= 43) {
-                        if (speex_decode_int(ld, &db, lpcm) < 0)
-                            break;
-                        if (ch == 2)
-                            speex_decode_stereo_int(lpcm, (int)fs, &stereo);
-                    }
-                    benchmark::ClobberMemory();
-                });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
+            [&] {
+                speex_bits_read_from(&db, (const char*)pkt.data(), (int)pkt.size());
+                while (speex_bits_remaining(&db) >= 43) {
+                    if (speex_decode_int(ld, &db, lpcm) < 0)
+                        break;
+                    if (ch == 2)
+                        speex_decode_stereo_int(lpcm, (int)fs, &stereo);
+                }
+                benchmark::ClobberMemory();
+            });
     speex_bits_destroy(&eb);
     speex_bits_destroy(&db);
     speex_encoder_destroy(le);
@@ -280,19 +290,21 @@ void BM_Opus(benchmark::State& state, bool enc)
     const size_t plen = w.encode(in, wbuf, sizeof(wbuf));
     std::vector<uint8_t> pkt(wbuf, wbuf + plen);
     if (enc)
-        compare(state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
-                [&] { benchmark::DoNotOptimize(opus_encode(le, in.data(), 960, lbuf, sizeof(lbuf))); });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.encode(in, wbuf, sizeof(wbuf))); },
+            [&] { benchmark::DoNotOptimize(opus_encode(le, in.data(), 960, lbuf, sizeof(lbuf))); });
     else
-        compare(state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
-                [&] {
-                    benchmark::DoNotOptimize(
-                        opus_decode(ld, pkt.data(), (opus_int32)pkt.size(), lpcm, 2000, 0));
-                });
+        compare(
+            state, [&] { benchmark::DoNotOptimize(w.decode(pkt.data(), pkt.size(), wpcm, 4000)); },
+            [&] {
+                benchmark::DoNotOptimize(
+                    opus_decode(ld, pkt.data(), (opus_int32)pkt.size(), lpcm, 2000, 0));
+            });
     opus_encoder_destroy(le);
     opus_decoder_destroy(ld);
 }
 
-}
+} // namespace
 
 BENCHMARK_CAPTURE(BM_G722, encode, true);
 BENCHMARK_CAPTURE(BM_G722, decode, false);

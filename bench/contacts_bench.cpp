@@ -6,11 +6,11 @@
 //   rebuilds the index), and for comparison the plain scan of the list in
 //   order that the index replaces.
 
-#include <benchmark/benchmark.h>
-
 #include "bench/PhoneBookData.h"
 #include "config/Utils.h"
 #include "contacts/Contacts.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

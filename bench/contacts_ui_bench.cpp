@@ -3,27 +3,24 @@
 // refilter and the heap its row copies take), importing a 10000-row CSV
 // file with duplicate skipping into that book while the list follows it,
 // and one keystroke's refilter of a full history of 1000 calls.
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-
-#include <cstdio>
-#include <fstream>
-#include <memory>
-#include <string>
-
 #include "PhoneBookData.h"
 #include "contacts/History.h"
 #include "contacts/ui/FormContacts.h"
 #include "contacts/ui/FormContactsCsvImport.h"
 #include "contacts/ui/FormHistory.h"
 #include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -42,20 +39,29 @@ void ensureApp()
 // Message boxes answered at once, so the import's result box does not wait.
 class AnsweringDialogs : public Dialogs
 {
-public:
+  public:
     AnsweringDialogs() { Dialogs::Install(this); }
     ~AnsweringDialogs() override { Dialogs::Install(nullptr); }
     bool SaveFile(const FileDialogRequest&, std::string&) override { return false; }
     bool OpenFile(const FileDialogRequest&, std::string&) override { return false; }
     bool ChooseColor(QWidget*, int32_t&) override { return false; }
-    bool ChooseFolder(QWidget*, const std::string&, const std::string&, std::string&) override { return false; }
+    bool ChooseFolder(QWidget*, const std::string&, const std::string&, std::string&) override
+    {
+        return false;
+    }
     bool ChooseFont(QWidget*, FontChoice&) override { return false; }
     Answer MessageBox(QWidget*, const std::string&, const std::string&, Buttons, Icon) override
     {
         return Answer::Ok;
     }
-    int StyledMessageBox(QWidget*, const std::string&, const std::string&, unsigned) override { return kIdOk; }
-    bool InputQuery(QWidget*, const std::string&, const std::string&, std::string&) override { return false; }
+    int StyledMessageBox(QWidget*, const std::string&, const std::string&, unsigned) override
+    {
+        return kIdOk;
+    }
+    bool InputQuery(QWidget*, const std::string&, const std::string&, std::string&) override
+    {
+        return false;
+    }
 };
 
 void BM_ContactListFirstFill(benchmark::State& state)

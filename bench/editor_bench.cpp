@@ -7,15 +7,13 @@
 // of the cost from the library's. Real widgets on Qt's offscreen platform,
 // Lua syntax as in the script window.
 
-#include <benchmark/benchmark.h>
+#include "editor/FormTextEditor.h"
+#include "editor/ScEdit.h"
 
 #include <QApplication>
 #include <QTest>
-
+#include <benchmark/benchmark.h>
 #include <string>
-
-#include "editor/FormTextEditor.h"
-#include "editor/ScEdit.h"
 
 namespace {
 
@@ -37,7 +35,8 @@ std::string script(int lines)
 {
     std::string text;
     for (int i = 0; i < lines; i++)
-        text += "local v" + std::to_string(i) + " = GetVariable(\"name\") -- line " + std::to_string(i) + "\r\n";
+        text += "local v" + std::to_string(i) + " = GetVariable(\"name\") -- line " +
+                std::to_string(i) + "\r\n";
     return text;
 }
 
@@ -67,7 +66,8 @@ void typeKeys(benchmark::State& state, QsciScintilla* edit, bool atEnd)
     edit->setFocus();
     for (auto _ : state) {
         state.PauseTiming();
-        edit->SendScintilla(atEnd ? QsciScintillaBase::SCI_DOCUMENTEND : QsciScintillaBase::SCI_DOCUMENTSTART);
+        edit->SendScintilla(atEnd ? QsciScintillaBase::SCI_DOCUMENTEND
+                                  : QsciScintillaBase::SCI_DOCUMENTSTART);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         QTest::keyClick(edit, Qt::Key_A);

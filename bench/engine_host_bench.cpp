@@ -10,25 +10,23 @@
 // would see it without its timer period. Compared: the first pass through
 // the wake against the 100 ms bound the loop would otherwise give.
 
-#include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "engine/Ua.h"
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/ControlQueue.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,8 +44,8 @@ struct Engine
         acc.reg_server = "127.0.0.1";
         acc.reg_expires = 0;
         uc.localAddress = "127.0.0.1";
-        for (UaConf::AudioCfg* a : {&uc.audioCfgSrc, &uc.audioCfgPlay, &uc.audioCfgAlert,
-                                    &uc.audioCfgRing})
+        for (UaConf::AudioCfg* a :
+             {&uc.audioCfgSrc, &uc.audioCfgPlay, &uc.audioCfgAlert, &uc.audioCfgRing})
             strcpy(a->mod, "nullaudio");
         appSettings.uaConf = uc;
         Paths::SetProfileDir(dir);
@@ -143,4 +141,4 @@ void BM_IdleEngine(benchmark::State& state)
 }
 BENCHMARK(BM_IdleEngine)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace

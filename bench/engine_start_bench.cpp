@@ -10,30 +10,28 @@
 //
 // Needs sipp on PATH. Results depend heavily on machine load.
 
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "bench/BenchSupport.h"
+#include "config/Settings.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <set>
+#include <signal.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include "bench/BenchSupport.h"
-#include "config/Settings.h"
 
 namespace {
 
@@ -56,7 +54,7 @@ bool write_settings(const std::string& dir, unsigned short port, const std::stri
 // end the driver) and its standard output read line by line.
 class Driver
 {
-public:
+  public:
     explicit Driver(const std::string& profile)
     {
         int in[2], out[2];
@@ -133,7 +131,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
@@ -143,13 +141,21 @@ private:
 
 std::string options_request(unsigned short from, unsigned short to, int n)
 {
-    const std::string branch = "z9hG4bK-bench-" + std::to_string(getpid()) + "-" + std::to_string(n);
-    return "OPTIONS sip:bench@127.0.0.1:" + std::to_string(to) + " SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(from) + ";branch=" + branch + ";rport\r\n"
+    const std::string branch =
+        "z9hG4bK-bench-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    return "OPTIONS sip:bench@127.0.0.1:" + std::to_string(to) +
+           " SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.0.1:" +
+           std::to_string(from) + ";branch=" + branch +
+           ";rport\r\n"
            "Max-Forwards: 70\r\n"
-           "From: <sip:probe@127.0.0.1>;tag=bench" + std::to_string(n) + "\r\n"
+           "From: <sip:probe@127.0.0.1>;tag=bench" +
+           std::to_string(n) +
+           "\r\n"
            "To: <sip:bench@127.0.0.1>\r\n"
-           "Call-ID: bench-" + std::to_string(getpid()) + "-" + std::to_string(n) + "\r\n"
+           "Call-ID: bench-" +
+           std::to_string(getpid()) + "-" + std::to_string(n) +
+           "\r\n"
            "CSeq: 1 OPTIONS\r\n"
            "Content-Length: 0\r\n\r\n";
 }
@@ -320,4 +326,4 @@ void IdleRegistered(benchmark::State& state)
 }
 BENCHMARK(IdleRegistered)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace

@@ -5,24 +5,22 @@
 // its worker). speex_aec is set against speexdsp called directly, so the
 // filter's own share (lock, copy) shows.
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-#include <string>
-#include <vector>
-
-#include <speex/speex_echo.h>
-
 #include "engine/modules/aec_speex.h"
 #include "engine/modules/aec_webrtc.h"
 #include "engine/modules/recorder.h"
 #include "engine/print.h"
 #include "engine/ua/aufilt.h"
 #include "engine/ua/conf.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <speex/speex_echo.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -44,7 +42,8 @@ std::vector<int16_t> signal(size_t count)
 }
 
 // One stream's two filter states of a module's filter.
-struct Stream {
+struct Stream
+{
     const vorn_mod_export& mod;
     const struct aufilt* af = nullptr;
     struct aufilt_enc_st* enc = nullptr;
@@ -163,7 +162,7 @@ void BM_RecorderFrame(benchmark::State& state)
     std::remove(path);
 }
 
-}
+} // namespace
 
 BENCHMARK(BM_SpeexAecFilter);
 BENCHMARK(BM_SpeexEchoDirect);

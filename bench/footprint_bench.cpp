@@ -49,23 +49,6 @@
 //
 // Results depend heavily on machine load.
 
-#include <benchmark/benchmark.h>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "bench/ProcessFigures.h"
 #include "bench/SipWire.h"
 #include "bench/WindowMaps.h"
@@ -77,6 +60,21 @@
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -152,7 +150,7 @@ struct Rig
 // kamailio on a SIP port of its own, sound through nullaudio.
 class Vorn
 {
-public:
+  public:
     explicit Vorn(Rig& rig) : rig_(rig), port_(FreeSipPort())
     {
         Settings s;
@@ -252,7 +250,7 @@ public:
     unsigned short Port() const { return port_; }
     std::string Output() const { return process_.Output(); }
 
-private:
+  private:
     Rig& rig_;
     TempDir profile_;
     unsigned short port_;

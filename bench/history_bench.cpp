@@ -8,14 +8,13 @@
 //   look-ups, the oldest dropped);
 //   Write of the full history of 1000 (aim: at most 50 ms).
 
-#include <benchmark/benchmark.h>
-
-#include <json/value.h>
-
 #include "bench/PhoneBookData.h"
 #include "config/JsonWriter.h"
 #include "contacts/Contacts.h"
 #include "contacts/History.h"
+
+#include <benchmark/benchmark.h>
+#include <json/value.h>
 
 namespace {
 
@@ -30,10 +29,18 @@ History::Entry Call(int i)
     History::Entry e;
     const Contacts::Entry c = Contact((i * 7919) % kContacts);
     switch (i % 4) {
-    case 0: e.uri = c.uri; break;
-    case 1: e.uri = c.uri2; break;
-    case 2: e.uri = "sip:" + c.uri3 + "@gw.example.com"; break;
-    default: e.uri = "sip:" + std::to_string(500000 + i) + "@carrier.example.net"; break;
+    case 0:
+        e.uri = c.uri;
+        break;
+    case 1:
+        e.uri = c.uri2;
+        break;
+    case 2:
+        e.uri = "sip:" + c.uri3 + "@gw.example.com";
+        break;
+    default:
+        e.uri = "sip:" + std::to_string(500000 + i) + "@carrier.example.net";
+        break;
     }
     if (i % 3 == 0)
         e.paiUri = "sip:" + c.uri + "@pbx.example.com";
@@ -101,7 +108,8 @@ void BM_HistoryReadWithLookups(benchmark::State& state)
         state.PauseTiming();
         contacts.entries[0].note += "."; // the index is built anew in the read
         state.ResumeTiming();
-        if (history.Read(NamesFrom(contacts)) != 0 || history.entries.size() != History::kMaxEntries)
+        if (history.Read(NamesFrom(contacts)) != 0 ||
+            history.entries.size() != History::kMaxEntries)
             state.SkipWithError("read failed");
     }
     size_t named = 0;

@@ -21,31 +21,29 @@
 //
 // Results depend heavily on machine load.
 
-#include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "bench/BenchSupport.h"
 #include "bench/ProcessFigures.h"
 #include "config/Settings.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,7 +58,7 @@ double msSince(Clock::time_point t)
 // remembers when the first REGISTER came.
 class Registrar
 {
-public:
+  public:
     Registrar()
     {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
@@ -82,10 +80,10 @@ public:
     }
     unsigned short Port() const { return port_; }
     std::atomic<int> registers{0};
-    std::atomic<int> registered{0};  // 200 answers to REGISTER
+    std::atomic<int> registered{0}; // 200 answers to REGISTER
     std::atomic<int64_t> firstRegisterNs{0};
 
-private:
+  private:
     static std::string answer(const std::string& request)
     {
         std::istringstream in(request);
@@ -95,7 +93,9 @@ private:
                 line.pop_back();
             if (line.empty())
                 break;
-            auto is = [&](const char* name) { return strncasecmp(line.c_str(), name, strlen(name)) == 0; };
+            auto is = [&](const char* name) {
+                return strncasecmp(line.c_str(), name, strlen(name)) == 0;
+            };
             if (is("Via:") || is("From:") || is("Call-ID:") || is("CSeq:") || is("Contact:"))
                 out += line + "\r\n";
             else if (is("To:"))
@@ -112,7 +112,8 @@ private:
             char buf[8192];
             sockaddr_in from{};
             socklen_t len = sizeof(from);
-            const ssize_t n = recvfrom(fd_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            const ssize_t n =
+                recvfrom(fd_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n <= 0)
                 continue;
             const std::string req(buf, static_cast<size_t>(n));
@@ -144,8 +145,8 @@ bool writeSettings(const std::string& dir, unsigned short registrarPort, bool nu
     Settings s;
     if (nullAudio) {
         // No sound card needed: the call's audio runs on the null devices.
-        for (UaConf::AudioCfg* cfg : {&s.uaConf.audioCfgSrc, &s.uaConf.audioCfgPlay, &s.uaConf.audioCfgAlert,
-                                      &s.uaConf.audioCfgRing})
+        for (UaConf::AudioCfg* cfg : {&s.uaConf.audioCfgSrc, &s.uaConf.audioCfgPlay,
+                                      &s.uaConf.audioCfgAlert, &s.uaConf.audioCfgRing})
             setAudioModule(*cfg, "nullaudio");
     }
     UaConf::Account& acc = s.uaConf.accounts.front();
@@ -160,7 +161,7 @@ bool writeSettings(const std::string& dir, unsigned short registrarPort, bool nu
 
 class Program
 {
-public:
+  public:
     // `extra`: one more command-line argument (e.g. a call target); the
     // program runs in the profile directory, where its status file goes.
     explicit Program(const std::string& profile, const std::string& extra = "")
@@ -179,7 +180,8 @@ public:
             if (extra.empty())
                 execl(VORN_EXECUTABLE, VORN_EXECUTABLE, arg.c_str(), static_cast<char*>(nullptr));
             else
-                execl(VORN_EXECUTABLE, VORN_EXECUTABLE, arg.c_str(), extra.c_str(), static_cast<char*>(nullptr));
+                execl(VORN_EXECUTABLE, VORN_EXECUTABLE, arg.c_str(), extra.c_str(),
+                      static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -208,7 +210,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     Clock::time_point start_;
 };
@@ -295,7 +297,8 @@ BENCHMARK(StartToRegister)->Iterations(10)->UseManualTime()->Unit(benchmark::kMi
 // Context switches of the process's main thread (the GUI thread) so far.
 long guiThreadSwitches(pid_t pid)
 {
-    return procTaskSwitches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    return procTaskSwitches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                            "/status");
 }
 
 void IdleRegistered(benchmark::State& state)
@@ -334,10 +337,11 @@ BENCHMARK(IdleRegistered)->Iterations(1)->UseManualTime()->Unit(benchmark::kSeco
 // SIPp answering one call with PCMU on a loopback port; it sends no RTP.
 class SippAnswer
 {
-public:
+  public:
     explicit SippAnswer(unsigned short port)
     {
-        const std::string scenario = std::string(VORN_SOURCE_DIR) + "/tests/engine/scenarios/uas_answer.xml";
+        const std::string scenario =
+            std::string(VORN_SOURCE_DIR) + "/tests/engine/scenarios/uas_answer.xml";
         const std::string p = std::to_string(port);
         pid_ = fork();
         if (pid_ == 0) {
@@ -345,8 +349,9 @@ public:
             dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("sipp", "sipp", "-sf", scenario.c_str(), "-i", "127.0.0.1", "-p", p.c_str(), "-t", "u1", "-m",
-                   "1", "-nostdin", "-timeout", "120s", static_cast<char*>(nullptr));
+            execlp("sipp", "sipp", "-sf", scenario.c_str(), "-i", "127.0.0.1", "-p", p.c_str(),
+                   "-t", "u1", "-m", "1", "-nostdin", "-timeout", "120s",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -358,7 +363,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 

@@ -7,21 +7,19 @@
 //
 // Run by hand: build/bench/bench_queues
 
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
+#include "engine/queues/CallbackQueue.h"
+#include "engine/queues/ControlQueue.h"
 
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "engine/queues/CallbackQueue.h"
-#include "engine/queues/ControlQueue.h"
 
 namespace {
 
@@ -111,4 +109,4 @@ void BM_CallbackPushWhilePolled(benchmark::State& state)
 }
 BENCHMARK(BM_CallbackPushWhilePolled)->UseManualTime()->Iterations(200000);
 
-}  // namespace
+} // namespace

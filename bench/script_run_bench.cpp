@@ -1,12 +1,11 @@
 // One empty script run: state, standard libraries, globals, module, close.
 // The dialing hook pays this on every key press.
-#include <benchmark/benchmark.h>
+#include "scripting/ScriptExec.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
-
-#include "scripting/ScriptExec.h"
 
 namespace {
 
@@ -19,7 +18,8 @@ void BM_EmptyScriptRun(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         ScriptExec exec(SCRIPT_SRC_DIALING, '1', &breakFlag, &handled, nullptr);
         exec.Run("");
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - start;
         us.push_back(took.count());
     }
     std::sort(us.begin(), us.end());
@@ -30,4 +30,4 @@ void BM_EmptyScriptRun(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyScriptRun);
 
-}  // namespace
+} // namespace

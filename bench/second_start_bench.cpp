@@ -7,20 +7,18 @@
 //
 // Results depend heavily on machine load.
 
+#include "config/Settings.h"
+
 #include <benchmark/benchmark.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
-
-#include "config/Settings.h"
+#include <unistd.h>
 
 namespace {
 

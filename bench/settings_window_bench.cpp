@@ -3,20 +3,17 @@
 // panels built) and Apply (every page read back, the checks, the copy put
 // back, the window closed), each as the median of 100 openings; and the
 // heap the window takes when it is built at start-up.
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
+#include "config/Settings.h"
+#include "settings_ui/FormSettings.h"
 
 #include <QApplication>
 #include <QPushButton>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
+#include <malloc.h>
 #include <memory>
 #include <vector>
-
-#include "config/Settings.h"
-#include "settings_ui/FormSettings.h"
 
 namespace {
 
@@ -51,7 +48,9 @@ void BM_SettingsShowStep(benchmark::State& state)
         for (int i = 0; i < kOpenings; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             window.open();
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
             window.reject();
         }
     }
@@ -72,7 +71,9 @@ void BM_SettingsApply(benchmark::State& state)
             window.open();
             const auto t0 = std::chrono::steady_clock::now();
             window.btnApply->click();
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
         }
     }
     appSettings = saved;

@@ -1,8 +1,6 @@
 #include "buttons/ButtonConf.h"
 
-ButtonConf::BlfOverride::BlfOverride() : active(false)
-{
-}
+ButtonConf::BlfOverride::BlfOverride() : active(false) {}
 
 ButtonConf::ButtonConf()
 {

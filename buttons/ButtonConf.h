@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "buttons/ButtonType.h"
 #include "config/Colors.h"
 #include "platform/AnsiString.h"
+
+#include <cstdint>
 
 // What one programmable button does when clicked and how it looks. A plain
 // value: the editor works on a copy, the main window reads it by button id.
@@ -35,10 +35,10 @@ struct ButtonConf
     Button::Type type;
     AnsiString caption;
     AnsiString caption2;
-    int captionLines;     // 2 shows caption2 below caption; anything else caption alone
-    AnsiString number;    // number or URI to dial or watch, digits, program, paging target
-    bool noIcon;          // the caption starts at the left edge
-    int height;           // pixels at 100 % scaling
+    int captionLines;  // 2 shows caption2 below caption; anything else caption alone
+    AnsiString number; // number or URI to dial or watch, digits, program, paging target
+    bool noIcon;       // the caption starts at the left edge
+    int height;        // pixels at 100 % scaling
     int marginTop;
     int marginBottom;
     TColor backgroundColor;
@@ -47,12 +47,12 @@ struct ButtonConf
     AnsiString imgTerminated;
     AnsiString imgEarly;
     AnsiString imgConfirmed;
-    AnsiString arg1;      // Execute: the program's arguments
+    AnsiString arg1; // Execute: the program's arguments
     AnsiString pagingTxWaveFile;
     AnsiString pagingTxCodec;
     unsigned int pagingTxPtime; // milliseconds
-    AnsiString script;    // file name in the profile's "scripts" folder
-    AnsiString audioTxMod; // Switch audio output
+    AnsiString script;          // file name in the profile's "scripts" folder
+    AnsiString audioTxMod;      // Switch audio output
     AnsiString audioTxDev;
     AnsiString audioRxMod; // Switch audio source
     AnsiString audioRxDev;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <json/value.h>
-
 #include "buttons/ButtonConf.h"
+
+#include <json/value.h>
 
 // One button record as an object of the buttons file.
 

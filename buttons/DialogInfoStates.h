@@ -9,13 +9,13 @@
 // carries nor brings back states. GUI thread only.
 class DialogInfoStates
 {
-public:
+  public:
     // The state reported last for the contact; -1 before the first report.
     int Get(int contactId) const;
     void Set(int contactId, int state);
     // Every contact back to -1: the list was rebuilt.
     void Clear() { states_.clear(); }
 
-private:
+  private:
     std::map<int, int> states_;
 };

@@ -1,14 +1,5 @@
 #include "buttons/ProgrammableButtons.h"
 
-#include <json/reader.h>
-#include <json/value.h>
-
-#include <cerrno>
-#include <cstring>
-#include <exception>
-#include <string>
-
-
 #include "buttons/ButtonConfJson.h"
 #include "config/AtomicFile.h"
 #include "config/FileBackup.h"
@@ -16,6 +7,13 @@
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/WholeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <json/reader.h>
+#include <json/value.h>
+#include <string>
 
 ProgrammableButtons programmableButtons;
 
@@ -81,7 +79,8 @@ int ProgrammableButtons::Read()
     std::string bakPath;
     const int err = KeepFileAside(filename, &bakPath);
     if (err == 0) {
-        LOG("Buttons file %s could not be read whole, kept as %s\n", filename.c_str(), bakPath.c_str());
+        LOG("Buttons file %s could not be read whole, kept as %s\n", filename.c_str(),
+            bakPath.c_str());
     } else if (err != ENOENT) {
         // Writing over a file that cannot be kept would lose it for good.
         LOG("Buttons file %s could not be read whole nor kept aside (%s), left as it is\n",

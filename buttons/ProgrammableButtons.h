@@ -1,11 +1,11 @@
 #pragma once
 
-#include <vector>
-
 #include "buttons/ButtonConf.h"
 #include "buttons/DialogInfoStates.h"
 #include "config/UaConf.h"
 #include "platform/AnsiString.h"
+
+#include <vector>
 
 // The records of every programmable button, indexed by button id, and the
 // JSON file they are kept in. GUI thread only.
@@ -15,7 +15,7 @@
 // like the others) but no button.
 class ProgrammableButtons
 {
-public:
+  public:
     static constexpr int kButtonCount = 195;
 
     // kButtonCount records: the defaults of a new ButtonConf, with the first
@@ -55,7 +55,7 @@ public:
     // by contact id; the main window stores them as the engine reports them.
     DialogInfoStates dialogInfoStates;
 
-private:
+  private:
     AnsiString filename;
 };
 

@@ -96,7 +96,8 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes, mode_
     int err = 0;
     // Created with the umask's say, or private until fchmod sets the bits.
     const mode_t createMode = options.umaskApplies ? (mode & 07777) : 0600;
-    const int fd = open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+    const int fd =
+        open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
     if (fd < 0)
         return errno;
     if (!options.umaskApplies && fchmod(fd, mode & 07777) != 0)

@@ -51,7 +51,7 @@ int positionOf(const AnsiString& name, bool output)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 namespace AudioModules {
 
@@ -92,4 +92,4 @@ bool IsOutput(const AnsiString& name)
     return positionOf(name, true) >= 0;
 }
 
-}  // namespace AudioModules
+} // namespace AudioModules

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <span>
-
 #include "platform/AnsiString.h"
+
+#include <span>
 
 // The sound modules that capture or play audio: the settings store a
 // module's name, the drop-down lists show its description. An item's index
@@ -35,4 +35,4 @@ int GetOutputModuleId(const AnsiString& name);
 bool IsInput(const AnsiString& name);
 bool IsOutput(const AnsiString& name);
 
-}  // namespace AudioModules
+} // namespace AudioModules

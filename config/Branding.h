@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "platform/AnsiString.h"
+
+#include <functional>
 
 // How the program calls itself and whether call recording is built in. A build
 // changes these through the string table compiled into the binary (values set

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/AnsiString.h"
+
+#include <cstdint>
 
 // A colour as the button files store it: for a fixed colour the top byte is 0
 // and the lower three bytes hold blue, green and red (high to low); for a
@@ -11,7 +11,8 @@ using TColor = int32_t;
 
 constexpr TColor RgbColor(uint8_t red, uint8_t green, uint8_t blue)
 {
-    return static_cast<TColor>(static_cast<uint32_t>(blue) << 16 | static_cast<uint32_t>(green) << 8 | red);
+    return static_cast<TColor>(static_cast<uint32_t>(blue) << 16 |
+                               static_cast<uint32_t>(green) << 8 | red);
 }
 
 constexpr TColor SystemColor(uint8_t index)

@@ -1,10 +1,10 @@
 #include "config/FileBackup.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-
 #include "config/AtomicFile.h"
 #include "config/WholeFile.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 int KeepFileAside(const std::string& path, std::string* bakPath)
 {

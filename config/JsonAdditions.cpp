@@ -1,9 +1,9 @@
 #include "config/JsonAdditions.h"
 
+#include "config/JsonMemberFailures.h"
+
 #include <cstring>
 #include <stdexcept>
-
-#include "config/JsonMemberFailures.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <json/value.h>
-
 #include "platform/AnsiString.h"
+
+#include <json/value.h>
 
 // What the program adds to jsoncpp's document model.
 //

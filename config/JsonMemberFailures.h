@@ -1,7 +1,6 @@
 #pragma once
 
 #include <json/value.h>
-
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -21,7 +20,7 @@
 // one, they throw as always. Scopes may nest; the innermost one notes.
 class JsonMemberFailures
 {
-public:
+  public:
     struct Failure
     {
         std::string path;   // the member in the document
@@ -50,7 +49,7 @@ public:
     // few named, then how many more).
     std::string Summary() const;
 
-private:
+  private:
     // The step is the member's part of its path (".key" or "[i]"), made
     // only when the read fails.
     template <typename Read, typename Step>
@@ -83,11 +82,13 @@ void JsonMemberFailures::GuardStep(const Json::Value& container, Step&& step, Re
 template <typename Read>
 void JsonMemberFailures::Guard(const Json::Value& container, const char* key, Read&& read)
 {
-    GuardStep(container, [key] { return std::string(".") + key; }, std::forward<Read>(read));
+    GuardStep(
+        container, [key] { return std::string(".") + key; }, std::forward<Read>(read));
 }
 
 template <typename Read>
 void JsonMemberFailures::Guard(const Json::Value& container, Json::ArrayIndex index, Read&& read)
 {
-    GuardStep(container, [index] { return "[" + std::to_string(index) + "]"; }, std::forward<Read>(read));
+    GuardStep(
+        container, [index] { return "[" + std::to_string(index) + "]"; }, std::forward<Read>(read));
 }

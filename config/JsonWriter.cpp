@@ -2,12 +2,11 @@
 
 #include "config/AtomicFile.h"
 
-#include <json/value.h>
-
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <json/value.h>
 #include <locale.h>
 #include <vector>
 
@@ -27,7 +26,8 @@ std::string PrintInCLocale(const char* format, int precision, double value)
         uselocale(previous);
     if (len < 0)
         return std::string();
-    return std::string(buf, static_cast<size_t>(len) < sizeof(buf) ? static_cast<size_t>(len) : sizeof(buf) - 1);
+    return std::string(buf, static_cast<size_t>(len) < sizeof(buf) ? static_cast<size_t>(len)
+                                                                   : sizeof(buf) - 1);
 }
 
 // "%#.6g", built from "%.5e" and "%.*f" by the rule of %g: glibc's own %#g
@@ -121,7 +121,7 @@ void AppendCompact(const Json::Value& value, std::string& text)
 
 class StyledTextBuilder
 {
-public:
+  public:
     explicit StyledTextBuilder(const char* lineEnd) : lineEnd_(lineEnd) {}
 
     std::string Build(const Json::Value& root)
@@ -131,7 +131,7 @@ public:
         return std::move(text_);
     }
 
-private:
+  private:
     // Arrays with this many elements or a line this long go one element a line.
     static constexpr size_t kRightMargin = 74;
     static constexpr int kIndentSize = 3;
@@ -277,13 +277,27 @@ std::string FormatJsonString(const std::string& bytes)
     for (char c : bytes) {
         const unsigned char u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (u < 0x20) {
                 out += "\\u00";
@@ -311,7 +325,8 @@ std::string CompactJsonText(const Json::Value& root)
     return text;
 }
 
-int WriteJsonFile(const std::string& path, const Json::Value& root, mode_t mode, JsonLineEnd lineEnd)
+int WriteJsonFile(const std::string& path, const Json::Value& root, mode_t mode,
+                  JsonLineEnd lineEnd)
 {
     return WriteFileAtomically(path, StyledJsonText(root, lineEnd), mode);
 }

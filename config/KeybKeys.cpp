@@ -168,11 +168,17 @@ const Key keys[] = {
 constexpr int keyCount = static_cast<int>(sizeof(keys) / sizeof(keys[0]));
 static_assert(keyCount == 154, "the hot-key editor relies on 154 rows");
 
-}  // namespace
+} // namespace
 
-int GetCount() { return keyCount; }
+int GetCount()
+{
+    return keyCount;
+}
 
-const Key& Get(int index) { return keys[index]; }
+const Key& Get(int index)
+{
+    return keys[index];
+}
 
 int FindByName(const char* name)
 {
@@ -191,4 +197,4 @@ int CodeByName(const char* name)
     return index < 0 ? -1 : keys[index].vk;
 }
 
-}  // namespace Keybkeys
+} // namespace Keybkeys

@@ -27,4 +27,4 @@ int FindByName(const char* name);
 // Virtual-key code for a key name, -1 when the name is not in the table.
 int CodeByName(const char* name);
 
-}  // namespace Keybkeys
+} // namespace Keybkeys

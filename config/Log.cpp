@@ -1,15 +1,14 @@
 #include "config/Log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "config/ScopedLock.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "config/ScopedLock.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ std::string numbered(const std::string& name, unsigned int n)
     return name + "." + std::to_string(n);
 }
 
-}  // namespace
+} // namespace
 
 Mutex& CLog::LogMutex()
 {

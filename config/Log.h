@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "config/Mutex.h"
 #include "config/Singleton.h"
+
+#include <functional>
+#include <string>
 
 // The one process-wide log. Any thread may print; every line goes to the log
 // file (when one is open) and to one callback (the log window), both under the
@@ -18,7 +18,7 @@
 // data (SIP traces, numbers, names).
 class CLog : public CSingleton<CLog>
 {
-public:
+  public:
     using Callback = std::function<void(const char* text)>;
 
     // Set by the entry point once the log window exists; called with the
@@ -52,7 +52,7 @@ public:
     // Longest line kept; longer texts are cut to this many characters.
     static constexpr int kMaxLine = 2046;
 
-private:
+  private:
     friend class CSingleton<CLog>;
     CLog() = default;
 

@@ -6,12 +6,12 @@
 // it as often. Only ScopedLock takes and releases it.
 class Mutex
 {
-public:
+  public:
     Mutex() = default;
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-private:
+  private:
     template <class> friend class ScopedLock;
     void lock() { m.lock(); }
     void unlock() { m.unlock(); }

@@ -38,7 +38,7 @@ bool MakeDirs(const AnsiString& dir)
 {
     if (dir.empty())
         return false;
-    for (size_t pos = dir.find('/', 1); ; pos = dir.find('/', pos + 1)) {
+    for (size_t pos = dir.find('/', 1);; pos = dir.find('/', pos + 1)) {
         const AnsiString part = dir.substr(0, pos);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
@@ -61,7 +61,8 @@ AnsiString UserProfileDir()
         base = HomeDir() + "/.config";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    AnsiString dir = base + "/" + (Branding::fileName.empty() ? AnsiString("vorn") : Branding::fileName);
+    AnsiString dir =
+        base + "/" + (Branding::fileName.empty() ? AnsiString("vorn") : Branding::fileName);
     MakeDirs(dir);
     return dir;
 }

@@ -1,9 +1,9 @@
 #include "config/Settings.h"
 
-#include <algorithm>
-
 #include "config/Branding.h"
 #include "platform/Screen.h"
+
+#include <algorithm>
 
 // Built before main: the branding globals hold their built-in names by then
 // (they are constant-initialised), so the defaults carry the built-in name.

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "config/HotKeyConf.h"
+#include "config/PhoneConf.h"
+#include "config/UaConf.h"
+#include "platform/AnsiString.h"
+
 #include <array>
 #include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
-
-#include "config/HotKeyConf.h"
-#include "config/PhoneConf.h"
-#include "config/UaConf.h"
-#include "platform/AnsiString.h"
 
 namespace Json {
 class Value;
@@ -26,8 +26,8 @@ struct Font
     };
 
     AnsiString name = "Tahoma";
-    int size = 8;           // points
-    unsigned style = 0;     // set of Style bits
+    int size = 8;       // points
+    unsigned style = 0; // set of Style bits
 
     bool operator==(const Font&) const = default;
 };
@@ -39,18 +39,18 @@ struct Font
 // starts.
 class Settings
 {
-public:
+  public:
     struct _gui
     {
-        int scalingPct = 100;   // takes effect at the next start
+        int scalingPct = 100; // takes effect at the next start
         bool operator==(const _gui&) const = default;
     };
 
     // Version of the program that last wrote the file.
     struct _info
     {
-        unsigned FileVersionMS = 0;     // major << 16 | minor
-        unsigned FileVersionLS = 0;     // release << 16 | build
+        unsigned FileVersionMS = 0; // major << 16 | minor
+        unsigned FileVersionLS = 0; // release << 16 | build
         bool operator==(const _info&) const = default;
     };
 
@@ -78,15 +78,15 @@ public:
         bool AlwaysOnTop = false;
         bool StartMinimizedToTray = false;
         bool SpeedDialVisible = false;
-        int SpeedDialSize = 1;  // number of speed-dial columns minus one
-        std::array<int, kSpeedDialColumns> SpeedDialWidth;     // pixels, each 105
-        bool SpeedDialOnly = false;             // console mode
-        bool SpeedDialPopupMenu = true;         // "Edit" menu on the buttons
+        int SpeedDialSize = 1;                             // number of speed-dial columns minus one
+        std::array<int, kSpeedDialColumns> SpeedDialWidth; // pixels, each 105
+        bool SpeedDialOnly = false;                        // console mode
+        bool SpeedDialPopupMenu = true;                    // "Edit" menu on the buttons
         bool SpeedDialIgnorePresenceNote = false;
         bool SpeedDialIgnoreDialogInfoRemoteIdentity = false;
         bool SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing = false;
         bool SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated = true;
-        bool XBtnMinimize = false;              // close button minimises to the tray
+        bool XBtnMinimize = false; // close button minimises to the tray
         bool RestoreOnIncomingCall = false;
         bool SingleInstance = false;
         AnsiString DialpadBackgroundImage;
@@ -105,9 +105,9 @@ public:
         bool ShowWhenAnsweringCall = false;
         bool ShowWhenMakingCall = false;
         bool UseCustomCaption = false;
-        AnsiString CustomCaption;               // the application name
+        AnsiString CustomCaption; // the application name
         bool UseCustomApplicationTitle = false;
-        AnsiString CustomApplicationTitle;      // the application name
+        AnsiString CustomApplicationTitle; // the application name
         bool ShowSettingsIfAccountSettingIsHidden = false;
         bool NoTaskbarButtonRestore = false;
         _bitmaps bitmaps;
@@ -118,15 +118,15 @@ public:
     // Incoming-call notifier window.
     struct _frmTrayNotifier
     {
-        _frmTrayNotifier();     // places it in the primary screen's lower right corner
+        _frmTrayNotifier(); // places it in the primary screen's lower right corner
 
         static constexpr int kWidth = 213;
         static constexpr int kHeight = 105;
 
         int PosX;
         int PosY;
-        int Height = kHeight;   // fixed, never stored
-        int Width = kWidth;     // fixed, never stored
+        int Height = kHeight; // fixed, never stored
+        int Width = kWidth;   // fixed, never stored
         bool ShowOnIncoming = false;
         bool SkipIfMainWindowVisible = false;
         bool ShowOnOutgoing = false;
@@ -155,10 +155,10 @@ public:
         _Logging() { ConsoleFont.name = "Courier New"; }
 
         bool LogToFile = false;
-        bool Flush = false;                 // after each line
-        int MaxFileSize = 10485760;         // bytes; 0 never rotates
-        unsigned LogRotate = 1;             // old files kept, 0 to 5
-        unsigned MaxUiLogLines = 5000;      // lines kept by the log window
+        bool Flush = false;            // after each line
+        int MaxFileSize = 10485760;    // bytes; 0 never rotates
+        unsigned LogRotate = 1;        // old files kept, 0 to 5
+        unsigned MaxUiLogLines = 5000; // lines kept by the log window
         Font ConsoleFont;
 
         bool operator==(const _Logging&) const = default;
@@ -166,14 +166,14 @@ public:
 
     struct _Calls
     {
-        AnsiString ExtraHeaderLines;        // added to outgoing calls
+        AnsiString ExtraHeaderLines; // added to outgoing calls
         bool DisconnectCallOnAudioError = true;
         bool operator==(const _Calls&) const = default;
     };
 
     struct _Display
     {
-        bool UserOnlyClip = false;          // only the user part of the caller's URI
+        bool UserOnlyClip = false; // only the user part of the caller's URI
         bool DecodeUtfDisplayToAnsi = false;
         bool UsePAssertedIdentity = false;
         bool operator==(const _Display&) const = default;
@@ -181,10 +181,10 @@ public:
 
     struct _Integration
     {
-        _Integration();     // Protocol: the program's lower-case name
+        _Integration(); // Protocol: the program's lower-case name
 
         bool AddFilterWMCopyData = false;
-        AnsiString Protocol;                // URL protocol to register
+        AnsiString Protocol; // URL protocol to register
         bool DoNotUseSipPrefixForDirectIpCalls = false;
         bool DoNotPassParametersToPreviousInstance = false;
 
@@ -208,12 +208,13 @@ public:
     {
         enum Mode : uint8_t
         {
-            OPEN_MODE_BUTTON = 0,           // only by the HTTP-query button
-            OPEN_MODE_INCOMING = 1,         // automatically on an incoming call
-            OPEN_MODE_ACCEPTED = 2,         // automatically when an incoming call is accepted
+            OPEN_MODE_BUTTON = 0,   // only by the HTTP-query button
+            OPEN_MODE_INCOMING = 1, // automatically on an incoming call
+            OPEN_MODE_ACCEPTED = 2, // automatically when an incoming call is accepted
         };
 
-        AnsiString Url = "https://www.google.com/search?q=[number]";   // "[number]": the caller's number
+        AnsiString Url =
+            "https://www.google.com/search?q=[number]"; // "[number]": the caller's number
         Mode OpenMode = OPEN_MODE_BUTTON;
 
         bool operator==(const _HttpQuery&) const = default;
@@ -223,9 +224,9 @@ public:
     {
         enum Mode : uint8_t
         {
-            ACCESS_MODE_BUTTON = 0,         // only by the access-URL button
-            ACCESS_MODE_PASSIVE = 1,        // as the URL's "mode" parameter says
-            ACCESS_MODE_ALWAYS = 2,         // always automatically
+            ACCESS_MODE_BUTTON = 0,  // only by the access-URL button
+            ACCESS_MODE_PASSIVE = 1, // as the URL's "mode" parameter says
+            ACCESS_MODE_ALWAYS = 2,  // always automatically
         };
 
         Mode AccessMode = ACCESS_MODE_BUTTON;
@@ -235,9 +236,9 @@ public:
 
     struct _Contacts
     {
-        AnsiString File;                    // empty: the profile directory's default file
+        AnsiString File; // empty: the profile directory's default file
         bool CheckIfFileUpdated = false;
-        unsigned CheckIfFileUpdatedPeriod = 60;     // seconds
+        unsigned CheckIfFileUpdatedPeriod = 60; // seconds
         bool FilterUsingNote = false;
         bool OpenFileOnIncoming = false;
         bool OpenFileOnOutgoing = false;
@@ -253,13 +254,13 @@ public:
         bool ShowHint = true;
         bool FormatCallDurationAsHourMinSec = true;
         bool ShowCodecNameInHint = true;
-        std::vector<int> ListColumnWidths;  // stored at shutdown
+        std::vector<int> ListColumnWidths; // stored at shutdown
         bool operator==(const _History&) const = default;
     };
 
     struct _Messages
     {
-        AnsiString Ring = "pluck.wav";      // played for an incoming text message
+        AnsiString Ring = "pluck.wav"; // played for an incoming text message
         bool operator==(const _Messages&) const = default;
     };
 
@@ -273,7 +274,7 @@ public:
         AnsiString OnRecorderState;
         AnsiString OnStartup;
         AnsiString OnTimer;
-        int Timer = 1000;                   // ms between runs of OnTimer
+        int Timer = 1000; // ms between runs of OnTimer
         AnsiString OnTimer2;
         int Timer2 = 1000;
         AnsiString OnDialogInfo;
@@ -289,8 +290,8 @@ public:
     {
         static constexpr unsigned kMaxMru = 20;
 
-        AnsiString LastDir;                 // last folder of the file dialogs
-        std::vector<AnsiString> MRU;        // oldest first, at most kMaxMru
+        AnsiString LastDir;          // last folder of the file dialogs
+        std::vector<AnsiString> MRU; // oldest first, at most kMaxMru
 
         // Records a file opened in the script window: it becomes the newest
         // entry (an exact duplicate moves instead of appearing twice) and
@@ -348,10 +349,10 @@ public:
     _History History;
     _Messages Messages;
     _Scripts Scripts;
-    std::list<PhoneConf> phoneConf;     // enabled plugins, in order
+    std::list<PhoneConf> phoneConf; // enabled plugins, in order
     UaConf uaConf;
     _ScriptWindow ScriptWindow;
-    std::list<HotKeyConf> hotkeyConf;   // in order; the editor keeps references to entries
+    std::list<HotKeyConf> hotkeyConf; // in order; the editor keeps references to entries
 };
 
 // The one global instance, built with the defaults before main runs.

@@ -1,9 +1,9 @@
 #include "config/SettingsFile.h"
 
-#include <cerrno>
-
 #include "config/FileBackup.h"
 #include "config/WholeFile.h"
+
+#include <cerrno>
 
 SettingsFileRead ReadSettingsFile(Settings& settings, const std::string& fileName)
 {
@@ -16,7 +16,7 @@ SettingsFileRead ReadSettingsFile(Settings& settings, const std::string& fileNam
     std::string bak;
     const int err = KeepFileAside(fileName, &bak);
     if (err == ENOENT)
-        return read;  // nothing there yet: the defaults make the first file
+        return read; // nothing there yet: the defaults make the first file
 
     // A value that could not be taken costs only its own setting: the rest
     // of the file was read.

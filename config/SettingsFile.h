@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "config/Settings.h"
+
+#include <string>
 
 // Reading the settings file at start-up so that a file which does not read
 // whole (cut by a crash, edited by hand, written by another program) is

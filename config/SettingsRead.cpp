@@ -1,20 +1,18 @@
+#include "config/JsonAdditions.h"
+#include "config/JsonMemberFailures.h"
+#include "config/KeybKeys.h"
 #include "config/Settings.h"
-
-#include <json/reader.h>
-#include <json/value.h>
+#include "config/UaConfJson.h"
+#include "config/WholeFile.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <json/reader.h>
+#include <json/value.h>
 #include <stdexcept>
-
-#include "config/JsonAdditions.h"
-#include "config/JsonMemberFailures.h"
-#include "config/KeybKeys.h"
-#include "config/UaConfJson.h"
-#include "config/WholeFile.h"
-#include "platform/Screen.h"
 
 // Reading is a merge over the current values: a missing key, and a value
 // that fails its field's check, keep the field as it is. A value of a type
@@ -51,7 +49,8 @@ void getIntInRange(const Json::Value& jv, const char* key, int& value, int lo, i
         value = tmp;
 }
 
-void getUIntInRange(const Json::Value& jv, const char* key, unsigned& value, unsigned lo, unsigned hi)
+void getUIntInRange(const Json::Value& jv, const char* key, unsigned& value, unsigned lo,
+                    unsigned hi)
 {
     unsigned tmp = value;
     getUInt(jv, key, tmp);
@@ -68,8 +67,7 @@ bool FitsOnScreen(int pos, int size, int limit)
 }
 
 // One-byte enumeration read as a signed integer, taken when 0..max.
-template <typename E>
-void getEnum(const Json::Value& jv, const char* key, E& value, int max)
+template <typename E> void getEnum(const Json::Value& jv, const char* key, E& value, int max)
 {
     int tmp = static_cast<int>(value);
     getInt(jv, key, tmp);
@@ -167,7 +165,8 @@ void ReadFrmMain(Settings::_frmMain& f, const Json::Value& jv, Screen::Size scre
     getBool(jv, "SpeedDialOnly", f.SpeedDialOnly);
     getBool(jv, "SpeedDialPopupMenu", f.SpeedDialPopupMenu);
     getBool(jv, "SpeedDialIgnorePresenceNote", f.SpeedDialIgnorePresenceNote);
-    getBool(jv, "SpeedDialIgnoreDialogInfoRemoteIdentity", f.SpeedDialIgnoreDialogInfoRemoteIdentity);
+    getBool(jv, "SpeedDialIgnoreDialogInfoRemoteIdentity",
+            f.SpeedDialIgnoreDialogInfoRemoteIdentity);
     getBool(jv, "SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing",
             f.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing);
     getBool(jv, "SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated",
@@ -337,7 +336,8 @@ void ReadScriptWindow(Settings::_ScriptWindow& w, const Json::Value& jv)
     getAString(jv, "LastDir", w.LastDir);
     const Json::Value* mru = Member(jv, "MRU");
     if (mru && mru->isArray()) {
-        const Json::ArrayIndex count = std::min<Json::ArrayIndex>(mru->size(), Settings::_ScriptWindow::kMaxMru);
+        const Json::ArrayIndex count =
+            std::min<Json::ArrayIndex>(mru->size(), Settings::_ScriptWindow::kMaxMru);
         w.MRU.resize(count);
         for (Json::ArrayIndex i = 0; i < count; i++) {
             if ((*mru)[i].isString())
@@ -346,7 +346,7 @@ void ReadScriptWindow(Settings::_ScriptWindow& w, const Json::Value& jv)
     }
 }
 
-}  // namespace
+} // namespace
 
 int Settings::ReadFromJson(const Json::Value& root)
 {
@@ -400,7 +400,8 @@ int Settings::ReadFromJson(const Json::Value& root)
         const Json::Value& jv = Group(root, "Integration");
         getBool(jv, "AddFilterWMCopyData", Integration.AddFilterWMCopyData);
         getAString(jv, "Protocol", Integration.Protocol);
-        getBool(jv, "DoNotUseSipPrefixForDirectIpCalls", Integration.DoNotUseSipPrefixForDirectIpCalls);
+        getBool(jv, "DoNotUseSipPrefixForDirectIpCalls",
+                Integration.DoNotUseSipPrefixForDirectIpCalls);
         getBool(jv, "DoNotPassParametersToPreviousInstance",
                 Integration.DoNotPassParametersToPreviousInstance);
     }

@@ -1,16 +1,14 @@
-#include "config/Settings.h"
-
-#include <json/value.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "config/AtomicFile.h"
 #include "config/JsonWriter.h"
 #include "config/Log.h"
 #include "config/Paths.h"
+#include "config/Settings.h"
 #include "config/UaConfJson.h"
 #include "config/Utilities.h"
+
+#include <cerrno>
+#include <cstring>
+#include <json/value.h>
 
 namespace {
 
@@ -132,7 +130,7 @@ void ScriptsToJson(const Settings::_Scripts& s, Json::Value& jv)
 void HotKeysToJson(const std::list<HotKeyConf>& hotKeys, Json::Value& root)
 {
     if (hotKeys.empty())
-        return;     // no member at all rather than an empty array
+        return; // no member at all rather than an empty array
     Json::Value& jv = root["hotkeyConf"];
     for (const HotKeyConf& hk : hotKeys) {
         // vk is derived from keyCode when reading.
@@ -181,7 +179,8 @@ Json::Value ToJson(const Settings& s)
     Json::Value& integration = root["Integration"];
     integration["AddFilterWMCopyData"] = s.Integration.AddFilterWMCopyData;
     integration["Protocol"] = s.Integration.Protocol;
-    integration["DoNotUseSipPrefixForDirectIpCalls"] = s.Integration.DoNotUseSipPrefixForDirectIpCalls;
+    integration["DoNotUseSipPrefixForDirectIpCalls"] =
+        s.Integration.DoNotUseSipPrefixForDirectIpCalls;
     integration["DoNotPassParametersToPreviousInstance"] =
         s.Integration.DoNotPassParametersToPreviousInstance;
 
@@ -236,7 +235,7 @@ Json::Value ToJson(const Settings& s)
     return root;
 }
 
-}  // namespace
+} // namespace
 
 int Settings::Write(const AnsiString& fileName)
 {

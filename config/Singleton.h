@@ -8,10 +8,9 @@
 // detached object is kept until the process ends, because other threads (an
 // audio thread logging, a plugin thread queueing) may still hold the pointer
 // they got a moment ago. A later Instance() builds a fresh object.
-template <class T>
-class CSingleton
+template <class T> class CSingleton
 {
-public:
+  public:
     virtual ~CSingleton() = default;
 
     static T* Instance()
@@ -22,7 +21,7 @@ public:
         T* fresh = new T();
         if (instance_.compare_exchange_strong(p, fresh, std::memory_order_acq_rel))
             return fresh;
-        delete fresh;  // another thread won the race
+        delete fresh; // another thread won the race
         return p;
     }
 
@@ -33,7 +32,7 @@ public:
             retire(p);
     }
 
-private:
+  private:
     // Detached instances live in a list that is freed at exit.
     struct Graveyard
     {

@@ -1,8 +1,8 @@
 #include "config/UaConf.h"
 
-#include <cstring>
-
 #include "config/Utils.h"
+
+#include <cstring>
 
 bool UaConf::AudioPortaudio::operator==(const AudioPortaudio& right) const
 {
@@ -13,8 +13,7 @@ bool UaConf::AudioPortaudio::operator==(const AudioPortaudio& right) const
 bool UaConf::AudioAgcRx::operator==(const AudioAgcRx& right) const
 {
     return enabled == right.enabled && target == right.target &&
-           IsEqualDouble(maxGain, right.maxGain) &&
-           IsEqualDouble(attackRate, right.attackRate) &&
+           IsEqualDouble(maxGain, right.maxGain) && IsEqualDouble(attackRate, right.attackRate) &&
            IsEqualDouble(releaseRate, right.releaseRate);
 }
 
@@ -50,46 +49,42 @@ namespace {
 
 bool SameAccount(const UaConf::Account& a, const UaConf::Account& b)
 {
-    return a.reg_server == b.reg_server && a.user == b.user &&
-           a.display_name == b.display_name && a.auth_user == b.auth_user &&
-           a.pwd == b.pwd && a.cuser == b.cuser && a.transport == b.transport &&
-           a.reg_expires == b.reg_expires && a.answer_any == b.answer_any &&
-           a.dtmf_tx_format == b.dtmf_tx_format &&
+    return a.reg_server == b.reg_server && a.user == b.user && a.display_name == b.display_name &&
+           a.auth_user == b.auth_user && a.pwd == b.pwd && a.cuser == b.cuser &&
+           a.transport == b.transport && a.reg_expires == b.reg_expires &&
+           a.answer_any == b.answer_any && a.dtmf_tx_format == b.dtmf_tx_format &&
            a.hide_reg_server == b.hide_reg_server && a.hide_user == b.hide_user &&
-           a.hide_display_name == b.hide_display_name &&
-           a.hide_auth_user == b.hide_auth_user && a.hide_pwd == b.hide_pwd &&
-           a.hide_cuser == b.hide_cuser && a.audio_codecs == b.audio_codecs &&
-           a.ptime == b.ptime && a.stun_server == b.stun_server &&
-           a.outbound1 == b.outbound1 && a.outbound2 == b.outbound2;
+           a.hide_display_name == b.hide_display_name && a.hide_auth_user == b.hide_auth_user &&
+           a.hide_pwd == b.hide_pwd && a.hide_cuser == b.hide_cuser &&
+           a.audio_codecs == b.audio_codecs && a.ptime == b.ptime &&
+           a.stun_server == b.stun_server && a.outbound1 == b.outbound1 &&
+           a.outbound2 == b.outbound2;
 }
 
 // What the engine subscribes to; the buttons that show a contact and its last
 // state are the GUI's business.
 bool SameSubscription(const UaConf::Contact& a, const UaConf::Contact& b)
 {
-    return a.description == b.description && a.uri == b.uri &&
-           a.subDialogInfo == b.subDialogInfo && a.subPresence == b.subPresence;
+    return a.description == b.description && a.uri == b.uri && a.subDialogInfo == b.subDialogInfo &&
+           a.subPresence == b.subPresence;
 }
 
 // Bounded by the array size, so an array that lost its terminator cannot be
 // read past its end.
-template <size_t N>
-bool SameText(const char (&a)[N], const char (&b)[N])
+template <size_t N> bool SameText(const char (&a)[N], const char (&b)[N])
 {
     return strncmp(a, b, N) == 0;
 }
 
 bool SameAudioCfg(const UaConf::AudioCfg& a, const UaConf::AudioCfg& b)
 {
-    return SameText(a.mod, b.mod) && SameText(a.dev, b.dev) &&
-           SameText(a.wavefile, b.wavefile);
+    return SameText(a.mod, b.mod) && SameText(a.dev, b.dev) && SameText(a.wavefile, b.wavefile);
 }
 
 bool SameRecording(const UaConf::RecordingCfg& a, const UaConf::RecordingCfg& b)
 {
-    return a.enabled == b.enabled && a.recDir == b.recDir &&
-           a.customRecDir == b.customRecDir && a.channels == b.channels &&
-           a.side == b.side && a.recStart == b.recStart;
+    return a.enabled == b.enabled && a.recDir == b.recDir && a.customRecDir == b.customRecDir &&
+           a.channels == b.channels && a.side == b.side && a.recStart == b.recStart;
 }
 
 bool SamePreproc(const UaConf::AudioPreprocTx& a, const UaConf::AudioPreprocTx& b)
@@ -101,22 +96,19 @@ bool SamePreproc(const UaConf::AudioPreprocTx& a, const UaConf::AudioPreprocTx& 
 
 bool SameOpus(const UaConf::Opus& a, const UaConf::Opus& b)
 {
-    return a.stereo == b.stereo && a.spropStereo == b.spropStereo &&
-           a.setBitrate == b.setBitrate && a.bitrate == b.bitrate &&
-           a.setSamplerate == b.setSamplerate && a.samplerate == b.samplerate &&
-           a.setCbr == b.setCbr && a.cbr == b.cbr &&
-           a.setInbandFec == b.setInbandFec && a.inbandFec == b.inbandFec &&
-           a.setDtx == b.setDtx && a.dtx == b.dtx && a.mirror == b.mirror &&
-           a.complexity == b.complexity && a.setApplication == b.setApplication &&
-           a.application == b.application && a.setPacketLoss == b.setPacketLoss &&
-           a.packetLoss == b.packetLoss;
+    return a.stereo == b.stereo && a.spropStereo == b.spropStereo && a.setBitrate == b.setBitrate &&
+           a.bitrate == b.bitrate && a.setSamplerate == b.setSamplerate &&
+           a.samplerate == b.samplerate && a.setCbr == b.setCbr && a.cbr == b.cbr &&
+           a.setInbandFec == b.setInbandFec && a.inbandFec == b.inbandFec && a.setDtx == b.setDtx &&
+           a.dtx == b.dtx && a.mirror == b.mirror && a.complexity == b.complexity &&
+           a.setApplication == b.setApplication && a.application == b.application &&
+           a.setPacketLoss == b.setPacketLoss && a.packetLoss == b.packetLoss;
 }
 
 bool SameAvt(const UaConf::Avt& a, const UaConf::Avt& b)
 {
-    return a.portMin == b.portMin && a.portMax == b.portMax &&
-           a.jbufDelayMin == b.jbufDelayMin && a.jbufDelayMax == b.jbufDelayMax &&
-           a.rtpTimeout == b.rtpTimeout;
+    return a.portMin == b.portMin && a.portMax == b.portMax && a.jbufDelayMin == b.jbufDelayMin &&
+           a.jbufDelayMax == b.jbufDelayMax && a.rtpTimeout == b.rtpTimeout;
 }
 
 bool SameMessages(const UaConf::Messages& a, const UaConf::Messages& b)

@@ -10,7 +10,7 @@
 // engine as commands.
 class UaConf
 {
-public:
+  public:
     // One SIP account. The settings window's account editor constructs a
     // default one when an account is added.
     struct Account
@@ -31,11 +31,11 @@ public:
         std::string reg_server = "127.0.0.1:5060";
         std::string user = "8713";
         std::string display_name;
-        std::string auth_user;     // when it differs from user
-        std::string pwd = "8713";  // the same four-digit text as the default user
-        std::string cuser;         // user part of the Contact header
-        int reg_expires = 0;       // seconds; 0: no registration
-        bool answer_any = false;   // answer any call or message with this account
+        std::string auth_user;    // when it differs from user
+        std::string pwd = "8713"; // the same four-digit text as the default user
+        std::string cuser;        // user part of the Contact header
+        int reg_expires = 0;      // seconds; 0: no registration
+        bool answer_any = false;  // answer any call or message with this account
         int dtmf_tx_format = DTMF_RFC2833;
         // Enabled codecs in order of preference, "name/clock rate/channels".
         std::vector<std::string> audio_codecs{"PCMU/8000/1", "PCMA/8000/1"};
@@ -47,7 +47,7 @@ public:
         bool hide_auth_user = false;
         bool hide_pwd = false;
         bool hide_cuser = false;
-        int ptime = 20;            // packet time, milliseconds
+        int ptime = 20; // packet time, milliseconds
         std::string stun_server;
         std::string outbound1;
         std::string outbound2;
@@ -70,9 +70,9 @@ public:
     // file a file source plays. Fixed NUL-terminated arrays.
     struct AudioCfg
     {
-        char mod[32] = "winwave";   // a module of the audio module table
-        char dev[128] = "";         // empty: the module's default device
-        char wavefile[512] = "";    // used by audioCfgSrc only
+        char mod[32] = "winwave"; // a module of the audio module table
+        char dev[128] = "";       // empty: the module's default device
+        char wavefile[512] = "";  // used by audioCfgSrc only
     };
 
     // PortAudio suggested latencies, seconds.
@@ -120,8 +120,8 @@ public:
         bool enabled = false;
         RecDir recDir = RECDIR_DEFAULT;
         std::string customRecDir;
-        unsigned int channels = 1;  // 1 mono, 2 stereo (one side per channel)
-        unsigned int side = 0;      // mono: 0 both mixed, 1 local, 2 remote
+        unsigned int channels = 1; // 1 mono, 2 stereo (one side per channel)
+        unsigned int side = 0;     // mono: 0 both mixed, 1 local, 2 remote
         RecStart recStart = RECSTART_CALL_CONFIRMED;
     };
 
@@ -166,10 +166,10 @@ public:
         bool inbandFec = false;
         bool setDtx = false;
         bool dtx = false;
-        bool mirror = false;        // use the other party's parameters
+        bool mirror = false; // use the other party's parameters
         unsigned int complexity = 10;
         bool setApplication = false;
-        int application = 0;        // 0 audio, 1 VoIP
+        int application = 0; // 0 audio, 1 VoIP
         bool setPacketLoss = false;
         unsigned int packetLoss = 10; // expected packet loss, percent
     };
@@ -180,9 +180,9 @@ public:
     {
         unsigned int portMin = 1024;
         unsigned int portMax = 49152;
-        unsigned int jbufDelayMin = 5;  // frames
+        unsigned int jbufDelayMin = 5; // frames
         unsigned int jbufDelayMax = 10;
-        unsigned int rtpTimeout = 0;    // seconds; 0 disables it
+        unsigned int rtpTimeout = 0; // seconds; 0 disables it
         int ValidatePorts();
         int ValidateJbufDelay();
         int ValidateRtpTimeout();
@@ -193,7 +193,7 @@ public:
     {
         int replyCode = 200;
         std::string replyReason = "OK";
-        bool doNotReply = false;    // no reply at all, for testing only
+        bool doNotReply = false; // no reply at all, for testing only
     };
 
     // Starts with one default account.
@@ -204,15 +204,15 @@ public:
     bool operator==(const UaConf& right) const;
     bool operator!=(const UaConf& right) const { return !(*this == right); }
 
-    std::vector<Account> accounts;  // the program uses exactly one, the first
+    std::vector<Account> accounts; // the program uses exactly one, the first
     std::vector<Contact> contacts;
-    bool logMessages = false;       // log every SIP message sent and received
-    bool logAubuf = false;          // log audio-buffer overruns and underruns
+    bool logMessages = false; // log every SIP message sent and received
+    bool logAubuf = false;    // log audio-buffer overruns and underruns
     AudioCfg audioCfgSrc;
     AudioCfg audioCfgPlay;
-    AudioCfg audioCfgAlert;         // call progress tones
-    AudioCfg audioCfgRing;          // ring tone of incoming calls
-    AudioCfg audioCfgPlayIntercom;  // paging and intercom calls
+    AudioCfg audioCfgAlert;        // call progress tones
+    AudioCfg audioCfgRing;         // ring tone of incoming calls
+    AudioCfg audioCfgPlayIntercom; // paging and intercom calls
     AudioPortaudio audioPortaudio;
     AudioSoftVol audioSoftVol;
     AudioAgcRx audioAgcRx;
@@ -221,18 +221,18 @@ public:
     Aec aec = AEC_NONE;
     WebrtcAec webrtcAec;
     Opus opus;
-    std::string localAddress;       // IP address, optionally ":port"
-    std::string ifName;             // interface to bind to instead of an address
+    std::string localAddress; // IP address, optionally ":port"
+    std::string ifName;       // interface to bind to instead of an address
     Avt avt;
     Messages messages;
     bool autoAnswer = false;
     int autoAnswerCode = 200;
-    unsigned int autoAnswerDelayMin = 0;    // milliseconds
+    unsigned int autoAnswerDelayMin = 0; // milliseconds
     unsigned int autoAnswerDelayMax = 0;
-    bool autoAnswerCallInfo = false;        // when the INVITE asks for it
+    bool autoAnswerCallInfo = false; // when the INVITE asks for it
     unsigned int autoAnswerCallInfoDelayMin = 0;
     bool answerOnEventTalk = false;
-    bool handleOodRefer = false;    // act on REFER outside a dialog
+    bool handleOodRefer = false; // act on REFER outside a dialog
     bool customUserAgent = false;
     std::string userAgent;
 };

@@ -1,12 +1,12 @@
 #include "config/UaConfJson.h"
 
+#include "config/AudioModules.h"
+#include "config/Branding.h"
+#include "config/JsonAdditions.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include "config/Branding.h"
-#include "config/JsonAdditions.h"
-#include "config/AudioModules.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ const Json::Value& Group(const Json::Value& parent, const char* key)
     return member.isObject() ? member : empty;
 }
 
-template <size_t N>
-void CopyCut(char (&dst)[N], const std::string& src)
+template <size_t N> void CopyCut(char (&dst)[N], const std::string& src)
 {
     const size_t len = std::min(src.size(), N - 1);
     memcpy(dst, src.data(), len);
@@ -40,7 +39,11 @@ void ReadEnum(const Json::Value& jv, const char* key, E& field, int lo, int hi)
         field = static_cast<E>(value);
 }
 
-enum class Direction { Input, Output };
+enum class Direction
+{
+    Input,
+    Output
+};
 
 void ReadAudioCfg(const Json::Value& uaConf, const char* key, UaConf::AudioCfg& cfg,
                   Direction direction, bool withWaveFile)
@@ -50,8 +53,8 @@ void ReadAudioCfg(const Json::Value& uaConf, const char* key, UaConf::AudioCfg& 
     std::string mod = cfg.mod;
     getString(jv, "mod", mod);
     mod.resize(std::min(mod.size(), sizeof(cfg.mod) - 1));
-    const bool usable = direction == Direction::Input ? AudioModules::IsInput(mod)
-                                                      : AudioModules::IsOutput(mod);
+    const bool usable =
+        direction == Direction::Input ? AudioModules::IsInput(mod) : AudioModules::IsOutput(mod);
     if (usable)
         CopyCut(cfg.mod, mod);
 
@@ -90,8 +93,8 @@ void ReadAudioPaths(UaConf& conf, const Json::Value& uaConf, const Json::Value& 
     } else {
         ReadAudioCfg(uaConf, "audioCfgRing", conf.audioCfgRing, Direction::Output, false);
     }
-    ReadAudioCfg(uaConf, "audioCfgPlayIntercom", conf.audioCfgPlayIntercom,
-                 Direction::Output, false);
+    ReadAudioCfg(uaConf, "audioCfgPlayIntercom", conf.audioCfgPlayIntercom, Direction::Output,
+                 false);
 }
 
 void ReadRecording(UaConf::RecordingCfg& rec, const Json::Value& uaConf)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <json/value.h>
-
 #include "config/UaConf.h"
+
+#include <json/value.h>
 
 // The engine configuration's share of the settings file: the "uaConf" group
 // and the root's "Accounts" array. Reading is a merge: a missing key keeps the

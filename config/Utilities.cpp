@@ -1,19 +1,20 @@
 #include "config/Utilities.h"
 
+#include "config/Paths.h"
+#include "vorn_build.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "config/Paths.h"
-#include "vorn_build.h"
 
 namespace {
 
 bool SameFile(const char* a, const char* b)
 {
     struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // The running program, under its own path or another link to it.
@@ -28,8 +29,8 @@ bool IsOwnExecutable(const AnsiString& fileName)
 
 bool IsUnreserved(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 } // namespace
@@ -50,8 +51,10 @@ void GetFileVersionMsLs(const AnsiString& fileName, uint32_t& ms, uint32_t& ls)
     ls = 0;
     if (!IsOwnExecutable(fileName))
         return;
-    ms = static_cast<uint32_t>(VORN_VERSION_MAJOR) << 16 | static_cast<uint32_t>(VORN_VERSION_MINOR);
-    ls = static_cast<uint32_t>(VORN_VERSION_RELEASE) << 16 | static_cast<uint32_t>(VORN_VERSION_BUILD);
+    ms =
+        static_cast<uint32_t>(VORN_VERSION_MAJOR) << 16 | static_cast<uint32_t>(VORN_VERSION_MINOR);
+    ls = static_cast<uint32_t>(VORN_VERSION_RELEASE) << 16 |
+         static_cast<uint32_t>(VORN_VERSION_BUILD);
 }
 
 char* UrlEncode(char* buffer, size_t size, const char* text)
@@ -97,8 +100,9 @@ int GetFileLastWriteTime(const AnsiString& fileName, FILETIME& time)
         return -1;
     // Seconds from 1601 to 1970, then 100-ns ticks.
     constexpr int64_t kEpochDifference = 11644473600LL;
-    const int64_t ticks = (static_cast<int64_t>(st.st_mtim.tv_sec) + kEpochDifference) * 10000000LL +
-                          st.st_mtim.tv_nsec / 100;
+    const int64_t ticks =
+        (static_cast<int64_t>(st.st_mtim.tv_sec) + kEpochDifference) * 10000000LL +
+        st.st_mtim.tv_nsec / 100;
     const uint64_t value = ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
     time.dwLowDateTime = static_cast<uint32_t>(value & 0xFFFFFFFFu);
     time.dwHighDateTime = static_cast<uint32_t>(value >> 32);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/AnsiString.h"
 
 // A file time: 100-nanosecond intervals since 1601-01-01 UTC in two halves.
 struct FILETIME

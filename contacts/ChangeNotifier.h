@@ -11,7 +11,7 @@ class ChangeNotifier : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     ChangeNotifier() = default;
     ChangeNotifier(const ChangeNotifier& /*other*/) : QObject() {}
     ChangeNotifier& operator=(const ChangeNotifier& /*other*/) { return *this; }
@@ -19,6 +19,6 @@ public:
     // How many connections to changed() there are now.
     int CountWatchers() const { return receivers(SIGNAL(changed())); }
 
-signals:
+  signals:
     void changed();
 };

@@ -1,17 +1,16 @@
 #include "contacts/Contacts.h"
 
-#include <json/value.h>
-
-#include <algorithm>
-#include <exception>
-#include <numeric>
-
 #include "config/JsonAdditions.h"
 #include "config/JsonWriter.h"
 #include "config/Utils.h"
+#include "config/WholeFile.h"
 #include "contacts/JsonText.h"
 #include "contacts/UpperCase.h"
-#include "config/WholeFile.h"
+
+#include <algorithm>
+#include <exception>
+#include <json/value.h>
+#include <numeric>
 
 namespace {
 
@@ -107,7 +106,8 @@ void Contacts::Sort()
         keys.push_back(UpperCaseUtf8(entry.description));
     std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
 
     EntryList sorted;
     sorted.reserve(count);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "config/Utilities.h"
+#include "contacts/ChangeNotifier.h"
+#include "contacts/StoreFile.h"
+#include "platform/AnsiString.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,27 +12,22 @@
 #include <utility>
 #include <vector>
 
-#include "config/Utilities.h"
-#include "contacts/ChangeNotifier.h"
-#include "contacts/StoreFile.h"
-#include "platform/AnsiString.h"
-
 // The phone book: an ordered list of entries kept in one JSON file. GUI
 // thread only. Watchers hear of every change through notifier's changed():
 // a read emits it itself; whoever else changes the list (add, edit, delete,
 // import) emits it afterwards, and holders of entry pointers drop them then.
 class Contacts
 {
-public:
+  public:
     struct Entry
     {
         AnsiString description; // the name shown, and the sort key
         AnsiString company;
-        AnsiString uri;         // numbers: digits, SIP URIs or any text
+        AnsiString uri; // numbers: digits, SIP URIs or any text
         AnsiString uri2;
         AnsiString uri3;
         AnsiString note;
-        AnsiString file;        // a file belonging to the contact (or holding its note)
+        AnsiString file; // a file belonging to the contact (or holding its note)
 
         // uri, else uri2, else uri3 (the first that is not empty).
         const AnsiString& GetMainUri() const;
@@ -46,7 +46,7 @@ public:
     // Sort or another non-const use before the next look-up.
     class EntryList
     {
-    public:
+      public:
         using value_type = Entry;
         using iterator = std::vector<Entry>::iterator;
         using const_iterator = std::vector<Entry>::const_iterator;
@@ -70,14 +70,19 @@ public:
 
         void push_back(const Entry& entry) { items.push_back(entry); }
         void push_back(Entry&& entry) { items.push_back(std::move(entry)); }
-        template <typename... Args>
-        Entry& emplace_back(Args&&... args)
+        template <typename... Args> Entry& emplace_back(Args&&... args)
         {
             return items.emplace_back(std::forward<Args>(args)...);
         }
-        iterator insert(const_iterator pos, const Entry& entry) { return Changing().insert(pos, entry); }
+        iterator insert(const_iterator pos, const Entry& entry)
+        {
+            return Changing().insert(pos, entry);
+        }
         iterator erase(const_iterator pos) { return Changing().erase(pos); }
-        iterator erase(const_iterator first, const_iterator last) { return Changing().erase(first, last); }
+        iterator erase(const_iterator first, const_iterator last)
+        {
+            return Changing().erase(first, last);
+        }
         void clear() { Changing().clear(); }
         void reserve(size_t n) { items.reserve(n); }
         // An entry's numbers were changed in place: the index is built
@@ -91,7 +96,7 @@ public:
         size_t FindNumber(const AnsiString& number) const;
         static constexpr size_t npos = static_cast<size_t>(-1);
 
-    private:
+      private:
         std::vector<Entry>& Changing()
         {
             indexed = false;
@@ -138,7 +143,7 @@ public:
     // an empty text or when nothing matches. Valid until the list changes.
     Entry* GetEntry(const AnsiString& uri);
 
-private:
+  private:
     AnsiString fileName;
     FILETIME fileTime;
     StoreFile file;

@@ -1,5 +1,4 @@
 #include "contacts/Contacts.h"
-
 #include "contacts/UpperCase.h"
 
 const AnsiString& Contacts::Entry::GetMainUri() const

@@ -2,7 +2,8 @@
 
 #include "config/WholeFile.h"
 
-int ReadCsvField(const std::string& text, size_t& pos, char separator, AnsiString& field, AnsiString& error)
+int ReadCsvField(const std::string& text, size_t& pos, char separator, AnsiString& field,
+                 AnsiString& error)
 {
     field.clear();
     error.clear();
@@ -96,8 +97,8 @@ int ReadCsvFile(const AnsiString& fileName, char separator, CsvRows& rows, AnsiS
     const size_t count = rows.front().size();
     for (size_t i = 1; i < rows.size(); ++i) {
         if (rows[i].size() != count) {
-            error = "Field numbers in rows are inconsistent (row 0: " + std::to_string(count) + ", row " +
-                    std::to_string(i) + ": " + std::to_string(rows[i].size()) + ").";
+            error = "Field numbers in rows are inconsistent (row 0: " + std::to_string(count) +
+                    ", row " + std::to_string(i) + ": " + std::to_string(rows[i].size()) + ").";
             return 3;
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/AnsiString.h"
 
 // Strict CSV reading shared by the phone-book import and the CSV-to-JSON
 // converter. Texts are bytes: no character-set conversion, nothing trimmed.
@@ -18,7 +18,8 @@ using CsvRows = std::vector<CsvRow>;
 // quote is an error. Empties field and error first. Returns 0 with pos on the
 // byte that ended the field (the separator, CR, LF or text.size()), or 1 with
 // error set to the reason.
-int ReadCsvField(const std::string& text, size_t& pos, char separator, AnsiString& field, AnsiString& error);
+int ReadCsvField(const std::string& text, size_t& pos, char separator, AnsiString& field,
+                 AnsiString& error);
 
 // Reads a whole file (binary; the text ends at its first NUL byte) into rows.
 // rows is emptied first. Returns

@@ -1,18 +1,17 @@
 #include "contacts/History.h"
 
-#include <json/value.h>
+#include "config/JsonAdditions.h"
+#include "config/JsonWriter.h"
+#include "config/Log.h"
+#include "config/WholeFile.h"
+#include "contacts/JsonText.h"
 
 #include <exception>
+#include <json/value.h>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-#include "config/JsonAdditions.h"
-#include "config/JsonWriter.h"
-#include "config/Log.h"
-#include "contacts/JsonText.h"
-#include "config/WholeFile.h"
 
 namespace {
 
@@ -57,8 +56,7 @@ void RequireObject(const Json::Value& value)
 
 // Runs the read of one member of a call, naming the member in what it
 // throws: the log says which key made the call unreadable.
-template <typename Read>
-void Member(const char* key, Read&& read)
+template <typename Read> void Member(const char* key, Read&& read)
 {
     try {
         read();
@@ -78,14 +76,16 @@ History::Entry TakeEntry(const Json::Value& element)
         Member(field.key, [&] { getAString(element, field.key, entry.*field.member); });
     getLenientBool(element, "incoming", entry.incoming);
     Member("time", [&] { getInt(element, "time", entry.time); });
-    const Json::Value& stamp = element.isObject() ? element["timestamp"] : Json::Value::nullSingleton();
+    const Json::Value& stamp =
+        element.isObject() ? element["timestamp"] : Json::Value::nullSingleton();
     Member("timestamp", [&] { RequireObject(stamp); });
     for (const TimePart& part : kTimeParts) {
         const std::string key = std::string("timestamp.") + part.key;
         Member(key.c_str(), [&] {
             int value = 0;
             getInt(stamp, part.key, value);
-            if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+            if (value < std::numeric_limits<int16_t>::min() ||
+                value > std::numeric_limits<int16_t>::max())
                 throw std::out_of_range("out of range");
             entry.timestamp.*part.member = static_cast<int16_t>(value);
         });
@@ -111,7 +111,8 @@ int History::Read(Lookup newLookup)
     }
 
     // A document of another shape holds no calls to take: the list stays.
-    const Json::Value& array = root.isObject() ? std::as_const(root)["CallHistory"] : Json::Value::nullSingleton();
+    const Json::Value& array =
+        root.isObject() ? std::as_const(root)["CallHistory"] : Json::Value::nullSingleton();
     if (!root.isObject() || (!array.isNull() && !array.isArray())) {
         LOG("History file %s not read: %s\n", fileName.c_str(),
             root.isObject() ? "\"CallHistory\" is not an array" : "not a JSON object");
@@ -130,7 +131,8 @@ int History::Read(Lookup newLookup)
             entry = TakeEntry(array[i]);
         } catch (const std::exception& e) {
             if (++skipped <= kSkipsLogged)
-                LOG("History file %s: CallHistory[%u] skipped (%s)\n", fileName.c_str(), i, e.what());
+                LOG("History file %s: CallHistory[%u] skipped (%s)\n", fileName.c_str(), i,
+                    e.what());
             continue;
         }
         if (lookup) {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "contacts/ChangeNotifier.h"
+#include "contacts/StoreFile.h"
+#include "platform/AnsiString.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-
-#include "contacts/ChangeNotifier.h"
-#include "contacts/StoreFile.h"
-#include "platform/AnsiString.h"
 
 // The list of past calls, newest first, at most kMaxEntries, kept in one JSON
 // file. GUI thread only. Watchers hear through notifier's changed() after a
@@ -15,7 +15,7 @@
 // never change it.
 class History
 {
-public:
+  public:
     struct Entry
     {
         // Local time of the call's start.
@@ -32,14 +32,14 @@ public:
         };
 
         Timestamp timestamp;
-        AnsiString uri;            // remote party
-        AnsiString peerName;       // its display name as signalled
-        AnsiString contactName;    // phone-book name of uri; never stored
-        AnsiString paiUri;         // from P-Asserted-Identity, empty without one
+        AnsiString uri;         // remote party
+        AnsiString peerName;    // its display name as signalled
+        AnsiString contactName; // phone-book name of uri; never stored
+        AnsiString paiUri;      // from P-Asserted-Identity, empty without one
         AnsiString paiPeerName;
         AnsiString paiContactName; // phone-book name of paiUri; never stored
         bool incoming = false;
-        int time = 0;              // seconds connected; 0 when never connected
+        int time = 0; // seconds connected; 0 when never connected
         AnsiString codecName;
         bool operator==(const Entry& other) const = default;
     };
@@ -79,7 +79,7 @@ public:
     // 0, or 1 when the file could not be written (logged).
     int Write();
 
-private:
+  private:
     AnsiString fileName;
     Lookup lookup;
     StoreFile file;

@@ -1,9 +1,8 @@
 #include "contacts/JsonText.h"
 
+#include <exception>
 #include <json/reader.h>
 #include <json/value.h>
-
-#include <exception>
 #include <memory>
 
 bool ParseJsonText(const std::string& text, Json::Value& root)

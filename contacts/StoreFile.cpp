@@ -1,12 +1,12 @@
 #include "contacts/StoreFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/types.h>
-
 #include "config/AtomicFile.h"
 #include "config/FileBackup.h"
 #include "config/Log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/types.h>
 
 namespace {
 

@@ -10,9 +10,9 @@
 // would otherwise lose what the read could not take.
 class StoreFile
 {
-public:
-    // Tells the outcome of a read of path (readError as ReadWholeFile gives it): whole is false when the file could
-    // not be read or parsed, or was taken only in part. A missing file has
+  public:
+    // Tells the outcome of a read of path (readError as ReadWholeFile gives it): whole is false
+    // when the file could not be read or parsed, or was taken only in part. A missing file has
     // nothing to keep.
     void NoteRead(const std::string& path, int readError, bool whole);
 
@@ -24,7 +24,7 @@ public:
     // or an errno value; every failure is logged as "<path>: <reason>".
     int Write(const std::string& path, const std::string& bytes);
 
-private:
+  private:
     // The file to keep aside before the next write to it; empty for none.
     std::string notWhole;
 };

@@ -5,7 +5,6 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
-
 #include <utility>
 
 namespace {
@@ -24,7 +23,10 @@ std::vector<std::string> localFiles(const QMimeData* data)
 
 } // namespace
 
-FileDropFilter::FileDropFilter(QObject* parent, Handler onDrop) : QObject(parent), onDrop_(std::move(onDrop)) {}
+FileDropFilter::FileDropFilter(QObject* parent, Handler onDrop)
+    : QObject(parent), onDrop_(std::move(onDrop))
+{
+}
 
 void FileDropFilter::Watch(QWidget* widget)
 {

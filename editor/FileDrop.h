@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,16 +13,16 @@ class QWidget;
 // so text can still be dragged inside the editor.
 class FileDropFilter : public QObject
 {
-public:
+  public:
     using Handler = std::function<void(const std::vector<std::string>& paths)>;
 
     FileDropFilter(QObject* parent, Handler onDrop);
 
     void Watch(QWidget* widget);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     Handler onDrop_;
 };

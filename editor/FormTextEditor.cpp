@@ -1,10 +1,9 @@
 #include "editor/FormTextEditor.h"
 
-#include <QVBoxLayout>
-
-#include <string>
-
 #include "editor/ScEdit.h"
+
+#include <QVBoxLayout>
+#include <string>
 
 TfrmTextEditor::TfrmTextEditor(QWidget* owner) : QWidget(owner)
 {
@@ -55,7 +54,8 @@ void TfrmTextEditor::updateBraceHighlight()
 {
     // Only the character before the caret counts.
     const long before = edit->Send(QsciScintillaBase::SCI_GETCURRENTPOS) - 1;
-    const long match = edit->Send(QsciScintillaBase::SCI_BRACEMATCH, static_cast<uintptr_t>(before));
+    const long match =
+        edit->Send(QsciScintillaBase::SCI_BRACEMATCH, static_cast<uintptr_t>(before));
     if (match >= 0)
         edit->Send(QsciScintillaBase::SCI_BRACEHIGHLIGHT, static_cast<uintptr_t>(before), match);
     else
@@ -76,7 +76,7 @@ void TfrmTextEditor::updateMarginWidth()
         lines = 10;
     if (lines / marginScale < 10 && lines >= marginScale)
         return;
-    int digits = 0;  // the integer part of log10(lines)
+    int digits = 0; // the integer part of log10(lines)
     int scale = 1;
     for (long rest = lines; rest >= 10; rest /= 10) {
         digits++;
@@ -84,15 +84,19 @@ void TfrmTextEditor::updateMarginWidth()
     }
     marginScale = scale;
     // Two digits up to 99 lines, one more for each power of ten, six at most.
-    const std::string sample(static_cast<size_t>(digits < 2 ? 2 : digits > 5 ? 6 : digits + 1), '0');
-    const long width = edit->SendText(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER,
-                                  sample.c_str());
+    const std::string sample(static_cast<size_t>(digits < 2   ? 2
+                                                 : digits > 5 ? 6
+                                                              : digits + 1),
+                             '0');
+    const long width = edit->SendText(QsciScintillaBase::SCI_TEXTWIDTH,
+                                      QsciScintillaBase::STYLE_LINENUMBER, sample.c_str());
     edit->Send(QsciScintillaBase::SCI_SETMARGINWIDTHN, 0, width + 4);
 }
 
 void TfrmTextEditor::marginClicked(int position, int margin)
 {
-    const long line = edit->Send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position));
+    const long line =
+        edit->Send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position));
     if (margin == 1)
         edit->Send(QsciScintillaBase::SCI_TOGGLEFOLD, static_cast<uintptr_t>(line));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 #include <string>
 
@@ -13,7 +12,7 @@ class TScEdit;
 // with the document, and a change notification for its owner.
 class TfrmTextEditor : public QWidget
 {
-public:
+  public:
     explicit TfrmTextEditor(QWidget* owner = nullptr);
 
     // 0 C-like, 1 JSON, 2 Lua. The font goes first: every lexer set-up
@@ -29,14 +28,14 @@ public:
     // Called once for every insertion and deletion of text.
     std::function<void()> onChange;
 
-private:
+  private:
     void updateBraceHighlight();
     void textModified();
     void updateMarginWidth();
     void marginClicked(int position, int margin);
 
     TScEdit* edit = nullptr;
-    int marginScale = 10;           // the power of ten the number margin fits
+    int marginScale = 10; // the power of ten the number margin fits
     std::string fontName = "Courier New";
     int fontSize = 10;
     int syntax = 2;

@@ -4,27 +4,39 @@
 
 namespace {
 
-const char* const kLuaKeywords0 =
-    "and break do else elseif end false for function if in local nil not or repeat return then true until while";
-const char* const kLuaKeywords1 =
-    "_VERSION assert collectgarbage dofile error gcinfo loadfile loadstring print tonumber tostring type unpack "
-    "_ALERT _ERRORMESSAGE _INPUT _PROMPT _OUTPUT _STDERR _STDIN _STDOUT call dostring foreach foreachi getn "
-    "globals newtype rawget rawset require sort tinsert tremove _G getfenv getmetatable ipairs loadlib next pairs "
-    "pcall rawegal rawget rawset require setfenv setmetatable xpcall string table math coroutine io os debug";
+const char* const kLuaKeywords0 = "and break do else elseif end false for function if in local nil "
+                                  "not or repeat return then true until while";
+const char* const kLuaKeywords1 = "_VERSION assert collectgarbage dofile error gcinfo loadfile "
+                                  "loadstring print tonumber tostring type unpack "
+                                  "_ALERT _ERRORMESSAGE _INPUT _PROMPT _OUTPUT _STDERR _STDIN "
+                                  "_STDOUT call dostring foreach foreachi getn "
+                                  "globals newtype rawget rawset require sort tinsert tremove _G "
+                                  "getfenv getmetatable ipairs loadlib next pairs "
+                                  "pcall rawegal rawget rawset require setfenv setmetatable xpcall "
+                                  "string table math coroutine io os debug";
 const char* const kLuaKeywords2 =
-    "abs acos asin atan atan2 ceil cos deg exp floor format frexp gsub ldexp log log10 max min mod rad random "
-    "randomseed sin sqrt strbyte strchar strfind strlen strlower strrep strsub strupper tan string.byte "
-    "string.char string.dump string.find string.len string.lower string.rep string.sub string.upper "
-    "string.format string.gfind string.gsub table.concat table.foreach table.foreachi table.getn table.sort "
-    "table.insert table.remove table.setn math.abs math.acos math.asin math.atan math.atan2 math.ceil math.cos "
-    "math.deg math.exp math.floor math.frexp math.ldexp math.log math.log10 math.max math.min math.mod math.pi "
+    "abs acos asin atan atan2 ceil cos deg exp floor format frexp gsub ldexp log log10 max min mod "
+    "rad random "
+    "randomseed sin sqrt strbyte strchar strfind strlen strlower strrep strsub strupper tan "
+    "string.byte "
+    "string.char string.dump string.find string.len string.lower string.rep string.sub "
+    "string.upper "
+    "string.format string.gfind string.gsub table.concat table.foreach table.foreachi table.getn "
+    "table.sort "
+    "table.insert table.remove table.setn math.abs math.acos math.asin math.atan math.atan2 "
+    "math.ceil math.cos "
+    "math.deg math.exp math.floor math.frexp math.ldexp math.log math.log10 math.max math.min "
+    "math.mod math.pi "
     "math.rad math.random math.randomseed math.sin math.sqrt math.tan";
-const char* const kLuaKeywords3 =
-    "openfile closefile readfrom writeto appendto remove rename flush seek tmpfile tmpname read write clock date "
-    "difftime execute exit getenv setlocale time coroutine.create coroutine.resume coroutine.status "
-    "coroutine.wrap coroutine.yield io.close io.flush io.input io.lines io.open io.output io.read io.tmpfile "
-    "io.type io.write io.stdin io.stdout io.stderr os.clock os.date os.difftime os.execute os.exit os.getenv "
-    "os.remove os.rename os.setlocale os.time os.tmpname";
+const char* const kLuaKeywords3 = "openfile closefile readfrom writeto appendto remove rename "
+                                  "flush seek tmpfile tmpname read write clock date "
+                                  "difftime execute exit getenv setlocale time coroutine.create "
+                                  "coroutine.resume coroutine.status "
+                                  "coroutine.wrap coroutine.yield io.close io.flush io.input "
+                                  "io.lines io.open io.output io.read io.tmpfile "
+                                  "io.type io.write io.stdin io.stdout io.stderr os.clock os.date "
+                                  "os.difftime os.execute os.exit os.getenv "
+                                  "os.remove os.rename os.setlocale os.time os.tmpname";
 const char* const kLiteralKeywords = "true false null";
 
 // The family to ask Scintilla for: Qt would quietly substitute a
@@ -111,20 +123,20 @@ void TScEdit::setupJson()
         int style, r, g, b;
     };
     static const Fore fores[] = {
-        {0, 0, 0, 0},       // default
-        {1, 0, 0, 255},     // number
-        {2, 128, 0, 255},   // string
-        {3, 128, 0, 255},   // unterminated string
-        {4, 128, 0, 0},     // property name
-        {5, 0, 0, 255},     // escape sequence
-        {6, 0, 255, 0},     // line comment
-        {7, 0, 255, 0},     // block comment
-        {8, 0, 0, 255},     // operator
-        {9, 0, 0, 255},     // URI
-        {10, 0, 0, 0},      // compact IRI
-        {11, 0, 0, 255},    // keyword
-        {12, 0, 0, 255},    // linked-data keyword
-        {13, 255, 0, 0},    // error
+        {0, 0, 0, 0},     // default
+        {1, 0, 0, 255},   // number
+        {2, 128, 0, 255}, // string
+        {3, 128, 0, 255}, // unterminated string
+        {4, 128, 0, 0},   // property name
+        {5, 0, 0, 255},   // escape sequence
+        {6, 0, 255, 0},   // line comment
+        {7, 0, 255, 0},   // block comment
+        {8, 0, 0, 255},   // operator
+        {9, 0, 0, 255},   // URI
+        {10, 0, 0, 0},    // compact IRI
+        {11, 0, 0, 255},  // keyword
+        {12, 0, 0, 255},  // linked-data keyword
+        {13, 255, 0, 0},  // error
     };
     for (const Fore& f : fores)
         setFore(f.style, f.r, f.g, f.b);
@@ -147,20 +159,20 @@ void TScEdit::setupLua()
         int style, r, g, b;
     };
     static const Fore fores[] = {
-        {0, 0, 0, 0},        // default
-        {1, 0, 128, 0},      // comment
-        {2, 0, 128, 0},      // line comment
-        {3, 0, 128, 128},    // doc comment
-        {8, 149, 0, 74},     // literal string
-        {9, 128, 64, 0},     // preprocessor
-        {5, 0, 0, 255},      // keyword
-        {4, 255, 128, 0},    // number
-        {6, 128, 128, 128},  // string
-        {7, 128, 128, 128},  // character
-        {10, 0, 0, 128},     // operator
-        {13, 0, 128, 207},   // keyword set 1
-        {14, 128, 0, 255},   // keyword set 2
-        {15, 0, 0, 160},     // keyword set 3
+        {0, 0, 0, 0},       // default
+        {1, 0, 128, 0},     // comment
+        {2, 0, 128, 0},     // line comment
+        {3, 0, 128, 128},   // doc comment
+        {8, 149, 0, 74},    // literal string
+        {9, 128, 64, 0},    // preprocessor
+        {5, 0, 0, 255},     // keyword
+        {4, 255, 128, 0},   // number
+        {6, 128, 128, 128}, // string
+        {7, 128, 128, 128}, // character
+        {10, 0, 0, 128},    // operator
+        {13, 0, 128, 207},  // keyword set 1
+        {14, 128, 0, 255},  // keyword set 2
+        {15, 0, 0, 160},    // keyword set 3
     };
     for (const Fore& f : fores)
         setFore(f.style, f.r, f.g, f.b);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,8 +11,13 @@
 // owner's, TfrmTextEditor.
 class TScEdit : public QsciScintilla
 {
-public:
-    enum Syntax { SyntaxCpp = 0, SyntaxJson = 1, SyntaxLua = 2 };
+  public:
+    enum Syntax
+    {
+        SyntaxCpp = 0,
+        SyntaxJson = 1,
+        SyntaxLua = 2
+    };
 
     explicit TScEdit(QWidget* parent = nullptr);
 
@@ -32,7 +36,7 @@ public:
     // follow what the editor asks of Scintilla.
     std::function<void(unsigned msg, uintptr_t wParam, intptr_t lParam)> onSend;
 
-private:
+  private:
     void setupCpp();
     void setupJson();
     void setupLua();

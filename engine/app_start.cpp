@@ -17,6 +17,7 @@ extern "C" {
 #include "config/Utilities.h"
 #include "engine/engine_state.h"
 #include "engine/event_handler.h"
+#include "engine/modules/recorder.h"
 #include "engine/print.h"
 #include "engine/ua/aucodec.h"
 #include "engine/ua/aufilt.h"
@@ -29,7 +30,6 @@ extern "C" {
 #include "engine/ua/notify_table.h"
 #include "engine/ua/paging.h"
 #include "engine/ua/ua.h"
-#include "engine/modules/recorder.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ void record_codecs(void)
 	codecListReady = true;
 }
 
-}  // namespace
+} // namespace
 
 int app_account_line(const UaConf::Account &acc, std::string &out)
 {
@@ -252,7 +252,8 @@ int app_account_line(const UaConf::Account &acc, std::string &out)
 		if (!field_ok("audio_codecs", codec, true))
 			return EINVAL;
 		if (codec.find(',') != std::string::npos) {
-			LOG("Account setting \"audio_codecs\" holds a character "
+			LOG("Account setting \"audio_codecs\" holds a "
+			    "character "
 			    "that is not allowed there; the account is not "
 			    "used\n");
 			return EINVAL;
@@ -387,8 +388,8 @@ int app_start(void)
 			continue;
 		if (line.size() > ACCOUNT_LINE_MAX)
 			line.resize(ACCOUNT_LINE_MAX);
-		const std::string &cuser = acc.cuser.empty() ? acc.user
-							     : acc.cuser;
+		const std::string &cuser =
+			acc.cuser.empty() ? acc.user : acc.cuser;
 		if (!ua_alloc(&engineUa, line.c_str(), acc.pwd.c_str(),
 			      cuser.c_str()))
 			engineAccountCount++;

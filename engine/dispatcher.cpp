@@ -9,11 +9,11 @@ extern "C" {
 #include "config/Log.h"
 #include "engine/engine_state.h"
 #include "engine/event_handler.h"
+#include "engine/main_loop.h"
+#include "engine/modules/recorder.h"
 #include "engine/print.h"
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/ControlQueue.h"
-#include "engine/main_loop.h"
-#include "engine/modules/recorder.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/call.h"
 #include "engine/ua/conf.h"
@@ -40,7 +40,8 @@ void start_paging(const Command &cmd)
 	const char *target = cmd.target.c_str();
 	const char *colon = strchr(target, ':');
 	if (!colon) {
-		eng_warning("PAGING_TX: no target port is set in configuration "
+		eng_warning("PAGING_TX: no target port is set in "
+			    "configuration "
 			    "(%s)\n",
 			    target);
 		return;
@@ -63,11 +64,12 @@ void start_paging(const Command &cmd)
 
 	const bool file = !cmd.pagingTxWaveFile.empty();
 	struct paging_tx *tx = nullptr;
-	int err = paging_tx_alloc(&tx, conf_config(), &addr,
-				  file ? "aufile" : nullptr,
-				  file ? cmd.pagingTxWaveFile.c_str() : nullptr,
-				  cmd.pagingTxCodec.c_str(),
-				  (uint32_t)cmd.pagingTxPtime);
+	int err =
+		paging_tx_alloc(&tx, conf_config(), &addr,
+				file ? "aufile" : nullptr,
+				file ? cmd.pagingTxWaveFile.c_str() : nullptr,
+				cmd.pagingTxCodec.c_str(),
+				(uint32_t)cmd.pagingTxPtime);
 	if (err) {
 		eng_warning("paging_tx_alloc failed (%m)\n", err);
 		return;
@@ -93,8 +95,8 @@ void send_custom_request(const Command &cmd)
 				     cmd.extraHeaderLines.c_str());
 	if (err) {
 		eng_warning("Failed send custom request (%m)\n", err);
-		CallbackQueue::Instance()->OnCustomRequestStatus(
-			cmd.requestUid, err, 0, "");
+		CallbackQueue::Instance()
+			->OnCustomRequestStatus(cmd.requestUid, err, 0, "");
 	}
 }
 
@@ -115,7 +117,7 @@ struct audio *switchable_audio(void)
 	return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 uint16_t eng_paging_port(const char *text)
 {
@@ -226,7 +228,8 @@ void eng_dispatch(const Command &cmd)
 
 	case Command::START_RING:
 		(void)ua_play_file(engineUa, cfg->audio.ring_mod,
-				   cfg->audio.ring_dev, cmd.target.c_str(), -1);
+				   cfg->audio.ring_dev, cmd.target.c_str(),
+				   -1);
 		break;
 
 	case Command::STOP_RING:

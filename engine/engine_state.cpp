@@ -19,7 +19,7 @@ struct eng_settings engineSettings;
 namespace {
 std::mutex pendingMutex;
 struct eng_settings pending;
-}  // namespace
+} // namespace
 
 void eng_settings_set(const UaConf &conf, const std::string &profileDir)
 {

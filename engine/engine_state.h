@@ -29,13 +29,13 @@ extern struct ua *engineUa;
 extern struct call *engineCall;
 extern struct paging_tx *enginePagingTx;
 extern int engineAccountCount;
-extern bool engineStopping;     /* the graceful stop of this run was asked */
-extern bool engineForced;       /* the forced stop of this run was made */
+extern bool engineStopping; /* the graceful stop of this run was asked */
+extern bool engineForced;   /* the forced stop of this run was made */
 
 /* Set by the GUI thread, read by the engine thread. */
-extern std::atomic<bool> restartRequested;  /* the engine thread clears it */
+extern std::atomic<bool> restartRequested; /* the engine thread clears it */
 extern std::atomic<bool> quitRequested;
-extern std::atomic<bool> forceStopRequested;  /* graceful stop took too long */
+extern std::atomic<bool> forceStopRequested; /* graceful stop took too long */
 /* Set by the engine thread. */
 extern std::atomic<bool> engineFinished;
 extern std::atomic<bool> codecListReady;
@@ -50,7 +50,7 @@ extern std::vector<AnsiString> codecNameList;
  */
 struct eng_settings {
 	UaConf uaConf;
-	std::string profileDir;     /* without a trailing '/' */
+	std::string profileDir; /* without a trailing '/' */
 };
 void eng_settings_set(const UaConf &conf, const std::string &profileDir);
 /* Engine thread: takes the latest copy into engineSettings. */

@@ -54,7 +54,7 @@ void push_reg(Callback::reg_state_e state, const char *prm)
 	callbacks().ChangeRegState(0, state, prm);
 }
 
-}  // namespace
+} // namespace
 
 void eng_push_call_closed(void)
 {
@@ -104,13 +104,15 @@ void OnUaEvent(struct ua *ua, enum ua_event ev, struct call *call,
 		callbacks().OnInitialRxInvite(
 			text_of(call_initial_rx_invite(call)));
 		engineCall = call;
-		callbacks().ChangeCallState(
-			Callback::CALL_STATE_INCOMING, prm, peerName, scode,
-			call_answer_after(call), text_of(call_alert_info(call)),
-			text_of(call_access_url(call)),
-			call_access_url_mode(call),
-			text_of(call_pai_peeruri(call)),
-			text_of(call_pai_peername(call)), "");
+		callbacks().ChangeCallState(Callback::CALL_STATE_INCOMING, prm,
+					    peerName, scode,
+					    call_answer_after(call),
+					    text_of(call_alert_info(call)),
+					    text_of(call_access_url(call)),
+					    call_access_url_mode(call),
+					    text_of(call_pai_peeruri(call)),
+					    text_of(call_pai_peername(call)),
+					    "");
 		break;
 
 	case UA_EVENT_CALL_OUTGOING:
@@ -134,16 +136,19 @@ void OnUaEvent(struct ua *ua, enum ua_event ev, struct call *call,
 		break;
 
 	case UA_EVENT_CALL_ESTABLISHED:
-		callbacks().ChangeCallState(
-			Callback::CALL_STATE_ESTABLISHED, prm, peerName, scode,
-			-1, "", "", -1, text_of(call_pai_peeruri(call)),
-			text_of(call_pai_peername(call)),
-			text_of(audio_codec_name(call_audio(call))));
+		callbacks().ChangeCallState(Callback::CALL_STATE_ESTABLISHED,
+					    prm, peerName, scode, -1, "", "",
+					    -1,
+					    text_of(call_pai_peeruri(call)),
+					    text_of(call_pai_peername(call)),
+					    text_of(audio_codec_name(
+						    call_audio(call))));
 		break;
 
 	case UA_EVENT_CALL_CLOSED:
 		if (call != engineCall) {
-			LOG("Ignoring UA_EVENT_CALL_CLOSED (call transferred?)\n");
+			LOG("Ignoring UA_EVENT_CALL_CLOSED (call "
+			    "transferred?)\n");
 			break;
 		}
 		push_simple_state(Callback::CALL_STATE_CLOSED, prm, peerName,
@@ -173,7 +178,8 @@ void OnUaEvent(struct ua *ua, enum ua_event ev, struct call *call,
 	case UA_EVENT_CALL_REINVITE_RECEIVED:
 		callbacks().OnReinviteReceived(prm, peerName,
 					       text_of(call_pai_peeruri(call)),
-					       text_of(call_pai_peername(call)));
+					       text_of(call_pai_peername(
+						       call)));
 		break;
 
 	case UA_EVENT_AUDIO_ERROR:
@@ -243,7 +249,7 @@ bool mwi_count(const char **p, int *v)
 	return true;
 }
 
-}  // namespace
+} // namespace
 
 bool mwi_parse(const char *body, int *newMsgs, int *oldMsgs)
 {
@@ -272,12 +278,13 @@ bool notify_from_own_server(struct sip *sip, const struct sip_msg *msg)
 		return true;
 
 	eng_warning("NOTIFY from %J refused: not the account's registrar or "
-		    "proxy\n", &msg->src);
+		    "proxy\n",
+		    &msg->src);
 	(void)sip_reply(sip, msg, 403, "Forbidden");
 	return false;
 }
 
-}  // namespace
+} // namespace
 
 int OnMwiNotify(struct sip *sip, const struct sip_msg *msg)
 {
@@ -321,8 +328,8 @@ void OnPagingTxEnd(int status)
 	if (status != 0)
 		return;
 	if (enginePagingTx)
-		enginePagingTx =
-			static_cast<struct paging_tx *>(mem_deref(enginePagingTx));
+		enginePagingTx = static_cast<struct paging_tx *>(
+			mem_deref(enginePagingTx));
 	callbacks().ChangePagingTxState(false);
 }
 

@@ -21,7 +21,7 @@ typedef void(eng_main_h)(void);
  * null. Returns 0 or the loop's error; EALREADY (with the warning
  * "main loop already polling\n") while a loop is running. May be entered
  * again after it has returned. Needs libre_init(). */
-int eng_main(eng_main_h* hook);
+int eng_main(eng_main_h *hook);
 
 /* One more pass as soon as possible. Any thread, any time. */
 void eng_main_wake(void);

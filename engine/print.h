@@ -14,14 +14,16 @@
  * eng_vprintf. Safe to call from any thread; the handler must be too.
  */
 
-typedef void(eng_print_h)(int level, const char* text);
+typedef void(eng_print_h)(int level, const char *text);
 
 /* Stores the handler (null drops every text) and routes libre's own debug
- * output (dbg_printf, up to the level given to dbg_init) into the same path. */
-void eng_print_handler_set(eng_print_h* h);
-int eng_vprintf(const char* fmt, va_list ap);
-/* No printf format attribute: libre's conversions (%m, %r, %J...) differ from printf's. */
-int eng_printf(const char* fmt, ...);
+ * output (dbg_printf, up to the level given to dbg_init) into the same path.
+ */
+void eng_print_handler_set(eng_print_h *h);
+int eng_vprintf(const char *fmt, va_list ap);
+/* No printf format attribute: libre's conversions (%m, %r, %J...) differ from
+ * printf's. */
+int eng_printf(const char *fmt, ...);
 
 /* Levels of the engine's own lines; all of them are printed. */
 #define eng_warning(...) eng_printf(__VA_ARGS__)

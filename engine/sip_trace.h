@@ -20,19 +20,20 @@ extern "C" {
 }
 
 /* sip_alloc, with the trace installed and switched on or off. */
-int eng_sip_alloc(struct sip** sipp, struct dnsc* dnsc, uint32_t ctsz, uint32_t stsz, uint32_t tcsz,
-                  const char* software, bool trace, sip_exit_h* exith, void* arg);
+int eng_sip_alloc(struct sip **sipp, struct dnsc *dnsc, uint32_t ctsz,
+		  uint32_t stsz, uint32_t tcsz, const char *software,
+		  bool trace, sip_exit_h *exith, void *arg);
 
 /* Installs the trace on a stack allocated elsewhere. */
-void eng_sip_trace_attach(struct sip* sip, bool trace);
+void eng_sip_trace_attach(struct sip *sip, bool trace);
 
 /* Switches the trace; nothing happens without a stack. */
-void eng_sip_trace_set(struct sip* sip, bool trace);
+void eng_sip_trace_set(struct sip *sip, bool trace);
 
 /* Local time "hh:mm:ss.mmm" of the trace clock's current instant; the last
  * byte of the buffer is always NUL. Returns buf. */
-char* eng_sip_trace_timestamp(char* buf, size_t size);
+char *eng_sip_trace_timestamp(char *buf, size_t size);
 
 /* The trace's clock (CLOCK_REALTIME when null); tests give a fixed one. */
-typedef void(eng_sip_trace_clock_h)(struct timespec* now);
-void eng_sip_trace_clock_set(eng_sip_trace_clock_h* clock);
+typedef void(eng_sip_trace_clock_h)(struct timespec *now);
+void eng_sip_trace_clock_set(eng_sip_trace_clock_h *clock);

@@ -35,9 +35,11 @@ void hand_over_settings()
 	eng_settings_set(appSettings.uaConf, Paths::GetProfileDir());
 }
 
-}  // namespace
+} // namespace
 
-Worker::Worker() : thread_(Execute) {}
+Worker::Worker() : thread_(Execute)
+{
+}
 
 Worker::~Worker()
 {
@@ -101,7 +103,7 @@ void Worker::Execute()
 	engineFinished = true;
 }
 
-Ua* Ua::Instance()
+Ua *Ua::Instance()
 {
 	static Ua ua;
 	return &ua;
@@ -152,7 +154,7 @@ void Ua::Stop()
 	ControlQueue::Instance()->SetWakeHandler(nullptr, nullptr);
 }
 
-int Ua::GetAudioCodecList(std::vector<AnsiString>& out)
+int Ua::GetAudioCodecList(std::vector<AnsiString> &out)
 {
 	if (!codecListReady)
 		return -1;

@@ -1,17 +1,17 @@
 #include "handover/CommandLine.h"
 
+#include "config/Branding.h"
+#include "config/Log.h"
+#include "config/Settings.h"
+#include "config/Utils.h"
+#include "handover/InstanceSocket.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-
-#include "handover/InstanceSocket.h"
-#include "config/Branding.h"
-#include "config/Log.h"
-#include "config/Settings.h"
-#include "config/Utils.h"
 
 CommandLine commandLine;
 
@@ -187,7 +187,8 @@ bool CommandLine::HandOver(const Settings& settings, int argc, char** argv)
 {
     if (!looksForRunning(settings, argc))
         return false;
-    InstanceChannel::Connection running(MainWindowCaption(settings), InstanceChannel::kSendTimeoutMs);
+    InstanceChannel::Connection running(MainWindowCaption(settings),
+                                        InstanceChannel::kSendTimeoutMs);
     if (!running.Connected() && !running.Hung())
         return false;
     // Whatever the running instance does with it (a hung one takes nothing

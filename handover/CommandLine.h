@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/AnsiString.h"
 
 class Settings;
 
@@ -12,7 +12,7 @@ class Settings;
 // of the program forwarded (see InstanceChannel).
 class CommandLine
 {
-public:
+  public:
     // Not the engine's command kinds of the same names.
     enum class Action : unsigned char
     {

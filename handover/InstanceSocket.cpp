@@ -1,21 +1,20 @@
 #include "handover/InstanceSocket.h"
 
-#include <openssl/evp.h>
+#include "config/Branding.h"
+#include "config/Log.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include "config/Branding.h"
-#include "config/Log.h"
 
 namespace InstanceChannel {
 
@@ -98,7 +97,8 @@ AnsiString hashedName(const std::string& text)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1 || size < 16)
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1 ||
+        size < 16)
         return AnsiString();
     static const char digits[] = "0123456789abcdef";
     AnsiString hex;

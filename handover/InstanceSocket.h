@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <chrono>
 #include <vector>
-
-#include "platform/AnsiString.h"
 
 // How a second start of the program hands its command line to the running
 // one: a Unix stream socket in the user's runtime folder ($XDG_RUNTIME_DIR,
@@ -42,7 +42,7 @@ AnsiString SocketPath(const AnsiString& caption);
 // the answer together take at most timeoutMs from construction on.
 class Connection
 {
-public:
+  public:
     explicit Connection(const AnsiString& caption, int timeoutMs = kSendTimeoutMs);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -56,7 +56,7 @@ public:
     // when the running instance answered.
     bool Send(const std::vector<char>& payload);
 
-private:
+  private:
     std::chrono::steady_clock::time_point deadline_;
     int fd_ = -1;
     bool hung_ = false;

@@ -11,12 +11,12 @@ class QWidget;
 struct FileDialogRequest
 {
     QWidget* parent = nullptr;
-    std::string title;          // empty: the toolkit's own title
-    std::string initialDir;     // empty: the current directory
-    std::string fileName;       // proposed name, may hold a directory
-    std::string defaultExt;     // added when the user types none ("log")
+    std::string title;      // empty: the toolkit's own title
+    std::string initialDir; // empty: the current directory
+    std::string fileName;   // proposed name, may hold a directory
+    std::string defaultExt; // added when the user types none ("log")
     std::string filter;
-    int filterIndex = 1;        // first pair is 1
+    int filterIndex = 1; // first pair is 1
     bool confirmOverwrite = false;
 };
 
@@ -24,7 +24,7 @@ struct FileDialogRequest
 struct FontChoice
 {
     std::string name;
-    int size = 0;               // points
+    int size = 0; // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -35,10 +35,29 @@ struct FontChoice
 // box ever waits for a user that is not there.
 class Dialogs
 {
-public:
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Icon { None, Information, Warning, Error, Question };
-    enum class Answer { Ok, Cancel, Yes, No };
+  public:
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,
+        Error,
+        Question
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
 
     virtual ~Dialogs() = default;
 
@@ -47,7 +66,8 @@ public:
     // As SaveFile, and tells which filter pair was selected when the user
     // confirmed (1 = first), for callers that give the name the extension of
     // the chosen filter. A service that cannot tell reports the requested one.
-    virtual bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path, int& filterIndex)
+    virtual bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path,
+                                    int& filterIndex)
     {
         filterIndex = request.filterIndex;
         return SaveFile(request, path);
@@ -59,8 +79,8 @@ public:
     // A folder browser titled `caption`, starting in `startDir` (empty: no
     // start folder). True with the chosen folder as an absolute path when
     // the user confirms; `folder` is left alone otherwise.
-    virtual bool ChooseFolder(QWidget* parent, const std::string& caption, const std::string& startDir,
-                              std::string& folder) = 0;
+    virtual bool ChooseFolder(QWidget* parent, const std::string& caption,
+                              const std::string& startDir, std::string& folder) = 0;
     // Starts from `font` (existing fonts only, with the underline effect)
     // and, when the user confirms, replaces it by the font chosen.
     virtual bool ChooseFont(QWidget* parent, FontChoice& font) = 0;
@@ -75,14 +95,23 @@ public:
     // second, 0x200 third. Result the pressed button's id (kIdOk ... kIdNo);
     // closing the box without a button gives Cancel where the box has one,
     // else its only or last button.
-    virtual int StyledMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
-                                 unsigned style) = 0;
+    virtual int StyledMessageBox(QWidget* parent, const std::string& text,
+                                 const std::string& caption, unsigned style) = 0;
     // One-line text entry. True with `value` replaced by the entry when the
     // user confirms; false with `value` unchanged on cancel.
     virtual bool InputQuery(QWidget* parent, const std::string& caption, const std::string& prompt,
                             std::string& value) = 0;
 
-    enum : int { kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6, kIdNo = 7 };
+    enum : int
+    {
+        kIdOk = 1,
+        kIdCancel = 2,
+        kIdAbort = 3,
+        kIdRetry = 4,
+        kIdIgnore = 5,
+        kIdYes = 6,
+        kIdNo = 7
+    };
 
     // The service in use: the Qt dialogs unless another one is installed.
     static Dialogs& Get();

@@ -6,7 +6,7 @@ namespace {
 
 class NoKeyGrab : public KeyGrab
 {
-public:
+  public:
     bool Grab(int, int, unsigned) override { return false; }
     void Release(int) override {}
 };

@@ -9,7 +9,7 @@
 // the GUI thread only.
 class KeyGrab
 {
-public:
+  public:
     enum Modifier : unsigned
     {
         ALT = 1,

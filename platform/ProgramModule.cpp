@@ -1,11 +1,10 @@
 #include "platform/ProgramModule.h"
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <limits.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 

@@ -18,7 +18,7 @@ Query& query()
     return q;
 }
 
-}  // namespace
+} // namespace
 
 Size GetPrimarySize()
 {
@@ -30,10 +30,19 @@ Size GetPrimarySize()
     return kFallbackSize;
 }
 
-void SetPrimarySizeOverride(Size size) { overrideSize() = size; }
+void SetPrimarySizeOverride(Size size)
+{
+    overrideSize() = size;
+}
 
-void ClearPrimarySizeOverride() { overrideSize().reset(); }
+void ClearPrimarySizeOverride()
+{
+    overrideSize().reset();
+}
 
-void SetQuery(Query q) { query() = q; }
+void SetQuery(Query q)
+{
+    query() = q;
+}
 
-}  // namespace Screen
+} // namespace Screen

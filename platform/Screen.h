@@ -34,4 +34,4 @@ void UseQtScreen();
 using Query = bool (*)(Size& out);
 void SetQuery(Query query);
 
-}  // namespace Screen
+} // namespace Screen

@@ -1,7 +1,6 @@
 #include "platform/ScriptSound.h"
 
 #include <alsa/asoundlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,7 +20,7 @@ namespace {
 
 struct Pcm
 {
-    std::vector<int16_t> samples;  // interleaved
+    std::vector<int16_t> samples; // interleaved
     unsigned rate = 0;
     unsigned channels = 0;
 };
@@ -73,8 +72,8 @@ snd_pcm_t* OpenPlayback(unsigned channels, unsigned rate)
     snd_pcm_t* h = nullptr;
     if (snd_pcm_open(&h, Device().c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return nullptr;
-    if (snd_pcm_set_params(h, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000) <
-        0) {
+    if (snd_pcm_set_params(h, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
+                           1, 100000) < 0) {
         snd_pcm_close(h);
         return nullptr;
     }
@@ -112,12 +111,12 @@ void ClosePlayback(snd_pcm_t* h, bool stopped)
 void Play(snd_pcm_t* h, const Pcm& pcm, bool loop, const std::atomic<bool>& stop)
 {
     const snd_pcm_uframes_t frames = pcm.samples.size() / pcm.channels;
-    const snd_pcm_uframes_t chunk = pcm.rate / 50;  // 20 ms
+    const snd_pcm_uframes_t chunk = pcm.rate / 50; // 20 ms
     bool ok = true;
     do {
         for (snd_pcm_uframes_t done = 0; ok && done < frames && !stop; done += chunk)
-            ok = WriteFrames(h, &pcm.samples[done * pcm.channels], std::min(chunk, frames - done), pcm.channels,
-                             stop);
+            ok = WriteFrames(h, &pcm.samples[done * pcm.channels], std::min(chunk, frames - done),
+                             pcm.channels, stop);
     } while (ok && loop && !stop && frames > 0);
     ClosePlayback(h, stop);
 }
@@ -145,7 +144,7 @@ Background& Playing()
     return b;
 }
 
-}  // namespace
+} // namespace
 
 void ScriptSound_SetDevice(const std::string& device)
 {
@@ -161,7 +160,7 @@ void ScriptSound_Beep(unsigned freq, unsigned ms, const std::function<bool()>& s
     // The tone is made block by block as it is written: its length is the
     // script's number and may be days.
     constexpr unsigned kRate = 48000;
-    constexpr snd_pcm_uframes_t kBlock = kRate / 50;  // 20 ms
+    constexpr snd_pcm_uframes_t kBlock = kRate / 50; // 20 ms
     const uint64_t total = uint64_t(kRate) * ms / 1000;
     snd_pcm_t* h = stopped ? nullptr : OpenPlayback(1, kRate);
     if (h) {
@@ -173,7 +172,8 @@ void ScriptSound_Beep(unsigned freq, unsigned ms, const std::function<bool()>& s
             // A whole number of periods fits in a second: the phase starts
             // again with each second and stays exact however long the tone.
             for (snd_pcm_uframes_t i = 0; i < n; i++)
-                block[i] = int16_t(12000 * std::sin(2 * M_PI * freq * double((done + i) % kRate) / kRate));
+                block[i] =
+                    int16_t(12000 * std::sin(2 * M_PI * freq * double((done + i) % kRate) / kRate));
             ok = WriteFrames(h, block, n, 1, never);
             stopped = stop && stop();
         }
@@ -182,7 +182,8 @@ void ScriptSound_Beep(unsigned freq, unsigned ms, const std::function<bool()>& s
     // The tone's length also when the device took the samples faster, or
     // there was no device: scripts time their steps by it.
     while (!stopped && Clock::now() < end) {
-        std::this_thread::sleep_for(std::min<Clock::duration>(end - Clock::now(), std::chrono::milliseconds(20)));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(end - Clock::now(), std::chrono::milliseconds(20)));
         stopped = stop && stop();
     }
 }

@@ -8,7 +8,7 @@
 // text to a shell.
 class ShellOpener
 {
-public:
+  public:
     virtual ~ShellOpener() = default;
     // Hands a URL of any scheme (files and folders as file: URLs) to the
     // desktop's opener.

@@ -1,18 +1,16 @@
 #include "platform/UrlOpener.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <sys/stat.h>
 
 namespace {
 
 std::string LowerAscii(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -20,7 +18,8 @@ std::string LowerAscii(std::string text)
 
 bool OpenableLink(const std::string& link, std::string& url)
 {
-    static const std::array<const char*, 6> kSchemes = {"http", "https", "mailto", "sip", "sips", "tel"};
+    static const std::array<const char*, 6> kSchemes = {"http", "https", "mailto",
+                                                        "sip",  "sips",  "tel"};
     const std::string lower = LowerAscii(link);
     if (lower.starts_with("www.") && link.size() > 4) {
         url = "http://" + link;
@@ -41,7 +40,9 @@ bool OpenableLink(const std::string& link, std::string& url)
 
 bool IsOpenableContactFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (path.empty() || stat(path.c_str(), &st) != 0)
         return false;
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;

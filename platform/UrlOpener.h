@@ -7,7 +7,7 @@
 // recorder and nothing is started for real.
 class UrlOpener
 {
-public:
+  public:
     virtual ~UrlOpener() = default;
 
     // An address such as "https://example.org" or "sip:100@host"; true when

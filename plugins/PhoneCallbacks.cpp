@@ -2,17 +2,16 @@
 // and the plugins' tray-menu items.
 #include "plugins/PhoneCallbacks.h"
 
-#include <cstring>
+#include "config/Log.h"
+#include "config/ScopedLock.h"
+#include "config/ScriptSource.h"
+#include "plugins/PhoneInterface.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QThread>
-
-#include "config/Log.h"
-#include "config/ScopedLock.h"
-#include "plugins/PhoneInterface.h"
-#include "config/ScriptSource.h"
+#include <cstring>
 
 namespace {
 
@@ -31,8 +30,7 @@ bool onGuiThread()
 
 // Runs f on the GUI thread: at once when already there, else queued
 // behind the calls this thread queued before, so keys keep their order.
-template <class F>
-void onGui(F f)
+template <class F> void onGui(F f)
 {
     if (onGuiThread()) {
         f();
@@ -96,14 +94,15 @@ void PhoneCallbacks::OnKey(void* cookie, int key, int state)
     });
 }
 
-int PhoneCallbacks::OnPagingTx(void* cookie, const char* target, const char* filename, const char* codecname)
+int PhoneCallbacks::OnPagingTx(void* cookie, const char* target, const char* filename,
+                               const char* codecname)
 {
     if (!filename) {
         LOG("Phone: invalid argument for PagingTx, filename == NULL\n");
         return -1;
     }
-    LOG("Phone: pagingTx, target = %s, filename = %s, codecname = %s\n", text(target).c_str(), filename,
-        text(codecname).c_str());
+    LOG("Phone: pagingTx, target = %s, filename = %s, codecname = %s\n", text(target).c_str(),
+        filename, text(codecname).c_str());
     AnsiString name;
     {
         std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);
@@ -145,7 +144,8 @@ int PhoneCallbacks::OnGetNumberDescription(void* cookie, const char* number, cha
         name = static_cast<PhoneInterface*>(cookie)->dllName;
     }
     if (!onGuiThread()) {
-        LOG("Plugin [%s] error: GetNumberDescription must be called from GUI/main thread!\n", name.c_str());
+        LOG("Plugin [%s] error: GetNumberDescription must be called from GUI/main thread!\n",
+            name.c_str());
         return -2;
     }
     PhoneInterfaceHost* host = PhoneInterface::Host();
@@ -154,11 +154,11 @@ int PhoneCallbacks::OnGetNumberDescription(void* cookie, const char* number, cha
     return host->GetNumberDescription(text(number), buf, size);
 }
 
-#define CHECK_COOKIE(cookie)                                                  \
-    do {                                                                      \
-        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);      \
-        if (!PhoneInterface::IsValidCookie(cookie))                           \
-            return -1;                                                        \
+#define CHECK_COOKIE(cookie)                                                                       \
+    do {                                                                                           \
+        std::lock_guard<std::mutex> lock(PhoneInterface::instancesLock);                           \
+        if (!PhoneInterface::IsValidCookie(cookie))                                                \
+            return -1;                                                                             \
     } while (0)
 
 int PhoneCallbacks::OnSetVariable(void* cookie, const char* name, const char* value)
@@ -244,7 +244,8 @@ void* PhoneCallbacks::OnAddTrayMenuItem(void* cookie, void* parent, const char* 
         name = static_cast<PhoneInterface*>(cookie)->dllName;
     }
     if (!onGuiThread()) {
-        LOG("Plugin [%s] error: AddTrayMenuItem must be called from GUI/main thread, e.g. inside of Connect()!\n",
+        LOG("Plugin [%s] error: AddTrayMenuItem must be called from GUI/main thread, e.g. inside "
+            "of Connect()!\n",
             name.c_str());
         return nullptr;
     }

@@ -11,7 +11,8 @@ struct PhoneCallbacks
     static void OnLog(void* cookie, const char* text);
     static void OnConnectState(void* cookie, int state, const char* text);
     static void OnKey(void* cookie, int key, int state);
-    static int OnPagingTx(void* cookie, const char* target, const char* filename, const char* codecname);
+    static int OnPagingTx(void* cookie, const char* target, const char* filename,
+                          const char* codecname);
     static void OnClearDial(void* cookie);
     static int OnGetNumberDescription(void* cookie, const char* number, char* buf, int size);
     static int OnSetVariable(void* cookie, const char* name, const char* value);
@@ -22,7 +23,7 @@ struct PhoneCallbacks
     static int OnQueueGetSize(void* cookie, const char* name);
     static int OnRunScriptAsync(void* cookie, const char* text);
     static int OnSetAppStatus(void* cookie, const char* id, int priority, const char* text);
-    static void* OnAddTrayMenuItem(void* cookie, void* parent, const char* caption, CALLBACK_TRAY_MENU_CLICK onClick,
-                                   void* data);
+    static void* OnAddTrayMenuItem(void* cookie, void* parent, const char* caption,
+                                   CALLBACK_TRAY_MENU_CLICK onClick, void* data);
     static void OnTrayMenuItemClick(QAction* item);
 };

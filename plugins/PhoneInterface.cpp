@@ -1,18 +1,17 @@
 // Finding, loading and unloading plugins, and the host's broadcasts.
 #include "plugins/PhoneInterface.h"
 
+#include "config/Log.h"
+#include "plugins/PhoneCallbacks.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "config/Log.h"
-#include "plugins/PhoneCallbacks.h"
 
 namespace {
 
@@ -33,11 +32,11 @@ bool endsWith(const AnsiString& s, const char* tail)
 
 bool listHolds(const std::list<PhoneConf>& conf, const AnsiString& name)
 {
-    return std::any_of(conf.begin(), conf.end(), [&](const PhoneConf& c) { return c.dllName == name; });
+    return std::any_of(conf.begin(), conf.end(),
+                       [&](const PhoneConf& c) { return c.dllName == name; });
 }
 
-template <class T>
-T symbol(void* lib, const char* name)
+template <class T> T symbol(void* lib, const char* name)
 {
     return reinterpret_cast<T>(dlsym(lib, name));
 }
@@ -53,7 +52,8 @@ void logLoaderMessage()
 
 bool PhoneInterface::IsBareName(const AnsiString& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(AnsiString("/\\\0", 3)) == AnsiString::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(AnsiString("/\\\0", 3)) == AnsiString::npos;
 }
 
 // Opens the file itself, checks what was opened and loads exactly that
@@ -73,7 +73,9 @@ void* PhoneInterface::OpenChecked(const AnsiString& path, const AnsiString& name
         LOG("%s\n", std::strerror(errno));
         return nullptr;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     const char* refused = nullptr;
     if (fstat(fd, &st) != 0)
         refused = "cannot read its file status";
@@ -110,7 +112,8 @@ int PhoneInterface::TestDll(const AnsiString& name, DllInfo& info)
         return 1;
     auto describe = symbol<pfGetPhoneInterfaceDescription>(lib, "GetPhoneInterfaceDescription");
     if (!describe) {
-        LOG("Library %s DOES NOT look like a compatible plugin (GetPhoneInterfaceDescription() not found)\n",
+        LOG("Library %s DOES NOT look like a compatible plugin (GetPhoneInterfaceDescription() not "
+            "found)\n",
             name.c_str());
         dlclose(lib);
         close(fd);
@@ -121,8 +124,8 @@ int PhoneInterface::TestDll(const AnsiString& name, DllInfo& info)
     dlclose(lib);
     close(fd);
     if (desc.majorVersion != PHONE_INTERFACE_MAJOR || desc.minorVersion != PHONE_INTERFACE_MINOR) {
-        LOG("Library %s has interface v.%d.%d instead of required %d.%d\n", name.c_str(), desc.majorVersion,
-            desc.minorVersion, PHONE_INTERFACE_MAJOR, PHONE_INTERFACE_MINOR);
+        LOG("Library %s has interface v.%d.%d instead of required %d.%d\n", name.c_str(),
+            desc.majorVersion, desc.minorVersion, PHONE_INTERFACE_MAJOR, PHONE_INTERFACE_MINOR);
         return 3;
     }
     info.name = name;
@@ -215,18 +218,22 @@ int PhoneInterface::Load()
     dllSetGetNumberDescriptionCallback =
         symbol<pfSetGetNumberDescriptionCallback>(lib, "SetGetNumberDescriptionCallback");
     dllSetSetVariableCallback = symbol<pfSetSetVariableCallback>(lib, "SetSetVariableCallback");
-    dllSetClearVariableCallback = symbol<pfSetClearVariableCallback>(lib, "SetClearVariableCallback");
+    dllSetClearVariableCallback =
+        symbol<pfSetClearVariableCallback>(lib, "SetClearVariableCallback");
     dllSetQueuePushCallback = symbol<pfSetQueuePushCallback>(lib, "SetQueuePushCallback");
     dllSetQueuePopCallback = symbol<pfSetQueuePopCallback>(lib, "SetQueuePopCallback");
     dllSetQueueClearCallback = symbol<pfSetQueueClearCallback>(lib, "SetQueueClearCallback");
     dllSetQueueGetSizeCallback = symbol<pfSetQueueGetSizeCallback>(lib, "SetQueueGetSizeCallback");
     dllSetAudioError = symbol<pfSetAudioError>(lib, "SetAudioError");
     dllSetProfileDir = symbol<pfSetProfileDir>(lib, "SetProfileDir");
-    dllSetRunScriptAsyncCallback = symbol<pfSetRunScriptAsyncCallback>(lib, "SetRunScriptAsyncCallback");
-    dllSetAddTrayMenuItemCallback = symbol<pfSetAddTrayMenuItemCallback>(lib, "SetAddTrayMenuItemCallback");
+    dllSetRunScriptAsyncCallback =
+        symbol<pfSetRunScriptAsyncCallback>(lib, "SetRunScriptAsyncCallback");
+    dllSetAddTrayMenuItemCallback =
+        symbol<pfSetAddTrayMenuItemCallback>(lib, "SetAddTrayMenuItemCallback");
     auto setAppStatus = symbol<pfSetCallbackSetAppStatus>(lib, "SetCallbackSetAppStatus");
 
-    if (!dllSetCallbacks || !dllShowSettings || !dllGetPhoneCapabilities || !dllConnect || !dllDisconnect) {
+    if (!dllSetCallbacks || !dllShowSettings || !dllGetPhoneCapabilities || !dllConnect ||
+        !dllDisconnect) {
         LOG("Dll load failed. Some of the required functions are missing\n");
         dlclose(hInstance);
         hInstance = nullptr;
@@ -236,7 +243,8 @@ int PhoneInterface::Load()
         return 2;
     }
 
-    dllSetCallbacks(this, PhoneCallbacks::OnLog, PhoneCallbacks::OnConnectState, PhoneCallbacks::OnKey);
+    dllSetCallbacks(this, PhoneCallbacks::OnLog, PhoneCallbacks::OnConnectState,
+                    PhoneCallbacks::OnKey);
     capabilities.word0 = 0;
     dllGetPhoneCapabilities(&capabilities);
     if (dllSetPagingTxCallback)
@@ -385,8 +393,7 @@ std::vector<PhoneInterface*> PhoneInterface::LivePlugins()
     return out;
 }
 
-template <class F>
-void PhoneInterface::ForEachLive(const F& f)
+template <class F> void PhoneInterface::ForEachLive(const F& f)
 {
     HostCall call;
     for (PhoneInterface* p : LivePlugins())

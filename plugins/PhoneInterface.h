@@ -1,5 +1,11 @@
 #pragma once
 
+#include "config/Mutex.h"
+#include "config/PhoneConf.h"
+#include "platform/AnsiString.h"
+#include "plugins/PhoneInterfaceHost.h"
+#include "plugins/PhonePluginApi.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -7,12 +13,6 @@
 #include <map>
 #include <mutex>
 #include <vector>
-
-#include "config/Mutex.h"
-#include "config/PhoneConf.h"
-#include "platform/AnsiString.h"
-#include "plugins/PhoneInterfaceHost.h"
-#include "plugins/PhonePluginApi.h"
 
 class QAction;
 class QMenu;
@@ -33,19 +33,19 @@ struct DllInfo
 // threads; those check their cookie under the instances lock.
 class PhoneInterface
 {
-public:
+  public:
     // Registers the main window's side for as long as the registration
     // lives (made before the first load, one at a time); its end clears
     // it, so no plugin callback reaches a window that is gone.
     class HostRegistration
     {
-    public:
+      public:
         explicit HostRegistration(PhoneInterfaceHost& host);
         ~HostRegistration();
         HostRegistration(const HostRegistration&) = delete;
         HostRegistration& operator=(const HostRegistration&) = delete;
 
-    private:
+      private:
         PhoneInterfaceHost* host_;
     };
     // The registered host; null for none.
@@ -79,7 +79,7 @@ public:
     // A plugin name must be a bare file name inside the plugin folder.
     static bool IsBareName(const AnsiString& name);
 
-private:
+  private:
     friend struct PhoneCallbacks;
 
     explicit PhoneInterface(const AnsiString& dllName);
@@ -108,8 +108,7 @@ private:
     // Broadcasts: f for each live instance in key order, on the GUI thread,
     // the only one that changes the map, inside one HostCall. A plugin
     // unloaded by an earlier one's nested run is passed over.
-    template <class F>
-    static void ForEachLive(const F& f);
+    template <class F> static void ForEachLive(const F& f);
 
     // Marks a call into plugin code on the GUI thread. A plugin may report
     // a key from inside such a call; its handler runs at once and may run a
@@ -118,21 +117,21 @@ private:
     // walk of the host and no plugin's own code loses what it stands on.
     class HostCall
     {
-    public:
+      public:
         HostCall() { depth++; }
         ~HostCall();
         HostCall(const HostCall&) = delete;
         HostCall& operator=(const HostCall&) = delete;
 
-    private:
+      private:
         static inline int depth = 0;
         friend class PhoneInterface;
     };
 
     AnsiString dllName;
-    bool unloading = false;  // Disconnect has begun; reached by no broadcast
+    bool unloading = false; // Disconnect has begun; reached by no broadcast
     void* hInstance = nullptr;
-    int fileFd = -1;  // the loaded file, open while it is loaded
+    int fileFd = -1; // the loaded file, open while it is loaded
     pfGetPhoneSettings dllGetPhoneSettings = nullptr;
     pfSavePhoneSettings dllSavePhoneSettings = nullptr;
     pfSetCallbacks dllSetCallbacks = nullptr;
@@ -162,7 +161,7 @@ private:
     {
         uint8_t state = 0;
         AnsiString text = "Not connected";
-    } connInfo;  // written under instancesLock
+    } connInfo; // written under instancesLock
     PhoneSettings settings{1, 0};
     PhoneCapabilities capabilities{0, 0};
     std::list<QAction*> trayItemsOwn;
@@ -182,7 +181,8 @@ private:
     // Read by the callbacks plugin threads make.
     static inline std::atomic<PhoneInterfaceHost*> registeredHost{nullptr};
     static inline std::map<AnsiString, PhoneInterface*> instances;
-    static inline std::vector<PhoneInterface*> retired;  // unloaded, destroyed after the outermost HostCall
+    static inline std::vector<PhoneInterface*>
+        retired; // unloaded, destroyed after the outermost HostCall
     static inline std::mutex instancesLock;
     static inline std::vector<DllInfo> dlls;
     static inline AnsiString dllDir;

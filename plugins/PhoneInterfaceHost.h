@@ -12,14 +12,15 @@ class QMenu;
 // plugin callback gives its "no handler" result.
 class PhoneInterfaceHost
 {
-public:
+  public:
     virtual ~PhoneInterfaceHost() = default;
 
     // GUI thread. A key of the plugin's device (the key codes of
     // PhonePluginApi.h).
     virtual void PhoneKey(int key, int state) = 0;
     // Starts paging to target from a wave file; 0 started.
-    virtual int PagingTx(const AnsiString& target, const AnsiString& file, const AnsiString& codec) = 0;
+    virtual int PagingTx(const AnsiString& target, const AnsiString& file,
+                         const AnsiString& codec) = 0;
     virtual void ClearDial() = 0;
     // The phone book's description of a number into buf (size bytes with
     // its NUL); 0 found.
@@ -35,7 +36,8 @@ public:
 
     // GUI thread, from the poll: one queued plugin script (source type,
     // source id, text, break flag, handled flag), one queued status text.
-    virtual void RunScript(int source, int srcId, const AnsiString& text, bool* breakRequest, bool* handled) = 0;
+    virtual void RunScript(int source, int srcId, const AnsiString& text, bool* breakRequest,
+                           bool* handled) = 0;
     virtual void SetAppStatus(const AnsiString& id, int priority, const AnsiString& text) = 0;
     // Any thread: a script or status text was queued, so that an idle GUI
     // thread starts polling again.

@@ -42,23 +42,26 @@ extern "C" {
 
 /* Filled by GetPhoneInterfaceDescription; the host zeroes it first and
  * lists the plugin only for exactly 1.0. */
-struct PhoneInterfaceDescription {
-	int32_t majorVersion;
-	int32_t minorVersion;
+struct PhoneInterfaceDescription
+{
+    int32_t majorVersion;
+    int32_t minorVersion;
 };
 
 /* The plugin's own 8 bytes; the host zeroes the first word before
  * GetPhoneCapabilities and reads nothing of it. */
-struct PhoneCapabilities {
-	int32_t word0;
-	int32_t word1;
+struct PhoneCapabilities
+{
+    int32_t word0;
+    int32_t word1;
 };
 
 /* ring 0: every Ring call carries 0; other values: the ring state as it
  * is. pluginData is kept by the host and handed back unchanged. */
-struct PhoneSettings {
-	int32_t ring;
-	int32_t pluginData;
+struct PhoneSettings
+{
+    int32_t ring;
+    int32_t pluginData;
 };
 
 #ifdef __cplusplus
@@ -75,12 +78,13 @@ _Static_assert(sizeof(struct PhoneSettings) == 8, "8-byte record");
  * (state 1 hangs up, any other state answers), 13 call the dial text,
  * 14 clear (rejects a ringing call, else deletes the last dial
  * character). State 0 (released) is ignored for every key but 12. */
-enum {
-	PHONE_KEY_STAR = 10,
-	PHONE_KEY_HASH = 11,
-	PHONE_KEY_HOOK = 12,
-	PHONE_KEY_CALL = 13,
-	PHONE_KEY_CLEAR = 14
+enum
+{
+    PHONE_KEY_STAR = 10,
+    PHONE_KEY_HASH = 11,
+    PHONE_KEY_HOOK = 12,
+    PHONE_KEY_CALL = 13,
+    PHONE_KEY_CLEAR = 14
 };
 
 /* Host callbacks; the first argument is always the cookie of SetCallbacks.
@@ -88,63 +92,63 @@ enum {
  * without a handler ("no handler") are given with each. */
 
 /* Writes the text to the log as it is (no line end added). */
-typedef void (*CALLBACK_LOG)(void *cookie, const char *text);
+typedef void (*CALLBACK_LOG)(void* cookie, const char* text);
 /* Records the plugin's connection state and its text. */
-typedef void (*CALLBACK_CONNECT)(void *cookie, int state, const char *text);
+typedef void (*CALLBACK_CONNECT)(void* cookie, int state, const char* text);
 /* A device key, see the key codes above. */
-typedef void (*CALLBACK_KEY)(void *cookie, int key, int state);
+typedef void (*CALLBACK_KEY)(void* cookie, int key, int state);
 /* Streams a WAV file by RTP to "host:port". -1 filename null, or a call
  * or paging running; -2 invalid cookie; -3 no handler (also off the GUI
  * thread); 0 started. */
-typedef int (*CALLBACK_PAGING_TX)(void *cookie, const char *target,
-				  const char *filename, const char *codecname);
+typedef int (*CALLBACK_PAGING_TX)(void* cookie, const char* target, const char* filename,
+                                  const char* codecname);
 /* Empties the dial text. */
-typedef void (*CALLBACK_CLEAR_DIAL)(void *cookie);
+typedef void (*CALLBACK_CLEAR_DIAL)(void* cookie);
 /* The contact name of a number (empty when none) into buf: at most size-1
  * bytes and a NUL; buf untouched when size < 1. -1 invalid cookie; -2 no
  * handler (also off the GUI thread); 0 done. */
-typedef int (*CALLBACK_GET_NUMBER_DESCRIPTION)(void *cookie, const char *number,
-					       char *buf, int size);
+typedef int (*CALLBACK_GET_NUMBER_DESCRIPTION)(void* cookie, const char* number, char* buf,
+                                               int size);
 /* Shared script variables and queues: -1 invalid cookie; -2 no handler. */
-typedef int (*CALLBACK_SET_VARIABLE)(void *cookie, const char *name, const char *value);
-typedef int (*CALLBACK_CLEAR_VARIABLE)(void *cookie, const char *name);
-typedef int (*CALLBACK_QUEUE_PUSH)(void *cookie, const char *name, const char *value);
+typedef int (*CALLBACK_SET_VARIABLE)(void* cookie, const char* name, const char* value);
+typedef int (*CALLBACK_CLEAR_VARIABLE)(void* cookie, const char* name);
+typedef int (*CALLBACK_QUEUE_PUSH)(void* cookie, const char* name, const char* value);
 /* Otherwise 0 popped, -1 no such queue, -2 queue empty; buf receives the
  * value (or the empty text) cut to size-1 bytes, NUL-filled up to and
  * including buf[size-1]; untouched when size < 1. */
-typedef int (*CALLBACK_QUEUE_POP)(void *cookie, const char *name, char *buf, int size);
+typedef int (*CALLBACK_QUEUE_POP)(void* cookie, const char* name, char* buf, int size);
 /* Otherwise 0 cleared, -1 no such queue. */
-typedef int (*CALLBACK_QUEUE_CLEAR)(void *cookie, const char *name);
+typedef int (*CALLBACK_QUEUE_CLEAR)(void* cookie, const char* name);
 /* Otherwise the number of waiting values (0 for no such queue). */
-typedef int (*CALLBACK_QUEUE_GET_SIZE)(void *cookie, const char *name);
+typedef int (*CALLBACK_QUEUE_GET_SIZE)(void* cookie, const char* name);
 /* Queues a Lua text to run later on the GUI thread, one text per 60 ms.
  * -1 invalid cookie or 1000 texts waiting; 0 queued. */
-typedef int (*CALLBACK_RUN_SCRIPT_ASYNC)(void *cookie, const char *script);
+typedef int (*CALLBACK_RUN_SCRIPT_ASYNC)(void* cookie, const char* script);
 /* Sets the status text of an id later on the GUI thread; an empty text
  * removes it. -1 invalid cookie or 1000 entries waiting; 0 queued. */
-typedef int (*CALLBACK_SET_APP_STATUS)(void *cookie, const char *id, int priority,
-				       const char *text);
+typedef int (*CALLBACK_SET_APP_STATUS)(void* cookie, const char* id, int priority,
+                                       const char* text);
 /* Called on the GUI thread with its data pointer when the item is clicked. */
-typedef void (*CALLBACK_TRAY_MENU_CLICK)(void *data);
+typedef void (*CALLBACK_TRAY_MENU_CLICK)(void* data);
 /* Adds an item above "Exit" in the tray menu. parent must be null. The
  * item's handle, or null (invalid cookie, not the GUI thread, parent set). */
-typedef void *(*CALLBACK_ADD_TRAY_MENU_ITEM)(void *cookie, void *parent, const char *caption,
-					     CALLBACK_TRAY_MENU_CLICK onClick, void *data);
+typedef void* (*CALLBACK_ADD_TRAY_MENU_ITEM)(void* cookie, void* parent, const char* caption,
+                                             CALLBACK_TRAY_MENU_CLICK onClick, void* data);
 
 /* The 26 exports, as pointer types for the host's lookups. */
-typedef void (*pfGetPhoneInterfaceDescription)(struct PhoneInterfaceDescription *desc);
-typedef int (*pfSetCallbacks)(void *cookie, CALLBACK_LOG onLog, CALLBACK_CONNECT onConnect,
-			      CALLBACK_KEY onKey);
+typedef void (*pfGetPhoneInterfaceDescription)(struct PhoneInterfaceDescription* desc);
+typedef int (*pfSetCallbacks)(void* cookie, CALLBACK_LOG onLog, CALLBACK_CONNECT onConnect,
+                              CALLBACK_KEY onKey);
 typedef void (*pfShowSettings)(void);
-typedef int (*pfGetPhoneCapabilities)(struct PhoneCapabilities *caps);
+typedef int (*pfGetPhoneCapabilities)(struct PhoneCapabilities* caps);
 typedef int (*pfConnect)(void);
 typedef int (*pfDisconnect)(void);
-typedef int (*pfGetPhoneSettings)(struct PhoneSettings *settings);
-typedef int (*pfSavePhoneSettings)(struct PhoneSettings *settings);
+typedef int (*pfGetPhoneSettings)(struct PhoneSettings* settings);
+typedef int (*pfSavePhoneSettings)(struct PhoneSettings* settings);
 typedef int (*pfSetRegistrationState)(int state);
-typedef int (*pfSetCallState)(int state, const char *display);
+typedef int (*pfSetCallState)(int state, const char* display);
 typedef int (*pfRing)(int state);
-typedef int (*pfSendMessageText)(const char *text);
+typedef int (*pfSendMessageText)(const char* text);
 typedef void (*pfSetPagingTxCallback)(CALLBACK_PAGING_TX cb);
 typedef void (*pfSetClearDialCallback)(CALLBACK_CLEAR_DIAL cb);
 typedef void (*pfSetGetNumberDescriptionCallback)(CALLBACK_GET_NUMBER_DESCRIPTION cb);
@@ -155,7 +159,7 @@ typedef void (*pfSetQueuePopCallback)(CALLBACK_QUEUE_POP cb);
 typedef void (*pfSetQueueClearCallback)(CALLBACK_QUEUE_CLEAR cb);
 typedef void (*pfSetQueueGetSizeCallback)(CALLBACK_QUEUE_GET_SIZE cb);
 typedef int (*pfSetAudioError)(void);
-typedef int (*pfSetProfileDir)(const char *dir);
+typedef int (*pfSetProfileDir)(const char* dir);
 typedef void (*pfSetRunScriptAsyncCallback)(CALLBACK_RUN_SCRIPT_ASYNC cb);
 typedef void (*pfSetAddTrayMenuItemCallback)(CALLBACK_ADD_TRAY_MENU_ITEM cb);
 typedef void (*pfSetCallbackSetAppStatus)(CALLBACK_SET_APP_STATUS cb);

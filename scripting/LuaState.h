@@ -5,7 +5,7 @@
 // Owns one Lua state: closed on every way out of the scope that holds it.
 class Lua_State
 {
-public:
+  public:
     Lua_State() : L(luaL_newstate()) {}
     ~Lua_State()
     {
@@ -17,6 +17,6 @@ public:
 
     operator lua_State*() const { return L; }
 
-private:
+  private:
     lua_State* L;
 };

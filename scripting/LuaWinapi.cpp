@@ -5,8 +5,7 @@
 
 using namespace ScriptFunctions;
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int WinFindWindow(lua_State* L)
 {
@@ -42,4 +41,4 @@ int WinPlaySound(lua_State* L)
     return 1;
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

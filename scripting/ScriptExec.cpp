@@ -1,12 +1,12 @@
 #include "scripting/ScriptExec.h"
 
-#include <chrono>
-#include <thread>
-
 #include "config/Log.h"
 #include "platform/Dialogs.h"
 #include "scripting/LuaState.h"
 #include "scripting/ScriptFunctions.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kStopCheckInstructions = 1000;
 // callback that passes through Run.
 class RunGuard
 {
-public:
+  public:
     RunGuard(std::map<lua_State*, ScriptExec*>& runs, lua_State* L, bool& running)
         : runs_(runs), L_(L), running_(running)
     {
@@ -32,13 +32,13 @@ public:
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
 
-private:
+  private:
     std::map<lua_State*, ScriptExec*>& runs_;
     lua_State* L_;
     bool& running_;
 };
 
-}  // namespace
+} // namespace
 
 std::map<lua_State*, ScriptExec*>& ScriptExec::liveRuns()
 {
@@ -48,11 +48,7 @@ std::map<lua_State*, ScriptExec*>& ScriptExec::liveRuns()
 
 ScriptExec::ScriptExec(ScriptSource srcType, int srcId, bool* breakRequest, bool* handled,
                        ScriptHost* host)
-    : host_(host),
-      breakRequest_(breakRequest),
-      handled_(handled),
-      srcType_(srcType),
-      srcId_(srcId)
+    : host_(host), breakRequest_(breakRequest), handled_(handled), srcType_(srcType), srcId_(srcId)
 {
 }
 

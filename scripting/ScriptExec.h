@@ -1,11 +1,11 @@
 #pragma once
 
+#include "config/ScriptSource.h"
+#include "platform/AnsiString.h"
+#include "scripting/ScriptHost.h"
+
 #include <atomic>
 #include <map>
-
-#include "platform/AnsiString.h"
-#include "config/ScriptSource.h"
-#include "scripting/ScriptHost.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -17,10 +17,11 @@ struct lua_Debug;
 // shutdown break them all and wait for them.
 class ScriptExec
 {
-public:
+  public:
     // `breakRequest`, `handled` and the host belong to the caller and
     // outlive the run; a null host is a run without a window.
-    ScriptExec(ScriptSource srcType, int srcId, bool* breakRequest, bool* handled, ScriptHost* host);
+    ScriptExec(ScriptSource srcType, int srcId, bool* breakRequest, bool* handled,
+               ScriptHost* host);
     ScriptExec(const ScriptExec&) = delete;
     ScriptExec& operator=(const ScriptExec&) = delete;
 
@@ -50,7 +51,7 @@ public:
     int SrcId() const { return srcId_; }
     bool IsRunning() const { return running_; }
 
-private:
+  private:
     static std::map<lua_State*, ScriptExec*>& liveRuns();
     static void stopHook(lua_State* L, lua_Debug* ar);
 
@@ -64,7 +65,7 @@ private:
     bool* handled_;
     bool running_ = false;
     unsigned startGeneration_ = 0;
-    bool stopped_ = false;  // the hook ended the run
+    bool stopped_ = false; // the hook ended the run
     ScriptSource srcType_;
     int srcId_;
 };

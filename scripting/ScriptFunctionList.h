@@ -4,8 +4,7 @@
 
 // The C functions behind the script globals, each in the file of its group.
 // They are registered through ScriptGuarded (ScriptFunctions.h).
-namespace ScriptFn
-{
+namespace ScriptFn {
 // Output and run control, dialogs (ScriptFunctionsOutput.cpp).
 int Alert(lua_State* L);
 int Print(lua_State* L);
@@ -100,4 +99,4 @@ int WinFindWindow(lua_State* L);
 int WinSendMessage(lua_State* L);
 int WinGetAsyncKeyState(lua_State* L);
 int WinPlaySound(lua_State* L);
-}  // namespace ScriptFn
+} // namespace ScriptFn

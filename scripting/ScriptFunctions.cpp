@@ -1,8 +1,8 @@
 #include "scripting/ScriptFunctions.h"
 
-#include <cstring>
-
 #include "scripting/ScriptFunctionList.h"
+
+#include <cstring>
 
 namespace {
 
@@ -97,10 +97,9 @@ const GlobalFunction kGlobals[] = {
     {"SetAppStatus", ScriptGuarded<ScriptFn::SetAppStatus>},
 };
 
-}  // namespace
+} // namespace
 
-namespace ScriptFunctions
-{
+namespace ScriptFunctions {
 
 void RegisterGlobals(lua_State* L)
 {
@@ -154,4 +153,4 @@ lua_Integer IntLast(lua_State* L)
     return IntArg(L, lua_gettop(L));
 }
 
-}  // namespace ScriptFunctions
+} // namespace ScriptFunctions

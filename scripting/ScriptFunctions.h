@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <exception>
 #include <lua.hpp>
-
-#include "platform/AnsiString.h"
 
 // The global script functions and the vorn_winapi module, and the argument
 // rules they share: a missing or wrong argument never raises a Lua error,
 // the function logs a "Lua error: ..." line and returns.
-namespace ScriptFunctions
-{
+namespace ScriptFunctions {
 // Registers every global function in the state, in the fixed order.
 void RegisterGlobals(lua_State* L);
 // Opening function of the vorn_winapi module.
@@ -23,13 +22,12 @@ bool TextLast(lua_State* L, AnsiString& out);
 // n-th argument as an integer: 0 for booleans, non-numbers and missing ones.
 lua_Integer IntArg(lua_State* L, int n);
 lua_Integer IntLast(lua_State* L);
-}  // namespace ScriptFunctions
+} // namespace ScriptFunctions
 
 // Wraps a script function so no C++ exception of ours crosses into Lua:
 // the exception ends the run as a Lua error raised after the catch block,
 // with every destructor of the function already run.
-template <int (*F)(lua_State*)>
-int ScriptGuarded(lua_State* L)
+template <int (*F)(lua_State*)> int ScriptGuarded(lua_State* L)
 {
     AnsiString failure;
     try {

@@ -31,7 +31,8 @@ const ButtonConf* ButtonConfArg(lua_State* L, const char* function)
 }
 
 // Caption, second caption and image: an id and a text, absent = empty.
-int SetButtonText(lua_State* L, void (ScriptHost::*set)(int id, const AnsiString& text), const char* function)
+int SetButtonText(lua_State* L, void (ScriptHost::*set)(int id, const AnsiString& text),
+                  const char* function)
 {
     AnsiString text;
     TextArg(L, 2, text);
@@ -40,10 +41,9 @@ int SetButtonText(lua_State* L, void (ScriptHost::*set)(int id, const AnsiString
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int SetButtonCaption(lua_State* L)
 {
@@ -115,4 +115,4 @@ int GetBlfState(lua_State* L)
     return 2;
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

@@ -47,10 +47,9 @@ int PushInteger(lua_State* L, lua_Integer value)
     return call;
 }
 
-}  // namespace
+} // namespace
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int GetCallState(lua_State* L)
 {
@@ -123,4 +122,4 @@ int GetRecordingState(lua_State* L)
     return call ? PushInteger(L, call->recording) : 0;
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

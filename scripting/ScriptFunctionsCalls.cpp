@@ -18,10 +18,9 @@ bool RequiredTextLast(lua_State* L, AnsiString& out, const char* missing)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int Call(lua_State* L)
 {
@@ -139,4 +138,4 @@ int GetContactName(lua_State* L)
     return 1;
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

@@ -16,10 +16,9 @@ int PushInteger(lua_State* L, lua_Integer value)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int GetRecorderState(lua_State* L)
 {
@@ -139,4 +138,4 @@ int PluginEnable(lua_State* L)
     return PushInteger(L, host->PluginEnable(dll, enable));
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

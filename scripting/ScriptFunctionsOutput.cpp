@@ -1,13 +1,13 @@
-#include <QApplication>
-#include <QWidget>
-#include <chrono>
-#include <thread>
-
 #include "platform/Dialogs.h"
 #include "platform/ScriptSound.h"
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptFunctionList.h"
 #include "scripting/ScriptFunctions.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
+#include <thread>
 
 using namespace ScriptFunctions;
 
@@ -26,10 +26,9 @@ bool BreakRequested(lua_State* L)
     return run && run->BreakRequested();
 }
 
-}  // namespace
+} // namespace
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int Alert(lua_State* L)
 {
@@ -83,7 +82,8 @@ int MessageBox(lua_State* L)
     if (!TextArg(L, 2, caption))
         caption = "Error";
     const unsigned style = static_cast<unsigned>(IntArg(L, 3));
-    const int result = Dialogs::Get().StyledMessageBox(QApplication::activeWindow(), text, caption, style);
+    const int result =
+        Dialogs::Get().StyledMessageBox(QApplication::activeWindow(), text, caption, style);
     lua_pushnumber(L, result);
     return 1;
 }
@@ -106,7 +106,8 @@ int Sleep(lua_State* L)
     const lua_Integer ms = IntLast(L);
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&start] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
             .count();
     };
     if (BreakRequested(L)) {
@@ -175,4 +176,4 @@ int SetHandled(lua_State* L)
     return 0;
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

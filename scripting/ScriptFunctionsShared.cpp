@@ -7,8 +7,7 @@
 
 using namespace ScriptFunctions;
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int SetVariable(lua_State* L)
 {
@@ -60,7 +59,8 @@ int QueuePush(lua_State* L)
 {
     const int n = lua_gettop(L);
     if (n < 2) {
-        LOG("Lua error: missing argument(s) for QueuePush() - 2 arguments required, %d received\n", n);
+        LOG("Lua error: missing argument(s) for QueuePush() - 2 arguments required, %d received\n",
+            n);
         return 0;
     }
     AnsiString name, value;
@@ -176,4 +176,4 @@ int GetCustomRequestReplyText(lua_State* L)
     return 1;
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

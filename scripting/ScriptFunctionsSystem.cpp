@@ -1,3 +1,13 @@
+#include "config/Log.h"
+#include "config/Paths.h"
+#include "engine/Ua.h"
+#include "platform/DesktopQuery.h"
+#include "platform/ShellOpen.h"
+#include "platform/qt/AudioDevicesList.h"
+#include "scripting/ScriptFunctionList.h"
+#include "scripting/ScriptFunctions.h"
+#include "scripting/ScriptServices.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -5,16 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include "config/Log.h"
-#include "config/Paths.h"
-#include "engine/Ua.h"
-#include "platform/DesktopQuery.h"
-#include "platform/ShellOpen.h"
-#include "scripting/ScriptFunctionList.h"
-#include "scripting/ScriptFunctions.h"
-#include "scripting/ScriptServices.h"
-#include "platform/qt/AudioDevicesList.h"
 
 using namespace ScriptFunctions;
 
@@ -27,8 +27,9 @@ constexpr int kShellNoAssociation = 31;
 
 int OpenLocal(const QString& path)
 {
-    return ShellOpener::Get().OpenUrl(QUrl::fromLocalFile(path).toString().toStdString()) ? kShellOk
-                                                                                          : kShellNoAssociation;
+    return ShellOpener::Get().OpenUrl(QUrl::fromLocalFile(path).toString().toStdString())
+               ? kShellOk
+               : kShellNoAssociation;
 }
 
 // Opens addresses, files and folders and starts programs, never through a
@@ -71,10 +72,9 @@ void MissingService(const char* name)
     LOG("Lua error: %s is not available\n", name);
 }
 
-}  // namespace
+} // namespace
 
-namespace ScriptFn
-{
+namespace ScriptFn {
 
 int GetClipboardText(lua_State* L)
 {
@@ -117,8 +117,8 @@ int FindWindowByCaptionAndExeName(lua_State* L)
         lua_pushnumber(L, 0);
         return 1;
     }
-    const uint64_t w = DesktopQuery_FindWindowByCaptionAndExe(haveCaption ? caption.c_str() : nullptr,
-                                                              haveExe ? exe.c_str() : nullptr);
+    const uint64_t w = DesktopQuery_FindWindowByCaptionAndExe(
+        haveCaption ? caption.c_str() : nullptr, haveExe ? exe.c_str() : nullptr);
     lua_pushnumber(L, static_cast<lua_Number>(w));
     return 1;
 }
@@ -228,4 +228,4 @@ int SetAppStatus(lua_State* L)
     return 0;
 }
 
-}  // namespace ScriptFn
+} // namespace ScriptFn

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/AnsiString.h"
+
+#include <cstdint>
 
 class Call;
 struct ButtonConf;
@@ -22,7 +22,7 @@ struct ScriptRecorderState
 // absent are pointers the host may return as null.
 class ScriptHost
 {
-public:
+  public:
     virtual ~ScriptHost() = default;
 
     // What print and friends write.
@@ -51,7 +51,8 @@ public:
 
     // The window.
     virtual void SetTrayIcon(const AnsiString& file) = 0;
-    virtual void ShowTrayNotifier(const AnsiString& description, const AnsiString& uri, bool incoming) = 0;
+    virtual void ShowTrayNotifier(const AnsiString& description, const AnsiString& uri,
+                                  bool incoming) = 0;
     virtual void MainMenuShow(bool show) = 0;
     virtual void ApplicationClose() = 0;
     // A JSON patch of the settings: 0 applied, 2 not JSON, 1 another error.

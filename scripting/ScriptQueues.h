@@ -7,7 +7,7 @@
 // stays (empty) when pops drain it. Any thread; one lock for all queues.
 class ScriptQueues
 {
-public:
+  public:
     static void Push(const AnsiString& name, const AnsiString& value);
     // 0 and the front value (removed); -1: no such queue; -2: it is empty.
     // `value` is left alone on -1 and -2.

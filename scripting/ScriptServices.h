@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "platform/AnsiString.h"
+
+#include <functional>
 
 // The few services of the main window that scripts reach outside the run's
 // host: the contacts, the note pop-up, text messages and the status
@@ -12,7 +12,8 @@ struct ScriptServices
 {
     std::function<void()> readContacts;
     std::function<void(const AnsiString& text)> appendContactNoteText;
-    std::function<void(const AnsiString& target, const AnsiString& text, bool send)> sendTextMessage;
+    std::function<void(const AnsiString& target, const AnsiString& text, bool send)>
+        sendTextMessage;
     std::function<void(const AnsiString& id, int priority, const AnsiString& text)> setAppStatus;
 
     static ScriptServices& Instance()

@@ -1,10 +1,10 @@
-#include <deque>
-#include <map>
-
 #include "config/Mutex.h"
 #include "config/ScopedLock.h"
 #include "scripting/ScriptQueues.h"
 #include "scripting/ScriptVariables.h"
+
+#include <deque>
+#include <map>
 
 namespace {
 
@@ -34,7 +34,7 @@ QueueStore& Queues()
     return store;
 }
 
-}  // namespace
+} // namespace
 
 int ScriptVariables::Set(const AnsiString& name, const AnsiString& value)
 {

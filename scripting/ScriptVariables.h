@@ -8,10 +8,10 @@
 // Any thread; values are copied in and out under the store's lock.
 class ScriptVariables
 {
-public:
-    static int Set(const AnsiString& name, const AnsiString& value);  // 0
+  public:
+    static int Set(const AnsiString& name, const AnsiString& value); // 0
     // The value and true when the name is set, else "" and false.
     static AnsiString Get(const AnsiString& name, bool& isSet);
-    static int Clear(const AnsiString& name);  // 0, also when never set
+    static int Clear(const AnsiString& name); // 0, also when never set
     static void ClearAll();
 };

@@ -1,8 +1,8 @@
 #include "settings_ui/AudioModuleLists.h"
 
-#include <QComboBox>
-
 #include "config/AudioModules.h"
+
+#include <QComboBox>
 
 namespace {
 
@@ -16,7 +16,7 @@ void fill(QComboBox* list, bool output)
             list->addItem(QString::fromUtf8(m.description));
 }
 
-}  // namespace
+} // namespace
 
 namespace AudioModules {
 
@@ -30,4 +30,4 @@ void FillOutputsList(QComboBox* list)
     fill(list, true);
 }
 
-}  // namespace AudioModules
+} // namespace AudioModules

@@ -12,4 +12,4 @@ namespace AudioModules {
 void FillInputsList(QComboBox* list);
 void FillOutputsList(QComboBox* list);
 
-}  // namespace AudioModules
+} // namespace AudioModules

@@ -6,15 +6,14 @@
 // the result is then bounded silently. Every page converts through these, so
 // "12abc", " 7 " and "-0" mean the same everywhere.
 
-#include <QString>
+#include "config/Utils.h"
 
+#include <QString>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "config/Utils.h"
 
 namespace FieldConvert {
 
@@ -108,8 +107,7 @@ inline std::string CutUtf8(const std::string& text, size_t maxBytes)
 // Copies `text` into a fixed NUL-terminated field (mod[32], dev[128],
 // wavefile[512]), cut to the field's size minus one (31, 127, 511 bytes)
 // without splitting a UTF-8 character.
-template <size_t N>
-void CopyToField(char (&field)[N], const std::string& text)
+template <size_t N> void CopyToField(char (&field)[N], const std::string& text)
 {
     const std::string cut = CutUtf8(text, N - 1);
     std::memcpy(field, cut.data(), cut.size());
@@ -156,8 +154,7 @@ inline void KeepDecimal(const QString& text, double& field)
 // A drop-down list's index for an index setting. With no entry selected
 // (a stored value that has no entry) the setting keeps its value instead of
 // taking -1, which no reader of the file would take back.
-template <typename T>
-void KeepIndex(int index, T& field)
+template <typename T> void KeepIndex(int index, T& field)
 {
     if (index >= 0)
         field = static_cast<T>(index);

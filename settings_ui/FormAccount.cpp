@@ -1,5 +1,7 @@
 #include "settings_ui/FormAccount.h"
 
+#include "settings_ui/FieldConvert.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -7,8 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-
-#include "settings_ui/FieldConvert.h"
 
 using namespace FieldConvert;
 
@@ -44,7 +44,8 @@ QLabel* newLabel(QWidget* parent, const char* text, QWidget* buddy)
 
 } // namespace
 
-TfrmAccount::TfrmAccount(QWidget* parent, int index, UaConf::Account* account) : QWidget(parent), acc(account)
+TfrmAccount::TfrmAccount(QWidget* parent, int index, UaConf::Account* account)
+    : QWidget(parent), acc(account)
 {
     setObjectName("frmAccount");
     setWindowTitle("Account");
@@ -81,7 +82,8 @@ void TfrmAccount::BuildControls()
     cbDtmfTxFormat = new QComboBox(this);
     cbDtmfTxFormat->setObjectName("cbDtmfTxFormat");
     cbDtmfTxFormat->addItems({"RFC2833", "SIP INFO / dtmf-relay", "inband"});
-    chbAnswerAny = new QCheckBox("Answer any call/message with this account (use as \"local account\")", this);
+    chbAnswerAny =
+        new QCheckBox("Answer any call/message with this account (use as \"local account\")", this);
     chbAnswerAny->setObjectName("chbAnswerAny");
     edPtime = newEdit(this, "edPtime", fixed);
     edPtime->setText("20");
@@ -115,7 +117,8 @@ void TfrmAccount::BuildControls()
     hintsLayout->addWidget(newLabel(expiresHints, "e.g. 60", edExpires));
     hintsLayout->addWidget(lblExpiresHint);
     add("Registration Expires", edExpires, expiresHints);
-    auto* extra = new QLabel("Extra settings (typically can be left empty or with default values)", this);
+    auto* extra =
+        new QLabel("Extra settings (typically can be left empty or with default values)", this);
     grid->addWidget(extra, row++, 0, 1, 3);
     add("Display name", edDisplayName, chbHideDisplayName);
     add("Authentication user", edAuthUser, chbHideAuthUser);
@@ -132,7 +135,8 @@ void TfrmAccount::BuildControls()
 void TfrmAccount::ConnectHandlers()
 {
     auto text = [this](QLineEdit* edit, std::string UaConf::Account::*field) {
-        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& t) { acc->*field = ToText(t); });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, field](const QString& t) { acc->*field = ToText(t); });
     };
     text(edRegServer, &UaConf::Account::reg_server);
     text(edUser, &UaConf::Account::user);
@@ -156,11 +160,13 @@ void TfrmAccount::ConnectHandlers()
     connect(cbTransport, &QComboBox::activated, this, [this](int index) {
         acc->transport = static_cast<UaConf::Account::TRANSPORT_TYPE>(index);
     });
-    connect(cbDtmfTxFormat, &QComboBox::activated, this, [this](int index) { acc->dtmf_tx_format = index; });
+    connect(cbDtmfTxFormat, &QComboBox::activated, this,
+            [this](int index) { acc->dtmf_tx_format = index; });
 
     // Unchecking a hide box clears the field in the record at once (the edit
     // keeps its text until edited); checking only keeps it out of the file.
-    auto hide = [this](QCheckBox* box, bool UaConf::Account::*flag, std::string UaConf::Account::*field) {
+    auto hide = [this](QCheckBox* box, bool UaConf::Account::*flag,
+                       std::string UaConf::Account::*field) {
         connect(box, &QCheckBox::toggled, this, [this, flag, field](bool on) {
             acc->*flag = on;
             if (!on)

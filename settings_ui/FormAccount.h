@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
-
 #include "config/UaConf.h"
+
+#include <QWidget>
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +20,7 @@ class QLineEdit;
 // shown (its edit stays empty) and not written to the settings file.
 class TfrmAccount : public QWidget
 {
-public:
+  public:
     // `account` must stay where it is while the panel uses it (Rebind when
     // the list it lies in moves).
     TfrmAccount(QWidget* parent, int index, UaConf::Account* account);
@@ -28,13 +28,13 @@ public:
     void Rebind(UaConf::Account* account) { acc = account; }
     UaConf::Account* Account() const { return acc; }
 
-    QGroupBox* gbAccount = nullptr;     // not shown; its caption names the account
+    QGroupBox* gbAccount = nullptr; // not shown; its caption names the account
     QLineEdit* edRegServer = nullptr;
     QComboBox* cbTransport = nullptr;
     QLineEdit* edUser = nullptr;
     QLineEdit* edPassword = nullptr;
     QLineEdit* edExpires = nullptr;
-    QLabel* lblExpiresHint = nullptr;   // "0 = no registration", bold while expiry is 0
+    QLabel* lblExpiresHint = nullptr; // "0 = no registration", bold while expiry is 0
     QLineEdit* edDisplayName = nullptr;
     QLineEdit* edAuthUser = nullptr;
     QLineEdit* edCuser = nullptr;
@@ -50,7 +50,7 @@ public:
     QCheckBox* chbHideAuthUser = nullptr;
     QCheckBox* chbHideCuser = nullptr;
 
-private:
+  private:
     void BuildControls();
     void ConnectHandlers();
     void FillFromRecord(int index);

@@ -1,15 +1,14 @@
 #include "settings_ui/FormHotkeys.h"
 
+#include "settings_ui/HotkeyCfgPanel.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <iterator>
-
-#include "settings_ui/HotkeyCfgPanel.h"
 
 TfrmHotkeys::TfrmHotkeys(QWidget* owner) : QWidget(owner)
 {
@@ -17,10 +16,10 @@ TfrmHotkeys::TfrmHotkeys(QWidget* owner) : QWidget(owner)
     setWindowTitle("Hotkeys");
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 
-    lblHeading = new QLabel(
-        "Global    Ctrl Shift  Alt                        Key                                               "
-        "Action                        ID       ",
-        this);
+    lblHeading = new QLabel("Global    Ctrl Shift  Alt                        Key                  "
+                            "                             "
+                            "Action                        ID       ",
+                            this);
     lblHeading->setObjectName("lblHeading");
     lblHeading->setTextFormat(Qt::PlainText);
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "config/HotKeyConf.h"
 
+#include <QWidget>
 #include <list>
 #include <vector>
-
-#include "config/HotKeyConf.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +15,7 @@ class THotkeyCfgPanel;
 // list it is given, edited in place; rows are added and removed here.
 class TfrmHotkeys : public QWidget
 {
-public:
+  public:
     explicit TfrmHotkeys(QWidget* owner = nullptr);
 
     // The working copy's list; it must outlive the editor's use of it.
@@ -33,7 +32,7 @@ public:
     QWidget* panel = nullptr;
     QPushButton* btnAddHotkey = nullptr;
 
-private:
+  private:
     void addPanel(HotKeyConf& binding);
     void btnAddHotkeyClick();
     void btnRemoveClick(THotkeyCfgPanel* row);

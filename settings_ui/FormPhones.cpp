@@ -1,20 +1,19 @@
 #include "settings_ui/FormPhones.h"
 
+#include "plugins/PhoneInterface.h"
+
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <algorithm>
-
-#include "plugins/PhoneInterface.h"
 
 // One row per plugin file the host found, read from the host's list.
 class PhonesModel : public QAbstractTableModel
 {
-public:
+  public:
     explicit PhonesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
     std::list<PhoneConf>* cfg = nullptr;
@@ -28,8 +27,14 @@ public:
     }
     void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, 2)); }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : rows;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 3;
+    }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (o != Qt::Horizontal || role != Qt::DisplayRole)
@@ -55,7 +60,8 @@ public:
     }
     bool IsActive(const AnsiString& name) const
     {
-        return cfg && std::any_of(cfg->begin(), cfg->end(), [&](const PhoneConf& c) { return c.dllName == name; });
+        return cfg && std::any_of(cfg->begin(), cfg->end(),
+                                  [&](const PhoneConf& c) { return c.dllName == name; });
     }
 };
 
@@ -89,7 +95,8 @@ TfrmPhones::TfrmPhones(QWidget* parent) : QWidget(parent)
     layout->addLayout(bar);
 
     connect(btnToggleActivation, &QPushButton::clicked, this, [this] { ToggleSelected(); });
-    connect(lvDlls, &QTableView::doubleClicked, this, [this](const QModelIndex&) { ToggleSelected(); });
+    connect(lvDlls, &QTableView::doubleClicked, this,
+            [this](const QModelIndex&) { ToggleSelected(); });
     connect(btnRefreshList, &QPushButton::clicked, this, [this] { RefreshList(); });
 }
 
@@ -111,7 +118,8 @@ void TfrmPhones::ToggleSelected()
         return;
     const int row = rows.first().row();
     const AnsiString name = dlls[static_cast<size_t>(row)].name;
-    auto it = std::find_if(cfg->begin(), cfg->end(), [&](const PhoneConf& c) { return c.dllName == name; });
+    auto it = std::find_if(cfg->begin(), cfg->end(),
+                           [&](const PhoneConf& c) { return c.dllName == name; });
     if (it != cfg->end())
         cfg->erase(it);
     else

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
-
-#include <list>
-
 #include "config/PhoneConf.h"
+
+#include <QWidget>
+#include <list>
 
 class QPushButton;
 class QTableView;
@@ -15,7 +14,7 @@ class PhonesModel;
 // only the list it is given; the host loads plugins when settings apply.
 class TfrmPhones : public QWidget
 {
-public:
+  public:
     explicit TfrmPhones(QWidget* parent = nullptr);
     // The working copy's list; it must outlive the panel's use of it.
     void SetCfg(std::list<PhoneConf>* cfg);
@@ -29,7 +28,7 @@ public:
     QPushButton* btnToggleActivation = nullptr;
     QPushButton* btnRefreshList = nullptr;
 
-private:
+  private:
     PhonesModel* model = nullptr;
     std::list<PhoneConf>* cfg = nullptr;
 };

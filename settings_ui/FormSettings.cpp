@@ -1,5 +1,8 @@
 #include "settings_ui/FormSettings.h"
 
+#include "platform/qt/AudioDevicesList.h"
+#include "settings_ui/SettingsPage.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -10,11 +13,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
-
-#include "platform/qt/AudioDevicesList.h"
-#include "settings_ui/SettingsPage.h"
 
 FormSlot<TfrmSettings> frmSettings;
 
@@ -35,7 +34,8 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent)
     // designed size but may be made larger: the pages scroll rather than
     // squeeze their controls, with the fonts the desktop gives.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     resize(kClientWidth, kClientHeight);
     setSizeGripEnabled(true);
 
@@ -95,7 +95,8 @@ TfrmSettings::~TfrmSettings()
         page->Closed();
 }
 
-QTreeWidgetItem* TfrmSettings::AddNode(const char* text, SettingsPage* page, QTreeWidgetItem* parent)
+QTreeWidgetItem* TfrmSettings::AddNode(const char* text, SettingsPage* page,
+                                       QTreeWidgetItem* parent)
 {
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvSelector);
     node->setText(0, QString::fromUtf8(text));

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
-#include <QDialog>
-
-#include <vector>
-
 #include "config/Settings.h"
+#include "platform/qt/FormSlot.h"
+
+#include <QDialog>
+#include <vector>
 
 class QPushButton;
 class QStackedWidget;
@@ -23,7 +22,7 @@ class SettingsPage;
 // selection survives from one opening to the next.
 class TfrmSettings : public QDialog
 {
-public:
+  public:
     explicit TfrmSettings(QWidget* parent = nullptr);
     ~TfrmSettings() override;
 
@@ -41,17 +40,18 @@ public:
     QPushButton* btnApply = nullptr;
     QPushButton* btnCancel = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     // Enter that no control took presses no button, also not one that a
     // panel made after the show (Escape still cancels).
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     // FormSettingsPages.cpp: builds every page and its tree node.
     void CreatePages();
-    QTreeWidgetItem* AddNode(const char* text, SettingsPage* page, QTreeWidgetItem* parent = nullptr);
+    QTreeWidgetItem* AddNode(const char* text, SettingsPage* page,
+                             QTreeWidgetItem* parent = nullptr);
 
     // Every show: device lists refreshed, the copy taken, pages filled.
     void ShowStep();

@@ -1,7 +1,6 @@
 // The pages of the settings window and their tree nodes. Node texts are the
 // ones the user sees; each node selects one page, "Opus" is the only child.
 #include "settings_ui/FormSettings.h"
-
 #include "settings_ui/pages/AccountPage.h"
 #include "settings_ui/pages/AudioIOPage.h"
 #include "settings_ui/pages/AudioProcessingPage.h"
@@ -80,10 +79,9 @@ void TfrmSettings::CreatePages()
     // the global settings before every page has been read, so the order
     // matters only for which check's message a press shows.
     readBackOrder = {
-        audioIO, general, speedDial, calls, messages, display, locking, branding, ring, account,
-        trayNotifier, logging, integration,
-        network,
-        codecs, recording, audioProcessing, contacts, history, scripts, hotkeys, phones,
-        opus,
+        audioIO,  general,   speedDial,       calls,        messages, display,     locking,
+        branding, ring,      account,         trayNotifier, logging,  integration, network,
+        codecs,   recording, audioProcessing, contacts,     history,  scripts,     hotkeys,
+        phones,   opus,
     };
 }

@@ -1,17 +1,17 @@
 #include "settings_ui/FormSettingsPatch.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "config/TextLines.h"
 #include "config/Utils.h"
 #include "editor/FileDrop.h"
 #include "editor/FormTextEditor.h"
 #include "editor/ScEdit.h"
 #include "platform/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 FormSlot<TfrmSettingsPatch> frmSettingsPatch;
 
@@ -27,8 +27,9 @@ TfrmSettingsPatch::TfrmSettingsPatch(QWidget* owner) : QDialog(owner)
     pnlTop->setObjectName("pnlTop");
     auto* top = new QVBoxLayout(pnlTop);
     top->setContentsMargins(8, 4, 8, 4);
-    lblInfo = new QLabel("Update settings with JSON - text may contain only selected configuration elements.",
-                         pnlTop);
+    lblInfo = new QLabel(
+        "Update settings with JSON - text may contain only selected configuration elements.",
+        pnlTop);
     lblInfo->setObjectName("lblInfo");
     lblInfo2 = new QLabel("File with JSON \"patch\" may be dropped into this window.", pnlTop);
     lblInfo2->setObjectName("lblInfo2");
@@ -60,7 +61,8 @@ TfrmSettingsPatch::TfrmSettingsPatch(QWidget* owner) : QDialog(owner)
     resize(422, 282);
     setMinimumSize(430, 250);
 
-    auto* drops = new FileDropFilter(this, [this](const std::vector<std::string>& paths) { FilesDropped(paths); });
+    auto* drops = new FileDropFilter(
+        this, [this](const std::vector<std::string>& paths) { FilesDropped(paths); });
     drops->Watch(this);
     drops->Watch(editor->Edit()->viewport());
     // The window sees Escape before the editor, which would take it.
@@ -69,7 +71,8 @@ TfrmSettingsPatch::TfrmSettingsPatch(QWidget* owner) : QDialog(owner)
 
 bool TfrmSettingsPatch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         close();
         return true;
     }
@@ -78,7 +81,8 @@ bool TfrmSettingsPatch::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmSettingsPatch::showBox(const char* text)
 {
-    Dialogs::Get().MessageBox(this, text, windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    Dialogs::Get().MessageBox(this, text, windowTitle().toStdString(), Dialogs::Buttons::Ok,
+                              Dialogs::Icon::Warning);
 }
 
 void TfrmSettingsPatch::btnApplyClick()

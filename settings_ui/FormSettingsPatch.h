@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/AnsiString.h"
 #include "platform/qt/FormSlot.h"
-#include <QDialog>
 
+#include <QDialog>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/AnsiString.h"
 
 class QLabel;
 class QPushButton;
@@ -18,7 +17,7 @@ class TfrmTextEditor;
 // run, shown modally by the main window; the text stays between openings.
 class TfrmSettingsPatch : public QDialog
 {
-public:
+  public:
     explicit TfrmSettingsPatch(QWidget* owner = nullptr);
 
     // The main window's settings update, set before each opening: takes the
@@ -33,10 +32,10 @@ public:
     QLabel* lblInfo2 = nullptr;
     QPushButton* btnApply = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void showBox(const char* text);
 };
 

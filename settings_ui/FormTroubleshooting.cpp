@@ -1,5 +1,9 @@
 #include "settings_ui/FormTroubleshooting.h"
 
+#include "platform/Dialogs.h"
+#include "settings_ui/Troubleshooting.h"
+#include "settings_ui/TroubleshootingItemsModel.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -7,12 +11,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <algorithm>
-
-#include "platform/Dialogs.h"
-#include "settings_ui/Troubleshooting.h"
-#include "settings_ui/TroubleshootingItemsModel.h"
 
 FormSlot<TfrmTroubleshooting> frmTroubleshooting;
 
@@ -37,11 +36,13 @@ TfrmTroubleshooting::TfrmTroubleshooting(QWidget* parent) : QDialog(parent)
     lvItems->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     lvItems->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // The icon column holds the icon with the style's margins on both sides.
-    const int iconMargin = lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvItems) + 1;
+    const int iconMargin =
+        lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvItems) + 1;
     lvItems->setColumnWidth(0, std::max(20, lvItems->iconSize().width() + 2 * iconMargin));
     // The selection stays visible while the details have the focus.
     QPalette palette = lvItems->palette();
-    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Highlight));
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     palette.brush(QPalette::Active, QPalette::Highlight));
     palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      palette.brush(QPalette::Active, QPalette::HighlightedText));
     lvItems->setPalette(palette);

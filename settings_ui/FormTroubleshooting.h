@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/qt/FormSlot.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,7 +13,7 @@ class TroubleshootingItemsModel;
 // the details of the selected one. Created once at start-up, shown modally.
 class TfrmTroubleshooting : public QDialog
 {
-public:
+  public:
     explicit TfrmTroubleshooting(QWidget* parent = nullptr);
 
     // Centres the window on `owner` (when given) and shows it modally.
@@ -22,10 +23,10 @@ public:
     QLabel* lblDetails = nullptr;
     QPlainTextEdit* memoDetails = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void FormShow();
     void lvItemsSelectItem();
     void ShowDetails(int row);

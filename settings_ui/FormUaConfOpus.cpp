@@ -1,12 +1,12 @@
 #include "settings_ui/FormUaConfOpus.h"
 
+#include "settings_ui/FieldConvert.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-
-#include "settings_ui/FieldConvert.h"
 
 using namespace FieldConvert;
 
@@ -75,7 +75,7 @@ QStringList complexities()
     return l;
 }
 
-}  // namespace
+} // namespace
 
 TfrmUaConfOpus::TfrmUaConfOpus(QWidget* parent) : QWidget(parent)
 {

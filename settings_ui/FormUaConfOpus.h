@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
-
 #include "config/UaConf.h"
+
+#include <QWidget>
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +13,7 @@ class QLineEdit;
 // values only; what the codec does with them is the engine's business.
 class TfrmUaConfOpus : public QWidget
 {
-public:
+  public:
     explicit TfrmUaConfOpus(QWidget* parent = nullptr);
 
     // Remembers the record (it must outlive the panel's use of it) and
@@ -44,6 +44,6 @@ public:
     QCheckBox* chbSetPacketLoss = nullptr;
     QLineEdit* edPacketLoss = nullptr;
 
-private:
+  private:
     UaConf::Opus* cfg = nullptr;
 };

@@ -1,17 +1,17 @@
 #include "settings_ui/HotkeyCfgPanel.h"
 
+#include "config/KeybKeys.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
-
 #include <algorithm>
-
-#include "config/KeybKeys.h"
 
 namespace {
 
 const char* const actionNames[] = {
-    "none", "show/hide app", "button #", "answer", "hangup", "redial", "call: clipboard", "show/hide sidecar",
+    "none",   "show/hide app", "button #",        "answer",
+    "hangup", "redial",        "call: clipboard", "show/hide sidecar",
 };
 constexpr int actionCount = static_cast<int>(sizeof(actionNames) / sizeof(actionNames[0]));
 // Programmable buttons 0 to 194.
@@ -41,7 +41,8 @@ const char* THotkeyCfgPanel::ActionName(int type)
     return type >= 0 && type < actionCount ? actionNames[type] : "";
 }
 
-THotkeyCfgPanel::THotkeyCfgPanel(QWidget* owner, HotKeyConf& binding) : QWidget(owner), cfg(&binding)
+THotkeyCfgPanel::THotkeyCfgPanel(QWidget* owner, HotKeyConf& binding)
+    : QWidget(owner), cfg(&binding)
 {
     setObjectName("HotkeyCfgPanel");
     chbGlobal = checkBox(this, "chbGlobal", 16);
@@ -107,14 +108,16 @@ void THotkeyCfgPanel::Start()
     cbKey->setCurrentIndex(Keybkeys::FindByName(cfg->keyCode.c_str()));
     const int type = cfg->action.type;
     cbAction->setCurrentIndex(type < actionCount ? type : -1);
-    cbId->setCurrentIndex(cfg->action.id >= 0 && cfg->action.id < buttonIdCount ? cfg->action.id : -1);
+    cbId->setCurrentIndex(cfg->action.id >= 0 && cfg->action.id < buttonIdCount ? cfg->action.id
+                                                                                : -1);
     chbGlobal->setChecked(cfg->global);
     UpdateActionTypeView();
 
     for (QCheckBox* box : {chbGlobal, chbCtrl, chbShift, chbAlt})
         handlers.push_back(connect(box, &QCheckBox::clicked, this, [this] { UpdateCfg(); }));
     for (QComboBox* box : {cbKey, cbAction, cbId})
-        handlers.push_back(connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdateCfg(); }));
+        handlers.push_back(
+            connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdateCfg(); }));
 }
 
 void THotkeyCfgPanel::UpdateCfg()

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
-
-#include <vector>
-
 #include "config/HotKeyConf.h"
+
+#include <QWidget>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +13,7 @@ class QPushButton;
 // action and button id, written back into the binding on every change.
 class THotkeyCfgPanel : public QWidget
 {
-public:
+  public:
     // The binding must outlive the panel, or Forget() must come first.
     THotkeyCfgPanel(QWidget* owner, HotKeyConf& binding);
 
@@ -39,7 +38,7 @@ public:
     QComboBox* cbId = nullptr;
     QPushButton* btnRemove = nullptr;
 
-private:
+  private:
     void fitControls();
     void detachHandlers();
 

@@ -1,8 +1,7 @@
 #include "settings_ui/NetInterfaces.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
+#include <sys/socket.h>
 
 extern "C" {
 #include <re.h>
@@ -14,7 +13,8 @@ bool onAddress(const char* ifname, const struct sa* sa, void* arg)
 {
     auto& list = *static_cast<std::vector<NetInterface>*>(arg);
     const AnsiString name = ifname ? ifname : "";
-    auto entry = std::find_if(list.begin(), list.end(), [&](const NetInterface& i) { return i.name == name; });
+    auto entry = std::find_if(list.begin(), list.end(),
+                              [&](const NetInterface& i) { return i.name == name; });
     if (entry == list.end()) {
         list.push_back(NetInterface{name, ""});
         entry = list.end() - 1;
@@ -24,7 +24,7 @@ bool onAddress(const char* ifname, const struct sa* sa, void* arg)
         if (sa_ntop(sa, text, sizeof(text)) == 0)
             entry->address = text;
     }
-    return false;   // never stop: every interface is listed
+    return false; // never stop: every interface is listed
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/AnsiString.h"
+
+#include <vector>
 
 // One network interface the SIP engine may bind to.
 struct NetInterface
 {
-    AnsiString name;        // as the system names it (eth0)
-    AnsiString address;     // its first IPv4 address, dotted; empty when it has none
+    AnsiString name;    // as the system names it (eth0)
+    AnsiString address; // its first IPv4 address, dotted; empty when it has none
 };
 
 // Empties `list`, then lists the machine's interfaces through the SIP

@@ -1,12 +1,11 @@
 #include "settings_ui/ProfileFilePicker.h"
 
-#include <QWidget>
-
-#include <filesystem>
-#include <system_error>
-
 #include "config/Paths.h"
 #include "platform/Dialogs.h"
+
+#include <QWidget>
+#include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -38,7 +37,8 @@ bool FileIsInFolder(const std::string& file, const std::string& folder)
 }
 
 PickResult PickFileInFolder(QWidget* owner, const std::string& folder, const std::string& current,
-                            const std::string& filter, const std::string& refusal, std::string& name)
+                            const std::string& filter, const std::string& refusal,
+                            std::string& name)
 {
     FileDialogRequest request;
     request.parent = owner;
@@ -49,7 +49,8 @@ PickResult PickFileInFolder(QWidget* owner, const std::string& folder, const std
     if (!Dialogs::Get().OpenFile(request, chosen))
         return PickResult::Cancelled;
     if (!FileIsInFolder(chosen, folder)) {
-        Dialogs::Get().MessageBox(owner, refusal, caption(owner), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        Dialogs::Get().MessageBox(owner, refusal, caption(owner), Dialogs::Buttons::Ok,
+                                  Dialogs::Icon::Warning);
         return PickResult::Refused;
     }
     name = fs::path(chosen).filename().string();
@@ -80,6 +81,6 @@ bool IsBareFileName(const std::string& name)
 
 void WarnInWindow(QWidget* owner, const std::string& text)
 {
-    Dialogs::Get().MessageBox(owner ? owner->window() : nullptr, text, caption(owner), Dialogs::Buttons::Ok,
-                              Dialogs::Icon::Warning);
+    Dialogs::Get().MessageBox(owner ? owner->window() : nullptr, text, caption(owner),
+                              Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }

@@ -14,14 +14,20 @@ class QWidget;
 // the folder.
 bool FileIsInFolder(const std::string& file, const std::string& folder);
 
-enum class PickResult { Cancelled, Refused, Picked };
+enum class PickResult
+{
+    Cancelled,
+    Refused,
+    Picked
+};
 
 // Opens a file dialog in `folder` proposing `folder/current`; on OK a file
 // lying directly in `folder` gives its bare name in `name` (Picked); a file
 // from elsewhere shows `refusal` in a warning box titled with the owner
 // window's caption and leaves `name` alone (Refused).
 PickResult PickFileInFolder(QWidget* owner, const std::string& folder, const std::string& current,
-                            const std::string& filter, const std::string& refusal, std::string& name);
+                            const std::string& filter, const std::string& refusal,
+                            std::string& name);
 
 // The image pickers: the dialog starts in the profile's "img" folder and
 // proposes `current` there when that file exists; on OK `name` is the bare

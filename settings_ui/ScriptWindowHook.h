@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "platform/AnsiString.h"
+
+#include <functional>
 
 // Opens a script file in a new script window. The script window sits above
 // this folder in the build's layers (it runs scripts, and the script engine

@@ -9,7 +9,7 @@ class Settings;
 // copy when it is shown and reads every page back into the copy on Apply.
 class SettingsPage : public QWidget
 {
-public:
+  public:
     using QWidget::QWidget;
 
     // Settings -> controls. The page may keep `cfg` for handlers that write a

@@ -1,12 +1,12 @@
 #include "settings_ui/Troubleshooting.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-
 #include "config/Settings.h"
 #include "engine/ua/net.h"
 #include "platform/qt/AudioDevicesList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 extern "C" {
 #include <re.h>
@@ -23,7 +23,7 @@ struct Entry
     int level;
     const char* name;
     const char* description;
-    Check check;  // null: the entry never fires
+    Check check; // null: the entry never fires
 };
 
 const UaConf& uaConf()
@@ -174,8 +174,7 @@ const Entry kEntries[kEntryCount] = {
      "Ptime other than 20ms with commonly used codecs may cause interoperability problems.",
      unusualPtime},
     {kLevelInformation, "Popular codecs are disabled",
-     "Note: popular/commonly used codecs (G.711a, G.711u) are not enabled.",
-     popularCodecsDisabled},
+     "Note: popular/commonly used codecs (G.711a, G.711u) are not enabled.", popularCodecsDisabled},
     {kLevelInformation, "No registration",
      "Note: registration is not enabled (registration expires value is set to zero in account "
      "configuration).",

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/AnsiString.h"
+
+#include <vector>
 
 // Known problems of the configuration and of this machine, looked for on
 // demand: missing sound devices, an engine bound to a virtual or link-local
@@ -28,7 +28,7 @@ constexpr int kEntryCount = 15;
 // finding of Perform).
 struct Item
 {
-    int index = kEntryCount;  // names no entry until set
+    int index = kEntryCount; // names no entry until set
     AnsiString text;
 
     int GetLevel() const;

@@ -1,9 +1,9 @@
 #include "settings_ui/TroubleshootingItemsModel.h"
 
+#include "settings_ui/Troubleshooting.h"
+
 #include <QApplication>
 #include <QStyle>
-
-#include "settings_ui/Troubleshooting.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ QVariant TroubleshootingItemsModel::data(const QModelIndex& index, int role) con
     return QVariant();
 }
 
-QVariant TroubleshootingItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TroubleshootingItemsModel::headerData(int section, Qt::Orientation orientation,
+                                               int role) const
 {
     // The image column has no caption.
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)

@@ -9,7 +9,7 @@
 // against the list, so a row never reads past it.
 class TroubleshootingItemsModel : public QAbstractTableModel
 {
-public:
+  public:
     explicit TroubleshootingItemsModel(QObject* parent = nullptr);
 
     // Takes the current length of the findings list; drops every selection.
@@ -24,6 +24,6 @@ public:
     // Error, warning and information, 16 x 16.
     static QIcon LevelImage(int level);
 
-private:
+  private:
     int rows_ = 0;
 };

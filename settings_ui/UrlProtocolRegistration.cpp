@@ -1,14 +1,13 @@
 #include "settings_ui/UrlProtocolRegistration.h"
 
-#include <QWidget>
-
-#include <climits>
-#include <cstdlib>
-
 #include "config/Branding.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "platform/Dialogs.h"
+
+#include <QWidget>
+#include <climits>
+#include <cstdlib>
 
 namespace UrlProtocolRegistration {
 
@@ -38,7 +37,8 @@ std::string canonical(const std::string& path)
 void showBox(QWidget* owner, const char* text)
 {
     const std::string caption = owner ? owner->windowTitle().toStdString() : "";
-    Dialogs::Get().MessageBox(owner, text, caption, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+    Dialogs::Get().MessageBox(owner, text, caption, Dialogs::Buttons::Ok,
+                              Dialogs::Icon::Information);
 }
 
 } // namespace
@@ -46,9 +46,9 @@ void showBox(QWidget* owner, const char* text)
 bool IsSchemeOfOtherPrograms(const std::string& scheme)
 {
     static const char* const kOwned[] = {
-        "about", "blob",  "chrome", "data", "file",  "ftp",  "ftps",       "http",     "https",
-        "javascript", "mailto", "news", "nntp", "resource", "sftp", "smb", "ssh", "vbscript",
-        "view-source", "ws", "wss",
+        "about", "blob",  "chrome",     "data",     "file",        "ftp",  "ftps",
+        "http",  "https", "javascript", "mailto",   "news",        "nntp", "resource",
+        "sftp",  "smb",   "ssh",        "vbscript", "view-source", "ws",   "wss",
     };
     const std::string s = lower(scheme);
     for (const char* owned : kOwned) {

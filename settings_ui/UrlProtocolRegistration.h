@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "platform/UrlProtocol.h"
+
+#include <string>
 
 class QWidget;
 
@@ -14,8 +14,8 @@ namespace UrlProtocolRegistration {
 enum class NameCheck
 {
     Ok,
-    Empty,    // nothing but spaces and control characters
-    Invalid,  // not a URI scheme, or the scheme of another kind of program
+    Empty,   // nothing but spaces and control characters
+    Invalid, // not a URI scheme, or the scheme of another kind of program
 };
 
 // The typed text without leading and trailing spaces and control

@@ -1,7 +1,6 @@
 #include "buttons/ui/FlowLayout.h"
 
 #include <QWidget>
-
 #include <algorithm>
 
 FlowLayout::FlowLayout(QWidget* parent) : QLayout(parent)

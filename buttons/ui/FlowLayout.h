@@ -2,7 +2,6 @@
 
 #include <QLayout>
 #include <QList>
-
 #include <functional>
 
 // Places its widgets at their own size from left to right, starting a new
@@ -11,7 +10,7 @@
 // configured margins keep the flow apart.
 class FlowLayout : public QLayout
 {
-public:
+  public:
     explicit FlowLayout(QWidget* parent);
     ~FlowLayout() override;
 
@@ -29,7 +28,7 @@ public:
     int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override { return {}; }
 
-private:
+  private:
     int place(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> items_;

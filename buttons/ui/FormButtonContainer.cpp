@@ -1,9 +1,5 @@
 #include "buttons/ui/FormButtonContainer.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QResizeEvent>
-
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FlowLayout.h"
 #include "buttons/ui/ProgrammableButton.h"
@@ -11,23 +7,23 @@
 #include "engine/Ua.h"
 #include "platform/qt/ColorPalette.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QResizeEvent>
+
 namespace {
 
 constexpr int kDesignedWidth = 105;
 constexpr int kDesignedHeight = 358;
 constexpr int kFlowMargin = 3;
 
-}  // namespace
+} // namespace
 
-TfrmButtonContainer::TfrmButtonContainer(QWidget* owner, ProgrammableButtons& collection,
-                                         int width, int height, int scalingPct, int firstId,
-                                         int count, ClickCallback onClick)
-    : QWidget(owner),
-      restartEngine([] { Ua::Instance()->Restart(); }),
-      onClick(std::move(onClick)),
-      firstId(firstId),
-      count(count),
-      collection(collection)
+TfrmButtonContainer::TfrmButtonContainer(QWidget* owner, ProgrammableButtons& collection, int width,
+                                         int height, int scalingPct, int firstId, int count,
+                                         ClickCallback onClick)
+    : QWidget(owner), restartEngine([] { Ua::Instance()->Restart(); }), onClick(std::move(onClick)),
+      firstId(firstId), count(count), collection(collection)
 {
     setObjectName("frmButtonContainer");
     SetBackgroundColor(this, clBtnFace);

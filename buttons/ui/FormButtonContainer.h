@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
-#include <vector>
-
 #include "buttons/ButtonType.h"
 #include "buttons/LampStates.h"
 #include "platform/AnsiString.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -21,7 +20,7 @@ class TProgrammableButton;
 // its own ids. GUI thread only.
 class TfrmButtonContainer : public QWidget
 {
-public:
+  public:
     using ClickCallback = std::function<void(int id, TProgrammableButton* button)>;
 
     // Builds `count` buttons for the ids firstId.. from the collection; a
@@ -71,10 +70,10 @@ public:
     QMenu* popupPanel;
     QAction* miEditSpeedDial;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     ClickCallback onClick;
     std::vector<TProgrammableButton*> buttons;
     int firstId;

@@ -1,10 +1,10 @@
-#include <cstdio>
-
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/FormButtonEdit.h"
 #include "buttons/ui/ProgrammableButton.h"
 #include "config/Settings.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -14,11 +14,11 @@ namespace {
 bool looksOrActsDifferently(const ButtonConf& a, const ButtonConf& b)
 {
     return a.type != b.type || a.number != b.number || a.caption != b.caption ||
-           a.caption2 != b.caption2 || a.captionLines != b.captionLines ||
-           a.noIcon != b.noIcon || a.height != b.height || a.marginTop != b.marginTop ||
-           a.marginBottom != b.marginBottom || a.backgroundColor != b.backgroundColor ||
-           a.imgIdle != b.imgIdle || a.imgTerminated != b.imgTerminated ||
-           a.imgEarly != b.imgEarly || a.imgConfirmed != b.imgConfirmed || a.arg1 != b.arg1 ||
+           a.caption2 != b.caption2 || a.captionLines != b.captionLines || a.noIcon != b.noIcon ||
+           a.height != b.height || a.marginTop != b.marginTop || a.marginBottom != b.marginBottom ||
+           a.backgroundColor != b.backgroundColor || a.imgIdle != b.imgIdle ||
+           a.imgTerminated != b.imgTerminated || a.imgEarly != b.imgEarly ||
+           a.imgConfirmed != b.imgConfirmed || a.arg1 != b.arg1 ||
            a.pagingTxWaveFile != b.pagingTxWaveFile || a.pagingTxCodec != b.pagingTxCodec ||
            a.pagingTxPtime != b.pagingTxPtime || a.audioTxMod != b.audioTxMod ||
            a.audioTxDev != b.audioTxDev || a.audioRxMod != b.audioRxMod ||
@@ -30,13 +30,12 @@ bool subscribes(Button::Type type)
     return type == Button::BLF || type == Button::PRESENCE;
 }
 
-}  // namespace
+} // namespace
 
 void TfrmButtonContainer::EditButton(int index)
 {
     const int id = firstId + index;
-    if (index < 0 || index >= int(buttons.size()) || id < 0 ||
-        id >= int(collection.btnConf.size()))
+    if (index < 0 || index >= int(buttons.size()) || id < 0 || id >= int(collection.btnConf.size()))
         return;
     ButtonConf copy = collection.btnConf[id];
     if (!frmButtonEdit)

@@ -1,5 +1,9 @@
 #include "buttons/ui/FormButtonEdit.h"
 
+#include "buttons/ButtonType.h"
+#include "config/Colors.h"
+#include "settings_ui/AudioModuleLists.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,20 +19,14 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
-
-#include "buttons/ButtonType.h"
-#include "config/Colors.h"
-#include "settings_ui/AudioModuleLists.h"
 
 FormSlot<TfrmButtonEdit> frmButtonEdit;
 
 namespace {
 
-template <typename W>
-W* named(W* widget, const char* name)
+template <typename W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(name);
     return widget;
@@ -49,7 +47,7 @@ QPushButton* ellipsis(const char* name)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TfrmButtonEdit::TfrmButtonEdit(QWidget* owner)
     : QDialog(owner), colorDialogColor(RgbColor(128, 128, 128))
@@ -210,8 +208,8 @@ void TfrmButtonEdit::buildBehaviorPages()
          "chbBlfOverrideTerminated", "edBlfOverrideTerminated"},
         {"early", &chbBlfOverrideEarly, &edBlfOverrideEarly, "chbBlfOverrideEarly",
          "edBlfOverrideEarly"},
-        {"confirmed", &chbBlfOverrideConfirmed, &edBlfOverrideConfirmed,
-         "chbBlfOverrideConfirmed", "edBlfOverrideConfirmed"},
+        {"confirmed", &chbBlfOverrideConfirmed, &edBlfOverrideConfirmed, "chbBlfOverrideConfirmed",
+         "edBlfOverrideConfirmed"},
     };
     int row = 0;
     for (const auto& r : rows) {
@@ -255,7 +253,8 @@ void TfrmButtonEdit::buildBehaviorPages()
     edScriptFile = named(new QLineEdit, "edScriptFile");
     btnSelectScript = ellipsis("btnSelectScript");
     btnSelectedScriptOnButtonEdit = named(new QToolButton, "btnSelectedScriptOnButtonEdit");
-    btnSelectedScriptOnButtonEdit->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnSelectedScriptOnButtonEdit->setIcon(
+        style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnSelectedScriptOnButtonEdit->setToolTip("Edit script");
     auto* script = new QGridLayout(tsBehaviorScript);
     script->addWidget(new QLabel("Script file (\\script subdir)"), 0, 0);
@@ -297,9 +296,9 @@ void TfrmButtonEdit::buildBehaviorPages()
     output->addWidget(cbSoundOutputDev, 1, 1);
     output->setRowStretch(2, 1);
 
-    for (QWidget* page : {tsBehaviorNone, tsBehaviorBlf, tsBehaviorPaging, tsBehaviorScript,
-                          tsBehaviorExecute, tsBehaviorSwitchAudioSource,
-                          tsBehaviorSwitchAudioPlayer})
+    for (QWidget* page :
+         {tsBehaviorNone, tsBehaviorBlf, tsBehaviorPaging, tsBehaviorScript, tsBehaviorExecute,
+          tsBehaviorSwitchAudioSource, tsBehaviorSwitchAudioPlayer})
         pcBehavior->addWidget(page);
     pcBehavior->setCurrentWidget(tsBehaviorNone);
 }
@@ -315,8 +314,8 @@ void TfrmButtonEdit::connectControls()
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
     connect(btnSelectBackgroundColor, &QPushButton::clicked, this, [this] { SelectColorClick(); });
-    for (QPushButton* b : {btnSelectImgIdle, btnSelectImgTerminated, btnSelectImgEarly,
-                           btnSelectImgConfirmed})
+    for (QPushButton* b :
+         {btnSelectImgIdle, btnSelectImgTerminated, btnSelectImgEarly, btnSelectImgConfirmed})
         connect(b, &QPushButton::clicked, this, [this, b] { SelectImgClick(b); });
     connect(btnSelectWave, &QPushButton::clicked, this, [this] { btnSelectWaveClick(); });
     connect(btnSelectScript, &QPushButton::clicked, this, [this] { btnSelectScriptClick(); });

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
-#include <QDialog>
-
-#include <functional>
-
 #include "buttons/ButtonConf.h"
 #include "platform/AnsiString.h"
+#include "platform/qt/FormSlot.h"
+
+#include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +25,7 @@ class QToolButton;
 // carry over from one opening to the next.
 class TfrmButtonEdit : public QDialog
 {
-public:
+  public:
     explicit TfrmButtonEdit(QWidget* owner = nullptr);
     ~TfrmButtonEdit() override;
 
@@ -124,19 +123,20 @@ public:
     // is selected.
     TColor colorDialogColor;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void buildVisualPage();
     void buildBehaviorPages();
     void connectControls();
     void showBehavior(QWidget* page);
     void warn(const char* text);
-    void pickFileOfFolder(QLineEdit* edit, const AnsiString& folder, const char* filter, const char* refused);
+    void pickFileOfFolder(QLineEdit* edit, const AnsiString& folder, const char* filter,
+                          const char* refused);
 
     ButtonConf* cfg = nullptr;
-    ButtonConf empty_;  // what the controls show before the first SetCfg
+    ButtonConf empty_; // what the controls show before the first SetCfg
     bool refreshAudioDevices = false;
     // The source WAV picker's last file, proposed when the box is empty.
     AnsiString lastSourceWaveFile;

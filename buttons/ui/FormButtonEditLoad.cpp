@@ -1,18 +1,17 @@
+#include "buttons/ButtonType.h"
+#include "buttons/ui/FormButtonEdit.h"
+#include "config/AudioModules.h"
+#include "config/Colors.h"
+#include "platform/qt/AudioDevicesList.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
 #include <charconv>
 #include <string>
-
-#include "buttons/ButtonType.h"
-#include "buttons/ui/FormButtonEdit.h"
-#include "config/AudioModules.h"
-#include "config/Colors.h"
-#include "platform/qt/AudioDevicesList.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ bool isSwitchingType(int type)
     return type == Button::SWITCH_AUDIO_SOURCE || type == Button::SWITCH_AUDIO_OUTPUT;
 }
 
-}  // namespace
+} // namespace
 
 void TfrmButtonEdit::LoadControls()
 {
@@ -198,8 +197,7 @@ void TfrmButtonEdit::cbSoundInputModChange()
 
 void TfrmButtonEdit::cbSoundOutputModChange()
 {
-    const AnsiString module =
-        AudioModules::GetOutputModuleFromId(cbSoundOutputMod->currentIndex());
+    const AnsiString module = AudioModules::GetOutputModuleFromId(cbSoundOutputMod->currentIndex());
     if (module == "nullaudio") {
         cbSoundOutputDev->hide();
         lblSoundOutputDev->hide();

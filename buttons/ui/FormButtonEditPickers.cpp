@@ -1,3 +1,7 @@
+#include "buttons/ui/FormButtonEdit.h"
+#include "config/Paths.h"
+#include "platform/Dialogs.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -5,10 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-
-#include "buttons/ui/FormButtonEdit.h"
-#include "config/Paths.h"
-#include "platform/Dialogs.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ const char* const kSourceWaveRefused =
     "directory.";
 const char* const kScriptNotCreated = "Could not create file in \"script\" subdirectory.";
 
-}  // namespace
+} // namespace
 
 void TfrmButtonEdit::warn(const char* text)
 {
@@ -129,14 +129,14 @@ void TfrmButtonEdit::pickFileOfFolder(QLineEdit* edit, const AnsiString& folder,
 
 void TfrmButtonEdit::btnSelectWaveClick()
 {
-    pickFileOfFolder(edPagingTxWaveFile, Paths::GetProfileDir(), "WAVE files (*.wav)|*.wav|All files|*.*",
-                     kRingWaveRefused);
+    pickFileOfFolder(edPagingTxWaveFile, Paths::GetProfileDir(),
+                     "WAVE files (*.wav)|*.wav|All files|*.*", kRingWaveRefused);
 }
 
 void TfrmButtonEdit::btnSelectScriptClick()
 {
-    pickFileOfFolder(edScriptFile, Paths::GetProfileDir() + "/scripts", "Lua files (*.lua)|*.lua|All files|*.*",
-                     kScriptRefused);
+    pickFileOfFolder(edScriptFile, Paths::GetProfileDir() + "/scripts",
+                     "Lua files (*.lua)|*.lua|All files|*.*", kScriptRefused);
 }
 
 void TfrmButtonEdit::btnSelectWaveFileClick()

@@ -1,5 +1,8 @@
 #include "buttons/ui/ProgrammableButton.h"
 
+#include "config/Paths.h"
+#include "platform/qt/ColorPalette.h"
+
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QImageReader>
@@ -7,11 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
-
 #include <cstdio>
-
-#include "config/Paths.h"
-#include "platform/qt/ColorPalette.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ int scaled(int v, int m, int d)
     return v * m / d;
 }
 
-}  // namespace
+} // namespace
 
 TProgrammableButton::TProgrammableButton(QWidget* owner, int scalingPct)
     : QFrame(owner), scalingPct(scalingPct > 0 ? scalingPct : 100)

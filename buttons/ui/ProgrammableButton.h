@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QFrame>
-#include <QImage>
-
-#include <functional>
-
 #include "buttons/ButtonConf.h"
 #include "buttons/LampStates.h"
 #include "platform/AnsiString.h"
+
+#include <QFrame>
+#include <QImage>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -25,7 +24,7 @@ class QMenu;
 // image placed during the first configuration is centred after scaling.
 class TProgrammableButton : public QFrame
 {
-public:
+  public:
     TProgrammableButton(QWidget* owner, int scalingPct);
     ~TProgrammableButton() override;
 
@@ -92,13 +91,13 @@ public:
     QImage bmpEarly;
     QImage bmpConfirmed;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     void MouseDownHandler();
     void MouseUpHandler();
     const QImage& imageForState(int state) const;

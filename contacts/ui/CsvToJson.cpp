@@ -1,13 +1,12 @@
 #include "contacts/ui/CsvToJson.h"
 
-#include <json/value.h>
+#include "config/JsonWriter.h"
 
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdint>
-
-#include "config/JsonWriter.h"
+#include <json/value.h>
 
 namespace {
 
@@ -30,14 +29,16 @@ bool CsvFieldToInt(const std::string& text, int& value)
     if (i < text.size() && text[i] == '$') {
         base = 16;
         i++;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
     if (i >= text.size())
         return false;
     int64_t magnitude = 0;
-    const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), magnitude, base);
+    const auto [end, ec] =
+        std::from_chars(text.data() + i, text.data() + text.size(), magnitude, base);
     if (ec != std::errc() || end != text.data() + text.size() || text[i] == '-' || text[i] == '+')
         return false;
     const int64_t signedValue = negative ? -magnitude : magnitude;
@@ -110,8 +111,8 @@ Json::Value CsvFieldValue(const std::string& text, bool extract, char decimalSep
     return Json::Value(text);
 }
 
-int CsvRowsToJson(const CsvRows& rows, int style, bool extract, char decimalSeparator, std::string& json,
-                  std::string& error)
+int CsvRowsToJson(const CsvRows& rows, int style, bool extract, char decimalSeparator,
+                  std::string& json, std::string& error)
 {
     const size_t columns = rows.empty() ? 0 : rows[0].size();
     Json::Value root;

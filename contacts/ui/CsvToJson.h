@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "contacts/CsvReader.h"
+
+#include <string>
 
 namespace Json {
 class Value;
@@ -11,9 +11,9 @@ class Value;
 // The shapes a CSV table turns into.
 enum class CsvJsonStyle
 {
-    Properties = 0,    // an object per row, named by the header
-    ColumnArrays = 1,  // an array per header field
-    RowArrays = 2,     // an array per row, header included
+    Properties = 0,   // an object per row, named by the header
+    ColumnArrays = 1, // an array per header field
+    RowArrays = 2,    // an array per row, header included
 };
 
 // A whole field as a 32-bit signed number: optional blanks, a sign, decimal
@@ -30,5 +30,5 @@ Json::Value CsvFieldValue(const std::string& text, bool extract, char decimalSep
 
 // The table as a compact JSON document; 0, or 1 with error set when the
 // style needs a header and a row and the table has fewer rows.
-int CsvRowsToJson(const CsvRows& rows, int style, bool extract, char decimalSeparator, std::string& json,
-                  std::string& error);
+int CsvRowsToJson(const CsvRows& rows, int style, bool extract, char decimalSeparator,
+                  std::string& json, std::string& error);

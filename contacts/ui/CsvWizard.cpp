@@ -1,21 +1,20 @@
 #include "contacts/ui/CsvWizard.h"
 
+#include "platform/Dialogs.h"
+#include "platform/UrlOpener.h"
+
 #include <QEvent>
 #include <QFont>
-#include <QMouseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
 #include <cstdio>
-
-#include "platform/Dialogs.h"
-#include "platform/UrlOpener.h"
 
 namespace {
 
@@ -60,9 +59,10 @@ CsvWizard::CsvWizard(QWidget* parent, const char* name, const char* caption) : Q
     separatorRow->addWidget(edFieldSeparator);
     separatorRow->addStretch(1);
     page0->addLayout(separatorRow);
-    page0->addWidget(new QLabel("Notes:\n- incorrect separator would give incorrect parsing result or \n"
-                                "file would not be parsed at all",
-                                tsConfigureCsv));
+    page0->addWidget(
+        new QLabel("Notes:\n- incorrect separator would give incorrect parsing result or \n"
+                   "file would not be parsed at all",
+                   tsConfigureCsv));
     page0->addWidget(new QLabel("For CSV format description go to:", tsConfigureCsv));
     lblInfo2 = new QLabel(kCsvFormatAddress, tsConfigureCsv);
     lblInfo2->setObjectName("lblInfo2");
@@ -145,12 +145,14 @@ bool CsvWizard::ReadCsv()
     }
     const char sep = static_cast<char>(separator.at(0).unicode());
     if (sep == '"') {
-        ShowBox("Double-quote is not allowed as a separator.", static_cast<int>(Dialogs::Icon::None), true);
+        ShowBox("Double-quote is not allowed as a separator.",
+                static_cast<int>(Dialogs::Icon::None), true);
         return false;
     }
     AnsiString error;
     if (ReadCsvFile(csvFileName, sep, rows, error) != 0) {
-        ShowBox("Failed to parse " + csvFileName + ".\n" + error, static_cast<int>(Dialogs::Icon::Error), false);
+        ShowBox("Failed to parse " + csvFileName + ".\n" + error,
+                static_cast<int>(Dialogs::Icon::Error), false);
         return false;
     }
     edRows->setText(QString::number(rows.size()));

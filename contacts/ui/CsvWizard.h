@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
-
 #include "contacts/CsvReader.h"
 #include "platform/AnsiString.h"
+
+#include <QDialog>
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +16,7 @@ class QStackedWidget;
 // last page and what "Finish" does belong to each wizard.
 class CsvWizard : public QDialog
 {
-public:
+  public:
     CsvWizard(QWidget* parent, const char* name, const char* caption);
 
     void UpdateButtons();
@@ -37,7 +37,7 @@ public:
     CsvRows rows;
     AnsiString csvFileName;
 
-protected:
+  protected:
     // Adds the wizard's last page (after the two shared ones).
     void AddLastPage(QWidget* page);
     // The work of the last pages: page 1's, then "Finish".
@@ -48,7 +48,7 @@ protected:
     void ShowBox(const std::string& text, int icon, bool plain);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool ReadCsv();
 
     int page_ = 0;

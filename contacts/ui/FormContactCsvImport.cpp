@@ -1,14 +1,14 @@
 #include "contacts/ui/FormContactCsvImport.h"
 
+#include "contacts/ui/CsvToJson.h"
+#include "platform/Dialogs.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include "contacts/ui/CsvToJson.h"
-#include "platform/Dialogs.h"
 
 FormSlot<TfrmContactCsvImport> frmContactCsvImport;
 
@@ -22,8 +22,8 @@ TfrmContactCsvImport::TfrmContactCsvImport(QWidget* parent)
     auto* form = new QFormLayout();
     cbJsonStyle = new QComboBox(tsGenerateJson);
     cbJsonStyle->setObjectName("cbJsonStyle");
-    cbJsonStyle->addItems({"Properties (first CSV line = header)", "Column arrays (first CSV line = header)",
-                           "Row arrays"});
+    cbJsonStyle->addItems({"Properties (first CSV line = header)",
+                           "Column arrays (first CSV line = header)", "Row arrays"});
     cbJsonStyle->setCurrentIndex(0);
     form->addRow("Style", cbJsonStyle);
     page->addLayout(form);
@@ -68,12 +68,14 @@ void TfrmContactCsvImport::Open(const AnsiString& fileName)
 void TfrmContactCsvImport::Finish()
 {
     const QString separatorText = cbDecimalSeparator->currentText();
-    const char separator = separatorText.isEmpty() ? '.' : static_cast<char>(separatorText.at(0).unicode());
+    const char separator =
+        separatorText.isEmpty() ? '.' : static_cast<char>(separatorText.at(0).unicode());
     std::string json;
     std::string error;
-    if (CsvRowsToJson(rows, cbJsonStyle->currentIndex(), chbExtractNumbers->isChecked(), separator, json, error) !=
-        0) {
-        ShowBox("Failed to generate JSON.\n" + error, static_cast<int>(Dialogs::Icon::Error), false);
+    if (CsvRowsToJson(rows, cbJsonStyle->currentIndex(), chbExtractNumbers->isChecked(), separator,
+                      json, error) != 0) {
+        ShowBox("Failed to generate JSON.\n" + error, static_cast<int>(Dialogs::Icon::Error),
+                false);
         return;
     }
     jsonText = json;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
 #include "contacts/ui/CsvWizard.h"
+#include "platform/qt/FormSlot.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,7 +12,7 @@ class QComboBox;
 // holds the document.
 class TfrmContactCsvImport : public CsvWizard
 {
-public:
+  public:
     explicit TfrmContactCsvImport(QWidget* parent = nullptr);
 
     // Converts the file, modally.
@@ -26,10 +26,10 @@ public:
     QCheckBox* chbExtractNumbers = nullptr;
     QComboBox* cbDecimalSeparator = nullptr;
 
-protected:
+  protected:
     void Finish() override;
 
-private:
+  private:
     void Prepare(const AnsiString& fileName);
 };
 

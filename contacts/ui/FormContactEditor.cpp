@@ -1,5 +1,11 @@
 #include "contacts/ui/FormContactEditor.h"
 
+#include "config/Utils.h"
+#include "contacts/ui/LinkTextEdit.h"
+#include "contacts/ui/NoteFile.h"
+#include "platform/Dialogs.h"
+#include "platform/UrlOpener.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -9,12 +15,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-
-#include "config/Utils.h"
-#include "contacts/ui/LinkTextEdit.h"
-#include "contacts/ui/NoteFile.h"
-#include "platform/Dialogs.h"
-#include "platform/UrlOpener.h"
 
 FormSlot<TfrmContactEditor> frmContactEditor;
 
@@ -99,7 +99,8 @@ void TfrmContactEditor::Fill(Contacts::Entry& entry, bool noteInSeparateFile, Co
     entry_ = &entry;
     store_ = store;
     if (store_)
-        storeWatch_ = connect(&store_->notifier, &ChangeNotifier::changed, this, [this] { StoreChanged(); });
+        storeWatch_ =
+            connect(&store_->notifier, &ChangeNotifier::changed, this, [this] { StoreChanged(); });
     confirmed = false;
     edDescription->setText(Q(entry.description));
     edCompany->setText(Q(entry.company));
@@ -114,8 +115,9 @@ void TfrmContactEditor::Fill(Contacts::Entry& entry, bool noteInSeparateFile, Co
             if (LoadNoteFile(entry.file, text))
                 memoNote->setPlainText(Q(text));
             else
-                Dialogs::Get().MessageBox(this, "Could not load note from file associated with contact",
-                                          windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+                Dialogs::Get().MessageBox(
+                    this, "Could not load note from file associated with contact",
+                    windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         }
     } else {
         memoNote->setPlainText(Q(entry.note));
@@ -182,8 +184,8 @@ void TfrmContactEditor::btnApplyClick()
         else if (!SaveNoteFile(entry.file, memoNote->toPlainText().toStdString()))
             failure = "Could not save note to selected file";
         if (failure) {
-            Dialogs::Get().MessageBox(this, failure, windowTitle().toStdString(), Dialogs::Buttons::Ok,
-                                      Dialogs::Icon::Warning);
+            Dialogs::Get().MessageBox(this, failure, windowTitle().toStdString(),
+                                      Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
             return;
         }
     }
@@ -213,6 +215,7 @@ void TfrmContactEditor::btnFileOpenClick()
     // A program or anything but a plain file would run or do something else
     // than showing the contact's document.
     if (!OpenContactFile(Trim(S(edFile))))
-        Dialogs::Get().MessageBox(this, "Only an existing regular file that is not executable can be opened",
-                                  windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        Dialogs::Get().MessageBox(
+            this, "Only an existing regular file that is not executable can be opened",
+            windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
-#include <QDialog>
-
 #include "contacts/Contacts.h"
+#include "platform/qt/FormSlot.h"
+
+#include <QDialog>
 
 class QLineEdit;
 class QPushButton;
@@ -15,7 +15,7 @@ class LinkTextEdit;
 // caller's when `confirmed` is set after Start returns.
 class TfrmContactEditor : public QDialog
 {
-public:
+  public:
     explicit TfrmContactEditor(QWidget* parent = nullptr);
 
     // Edits entry modally. When the entry lives in a store, pass the store:
@@ -49,7 +49,7 @@ public:
     QPushButton* btnApply = nullptr;
     QPushButton* btnCancel = nullptr;
 
-private:
+  private:
     void buildControls();
     void Fill(Contacts::Entry& entry, bool noteInSeparateFile, Contacts* store);
     void Unwatch();

@@ -1,19 +1,20 @@
 #include "contacts/ui/FormContactPopup.h"
 
+#include "contacts/ui/LinkTextEdit.h"
+#include "contacts/ui/NoteFile.h"
+#include "platform/Dialogs.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "contacts/ui/LinkTextEdit.h"
-#include "contacts/ui/NoteFile.h"
-#include "platform/Dialogs.h"
-
 FormSlot<TfrmContactPopup> frmContactPopup;
 
 TfrmContactPopup::TfrmContactPopup(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName("frmContactPopup");
     setWindowTitle("Contact");
@@ -34,7 +35,8 @@ TfrmContactPopup::TfrmContactPopup(QWidget* parent)
 
 void TfrmContactPopup::Warn(const char* text)
 {
-    Dialogs::Get().MessageBox(this, text, windowTitle().toStdString(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    Dialogs::Get().MessageBox(this, text, windowTitle().toStdString(), Dialogs::Buttons::Ok,
+                              Dialogs::Icon::Warning);
 }
 
 void TfrmContactPopup::KeepIntoEntry()

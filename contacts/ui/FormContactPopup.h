@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
-#include <QWidget>
-
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
+#include "platform/qt/FormSlot.h"
+
+#include <QWidget>
 
 class QAction;
 class QMenu;
@@ -15,7 +15,7 @@ class LinkTextEdit;
 // The main window writes the contacts file when IsNoteChanged says so.
 class TfrmContactPopup : public QWidget
 {
-public:
+  public:
     explicit TfrmContactPopup(QWidget* parent = nullptr);
 
     // Shows entry (never nullptr). The text shown before is kept first into
@@ -43,10 +43,10 @@ public:
     QMenu* PopupMenu = nullptr;
     QAction* miRevertChanges = nullptr;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // Keeps the shown text as a close does: into the entry's note, or in
     // separate-file mode into its file when it was edited (with the
     // messages of a failure).

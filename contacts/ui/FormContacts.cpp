@@ -1,5 +1,9 @@
 #include "contacts/ui/FormContacts.h"
 
+#include "contacts/ui/FilterText.h"
+#include "contacts/ui/FormContactEditor.h"
+#include "contacts/ui/ListParts.h"
+
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QHeaderView>
@@ -7,24 +11,22 @@
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <utility>
-
-#include "contacts/ui/FilterText.h"
-#include "contacts/ui/FormContactEditor.h"
-#include "contacts/ui/ListParts.h"
 
 // The rows of the contact list: the copied descriptions.
 class ContactsModel : public QAbstractTableModel
 {
-public:
+  public:
     explicit ContactsModel(TfrmContacts& form) : QAbstractTableModel(&form), form_(form) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : static_cast<int>(form_.Rows().size());
     }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 1;
+    }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -36,7 +38,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const auto& rows = form_.Rows();
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(rows.size()))
+        if (role != Qt::DisplayRole || !index.isValid() ||
+            index.row() >= static_cast<int>(rows.size()))
             return {};
         return QString::fromStdString(rows[static_cast<size_t>(index.row())].entry.description);
     }
@@ -47,7 +50,7 @@ public:
         endResetModel();
     }
 
-private:
+  private:
     TfrmContacts& form_;
 };
 
@@ -98,8 +101,9 @@ void TfrmContacts::buildControls()
         if (const FilteredEntry* row = SelectedRow(); row && onCall_)
             onCall_(row->entry.GetMainUri());
     });
-    connect(lvContacts, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popupContactList->popup(lvContacts->viewport()->mapToGlobal(pos)); });
+    connect(lvContacts, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popupContactList->popup(lvContacts->viewport()->mapToGlobal(pos));
+    });
     connect(popupContactList, &QMenu::aboutToShow, this, [this] { popupContactListPopup(); });
     connect(miAdd, &QAction::triggered, this, [this] { miAddClick(); });
     connect(miEdit, &QAction::triggered, this, [this] { miEditClick(); });
@@ -119,8 +123,9 @@ void TfrmContacts::FilterContacts()
     const auto& entries = contacts_.entries;
     for (size_t i = 0; i < entries.size(); i++) {
         const Contacts::Entry& e = entries[i];
-        if (!filter.empty() && !ContainsFilter(e.description, filter) && !ContainsFilter(e.company, filter) &&
-            !ContainsFilter(e.uri, filter) && !ContainsFilter(e.uri2, filter) && !ContainsFilter(e.uri3, filter) &&
+        if (!filter.empty() && !ContainsFilter(e.description, filter) &&
+            !ContainsFilter(e.company, filter) && !ContainsFilter(e.uri, filter) &&
+            !ContainsFilter(e.uri2, filter) && !ContainsFilter(e.uri3, filter) &&
             !(filterUsingNote_ && ContainsFilter(e.note, filter)))
             continue;
         filtered_.push_back({static_cast<int>(i), e});
@@ -195,8 +200,8 @@ void TfrmContacts::miEditClick()
     const FilteredEntry* row = SelectedRow();
     if (!row || !frmContactEditor || row->index >= static_cast<int>(contacts_.entries.size()))
         return;
-    frmContactEditor->Start(contacts_.entries[static_cast<size_t>(row->index)], storeNoteInSeparateFile_,
-                            &contacts_);
+    frmContactEditor->Start(contacts_.entries[static_cast<size_t>(row->index)],
+                            storeNoteInSeparateFile_, &contacts_);
     if (frmContactEditor->confirmed)
         StoreChanged(true);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
-#include <vector>
-
 #include "contacts/Contacts.h"
 #include "platform/AnsiString.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QLineEdit;
@@ -19,14 +18,14 @@ class ContactsModel;
 // contact. It follows the store and rebuilds its rows on every change.
 class TfrmContacts : public QWidget
 {
-public:
+  public:
     using CallClosure = std::function<void(const AnsiString& uri)>;
     using MessageClosure = std::function<void(const AnsiString& uri)>;
 
     struct FilteredEntry
     {
-        int index = 0;            // position in Contacts::entries at the rebuild
-        Contacts::Entry entry;    // a copy, shown until the next rebuild
+        int index = 0;         // position in Contacts::entries at the rebuild
+        Contacts::Entry entry; // a copy, shown until the next rebuild
     };
 
     TfrmContacts(QWidget* parent, CallClosure onCall, Contacts& contacts);
@@ -59,7 +58,7 @@ public:
     QAction* miEdit = nullptr;
     QAction* miDelete = nullptr;
 
-private:
+  private:
     void buildControls();
     // The selected row; nullptr when none.
     const FilteredEntry* SelectedRow() const;

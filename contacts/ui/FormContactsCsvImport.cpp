@@ -1,18 +1,17 @@
 #include "contacts/ui/FormContactsCsvImport.h"
 
+#include "platform/Dialogs.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QVBoxLayout>
-
 #include <array>
 #include <cstdio>
-
-#include "platform/Dialogs.h"
 
 FormSlot<TfrmContactsCsvImport> frmContactsCsvImport;
 
@@ -39,7 +38,8 @@ TfrmContactsCsvImport::TfrmContactsCsvImport(QWidget* parent)
     chbSkipFirstRow = new QCheckBox("Skip first row (first row is a header)", tsGenerateJson);
     chbSkipFirstRow->setObjectName("chbSkipFirstRow");
     chbSkipFirstRow->setChecked(true);
-    chbSkipDuplicatedNumbers = new QCheckBox("Skip duplicated numbers (number #1 only)", tsGenerateJson);
+    chbSkipDuplicatedNumbers =
+        new QCheckBox("Skip duplicated numbers (number #1 only)", tsGenerateJson);
     chbSkipDuplicatedNumbers->setObjectName("chbSkipDuplicatedNumbers");
     chbSkipDuplicatedNumbers->setChecked(true);
     page->addWidget(chbSkipFirstRow);
@@ -71,8 +71,8 @@ void TfrmContactsCsvImport::Open(const AnsiString& fileName, Contacts* store)
 
 void TfrmContactsCsvImport::ReadCsvPageDone()
 {
-    std::array<QComboBox*, 5> lists = {cbDescriptionColumn, cbCompanyColumn, cbNumberColumn1, cbNumberColumn2,
-                                       cbNumberColumn3};
+    std::array<QComboBox*, 5> lists = {cbDescriptionColumn, cbCompanyColumn, cbNumberColumn1,
+                                       cbNumberColumn2, cbNumberColumn3};
     for (QComboBox* combo : lists) {
         combo->clear();
         if (combo != cbDescriptionColumn)
@@ -102,8 +102,9 @@ int TfrmContactsCsvImport::Generate()
     const int number3 = cbNumberColumn3->currentIndex() - 1;
     const int company = cbCompanyColumn->currentIndex() - 1;
     auto field = [](const CsvRow& row, int column) {
-        return column >= 0 && static_cast<size_t>(column) < row.size() ? row[static_cast<size_t>(column)]
-                                                                        : AnsiString();
+        return column >= 0 && static_cast<size_t>(column) < row.size()
+                   ? row[static_cast<size_t>(column)]
+                   : AnsiString();
     };
     const bool skipDuplicates = chbSkipDuplicatedNumbers->isChecked();
     int added = 0;
@@ -139,7 +140,8 @@ void TfrmContactsCsvImport::Finish()
 {
     if (cbNumberColumn1->currentIndex() <= 0 && cbNumberColumn2->currentIndex() <= 0 &&
         cbNumberColumn3->currentIndex() <= 0) {
-        ShowBox("Select at least one column for numbers", static_cast<int>(Dialogs::Icon::None), true);
+        ShowBox("Select at least one column for numbers", static_cast<int>(Dialogs::Icon::None),
+                true);
         return;
     }
     if (Generate() != 0) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/qt/FormSlot.h"
 #include "contacts/Contacts.h"
 #include "contacts/ui/CsvWizard.h"
+#include "platform/qt/FormSlot.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,7 +12,7 @@ class QComboBox;
 // exactly when the generation ran to its end.
 class TfrmContactsCsvImport : public CsvWizard
 {
-public:
+  public:
     explicit TfrmContactsCsvImport(QWidget* parent = nullptr);
 
     // Imports from the file into store, modally.
@@ -34,11 +34,11 @@ public:
     QCheckBox* chbSkipFirstRow = nullptr;
     QCheckBox* chbSkipDuplicatedNumbers = nullptr;
 
-protected:
+  protected:
     void ReadCsvPageDone() override;
     void Finish() override;
 
-private:
+  private:
     void Prepare(const AnsiString& fileName, Contacts* store);
 
     Contacts* contacts_ = nullptr;

@@ -1,5 +1,9 @@
 #include "contacts/ui/FormHistory.h"
 
+#include "contacts/ui/FilterText.h"
+#include "contacts/ui/HistoryIcons.h"
+#include "contacts/ui/ListParts.h"
+
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
@@ -12,13 +16,8 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <utility>
-
-#include "contacts/ui/FilterText.h"
-#include "contacts/ui/HistoryIcons.h"
-#include "contacts/ui/ListParts.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ int DateColumnWidth(const QTableView* list)
     opt.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
     opt.decorationSize = list->iconSize();
     opt.icon = HistoryIcons()[0];
-    const int content = list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list).width();
+    const int content =
+        list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list).width();
     return std::max(96, content);
 }
 
@@ -50,14 +50,17 @@ int DateColumnWidth(const QTableView* list)
 // The rows of the history list, formatted only when the view asks for them.
 class HistoryModel : public QAbstractTableModel
 {
-public:
+  public:
     explicit HistoryModel(TfrmHistory& form) : QAbstractTableModel(&form), form_(form) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : static_cast<int>(form_.Rows().size());
     }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -105,12 +108,13 @@ public:
             emit dataChanged(index(0, 0), index(rowCount() - 1, 1));
     }
 
-private:
+  private:
     TfrmHistory& form_;
 };
 
-TfrmHistory::TfrmHistory(QWidget* parent, HttpQueryClosure onHttpQuery, AddEditContactClosure onAddEditContact,
-                         CallClosure onCall, History& history)
+TfrmHistory::TfrmHistory(QWidget* parent, HttpQueryClosure onHttpQuery,
+                         AddEditContactClosure onAddEditContact, CallClosure onCall,
+                         History& history)
     : QWidget(parent), history_(history), onHttpQuery_(std::move(onHttpQuery)),
       onAddEditContact_(std::move(onAddEditContact)), onCall_(std::move(onCall))
 {
@@ -157,8 +161,9 @@ void TfrmHistory::buildControls()
     connect(edFilter, &QLineEdit::textChanged, this, [this] { FilterHistory(); });
     connect(edFilter, &QLineEdit::returnPressed, this, [this] { SelectFirstRow(lvHistory); });
     connect(lvHistory, &QTableView::doubleClicked, this, [this] { lvHistoryDblClick(); });
-    connect(lvHistory, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popupHistory->popup(lvHistory->viewport()->mapToGlobal(pos)); });
+    connect(lvHistory, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popupHistory->popup(lvHistory->viewport()->mapToGlobal(pos));
+    });
     connect(miCopyNumber, &QAction::triggered, this, [this] { miCopyNumberClick(); });
     auto withNumber = [this](const std::function<void(const AnsiString&)>* closure) {
         return [this, closure] {
@@ -186,9 +191,10 @@ void TfrmHistory::FilterHistory()
     const auto& entries = history_.entries;
     for (size_t i = 0; i < entries.size(); i++) {
         const History::Entry& e = entries[i];
-        if (!filter.empty() && !ContainsFilter(e.uri, filter) && !ContainsFilter(e.peerName, filter) &&
-            !ContainsFilter(e.contactName, filter) && !ContainsFilter(e.paiUri, filter) &&
-            !ContainsFilter(e.paiPeerName, filter) && !ContainsFilter(e.paiContactName, filter))
+        if (!filter.empty() && !ContainsFilter(e.uri, filter) &&
+            !ContainsFilter(e.peerName, filter) && !ContainsFilter(e.contactName, filter) &&
+            !ContainsFilter(e.paiUri, filter) && !ContainsFilter(e.paiPeerName, filter) &&
+            !ContainsFilter(e.paiContactName, filter))
             continue;
         filtered_.push_back({static_cast<int>(i), e});
     }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
-#include <vector>
-
 #include "contacts/History.h"
 #include "contacts/ui/HistoryText.h"
 #include "platform/AnsiString.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QLineEdit;
@@ -21,7 +20,7 @@ class HistoryModel;
 // rows stale; they are rebuilt once when the tab is shown again.
 class TfrmHistory : public QWidget
 {
-public:
+  public:
     using HttpQueryClosure = std::function<void(const AnsiString& uri)>;
     using AddEditContactClosure = std::function<void(const AnsiString& uri)>;
     using CallClosure = std::function<void(const AnsiString& uri)>;
@@ -29,12 +28,12 @@ public:
 
     struct FilteredEntry
     {
-        int index = 0;           // position in History::entries at the rebuild
-        History::Entry entry;    // a copy: the history may change underneath
+        int index = 0;        // position in History::entries at the rebuild
+        History::Entry entry; // a copy: the history may change underneath
     };
 
-    TfrmHistory(QWidget* parent, HttpQueryClosure onHttpQuery, AddEditContactClosure onAddEditContact,
-                CallClosure onCall, History& history);
+    TfrmHistory(QWidget* parent, HttpQueryClosure onHttpQuery,
+                AddEditContactClosure onAddEditContact, CallClosure onCall, History& history);
     ~TfrmHistory() override;
 
     // Opens the message window for a number (the main window's).
@@ -49,7 +48,10 @@ public:
     void SetUsePaiForDisplay(bool on);
     void SetUsePaiForDial(bool on) { display_.usePaiForDial = on; }
     void SetShowHint(bool on);
-    void SetFormatCallDurationAsHourMinSec(bool on) { display_.formatCallDurationAsHourMinSec = on; }
+    void SetFormatCallDurationAsHourMinSec(bool on)
+    {
+        display_.formatCallDurationAsHourMinSec = on;
+    }
     // Assigned directly by the main window; read when a hint is built.
     bool showCodecNameInHint = true;
     bool ShowHint() const { return showHint_; }
@@ -69,7 +71,7 @@ public:
 
     void FilterHistory();
 
-private:
+  private:
     void buildControls();
     // The history changed: rebuild the rows now, or once the tab is shown.
     void HistoryChanged();

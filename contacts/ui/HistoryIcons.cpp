@@ -33,7 +33,7 @@ QIcon Arrow(bool incoming, bool connected)
 
 const std::array<QIcon, 4>& HistoryIcons()
 {
-    static const std::array<QIcon, 4> icons = {Arrow(true, true), Arrow(true, false), Arrow(false, true),
-                                               Arrow(false, false)};
+    static const std::array<QIcon, 4> icons = {Arrow(true, true), Arrow(true, false),
+                                               Arrow(false, true), Arrow(false, false)};
     return icons;
 }

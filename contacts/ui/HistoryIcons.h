@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QIcon>
-
 #include <array>
 
 // The four row pictures of the history list: incoming connected, incoming

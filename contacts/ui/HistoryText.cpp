@@ -5,8 +5,7 @@
 
 namespace {
 
-template <typename... Args>
-AnsiString Format(const char* format, Args... args)
+template <typename... Args> AnsiString Format(const char* format, Args... args)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, args...);
@@ -54,7 +53,8 @@ AnsiString HistoryDisplay::Hint(const History::Entry& entry) const
     const char* status = "";
     if (entry.time == 0)
         status = entry.incoming ? " (unanswered)" : " (not completed)";
-    AnsiString hint = Format("%02d.%02d  %02d:%02d:%02d     ", ts.month, ts.day, ts.hour, ts.min, ts.sec);
+    AnsiString hint =
+        Format("%02d.%02d  %02d:%02d:%02d     ", ts.month, ts.day, ts.hour, ts.min, ts.sec);
     hint += entry.incoming ? "Incoming call" : "Outgoing call";
     hint += status;
     hint += "\n";
@@ -66,7 +66,8 @@ AnsiString HistoryDisplay::Hint(const History::Entry& entry) const
         paiBlock += paiName.empty() ? entry.paiUri : paiName + "   " + entry.paiUri;
     }
     const AnsiString& name = FirstNonEmpty(entry.contactName, entry.peerName);
-    const AnsiString numberBlock = name.empty() ? "\n" + entry.uri : "\n" + name + "   " + entry.uri;
+    const AnsiString numberBlock =
+        name.empty() ? "\n" + entry.uri : "\n" + name + "   " + entry.uri;
     const bool differs = entry.uri != entry.paiUri;
     if (usePaiForDisplay) {
         hint += paiBlock;
@@ -82,7 +83,8 @@ AnsiString HistoryDisplay::Hint(const History::Entry& entry) const
             const int h = entry.time / 3600;
             const int m = (entry.time % 3600) / 60;
             const int s = entry.time % 60;
-            hint += h > 0 ? Format("\nCall time: %d:%02d:%02d", h, m, s) : Format("\nCall time: %d:%02d", m, s);
+            hint += h > 0 ? Format("\nCall time: %d:%02d:%02d", h, m, s)
+                          : Format("\nCall time: %d:%02d", m, s);
         } else {
             hint += Format("\nCall time: %d s", entry.time);
         }

@@ -1,11 +1,11 @@
 #include "contacts/ui/LinkTextEdit.h"
 
+#include "platform/UrlOpener.h"
+
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
-
-#include "platform/UrlOpener.h"
 
 namespace {
 
@@ -13,8 +13,9 @@ const QRegularExpression& LinkPattern()
 {
     // The schemes an edit control of this kind recognises, and "www." words.
     static const QRegularExpression pattern(
-        QStringLiteral("\\b(?:(?:https?|ftp|file|mailto|sips?|tel|news|nntp|telnet|gopher|wais|prospero):"
-                       "[^\\s<>\"]+|www\\.[^\\s<>\"]+)"),
+        QStringLiteral(
+            "\\b(?:(?:https?|ftp|file|mailto|sips?|tel|news|nntp|telnet|gopher|wais|prospero):"
+            "[^\\s<>\"]+|www\\.[^\\s<>\"]+)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -30,10 +31,10 @@ int TrimmedLength(const QString& line, int start, int length)
 
 class LinkHighlighter : public QSyntaxHighlighter
 {
-public:
+  public:
     explicit LinkHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
 
-protected:
+  protected:
     void highlightBlock(const QString& text) override
     {
         QTextCharFormat format;
@@ -102,7 +103,8 @@ void LinkTextEdit::mousePressEvent(QMouseEvent* event)
         if (column >= found.start && column < found.start + found.length) {
             QTextCursor selection(document());
             selection.setPosition(block.position() + found.start);
-            selection.setPosition(block.position() + found.start + found.length, QTextCursor::KeepAnchor);
+            selection.setPosition(block.position() + found.start + found.length,
+                                  QTextCursor::KeepAnchor);
             setTextCursor(selection);
         }
     }

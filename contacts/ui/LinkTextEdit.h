@@ -2,7 +2,6 @@
 
 #include <QPlainTextEdit>
 #include <QString>
-
 #include <vector>
 
 // A plain-text editor that finds the addresses in its text (a scheme such as
@@ -11,12 +10,12 @@
 // OpenableLink accepts are opened; the others are shown but do nothing.
 class LinkTextEdit : public QPlainTextEdit
 {
-public:
+  public:
     explicit LinkTextEdit(QWidget* parent = nullptr);
 
     struct Link
     {
-        int start = 0;   // position in the line
+        int start = 0; // position in the line
         int length = 0;
     };
     // The addresses of one line of text, in order.
@@ -28,6 +27,6 @@ public:
     // Sets the text, puts the caret at its end and scrolls it into view.
     void SetTextCaretAtEnd(const QString& text);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 };

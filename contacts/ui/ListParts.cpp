@@ -59,6 +59,7 @@ void SelectFirstRow(QTableView* list)
     if (!model || model->rowCount() < 1)
         return;
     const QModelIndex first = model->index(0, 0);
-    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
     list->setFocus();
 }

@@ -24,7 +24,7 @@ struct aec_shared {
 	/* The capture step reads what the playback step queues, and the
 	 * two run on different threads. */
 	std::mutex lock;
-	size_t sampc = 0;               /* channels x frame size */
+	size_t sampc = 0; /* channels x frame size */
 	int16_t *out = nullptr;
 	SpeexEchoState *state = nullptr;
 };
@@ -73,10 +73,11 @@ int shared_alloc(struct aec_shared **aecp, void **ctx,
 		const int frame = (int)(prm->frame_size / prm->ch);
 		const int tail = (int)(FILTER_FRAMES * frame);
 
-		aec->state = prm->ch == 1
-			? speex_echo_state_init(frame, tail)
-			: speex_echo_state_init_mc(frame, tail, prm->ch,
-						   prm->ch);
+		aec->state =
+			prm->ch == 1
+				? speex_echo_state_init(frame, tail)
+				: speex_echo_state_init_mc(frame, tail,
+							   prm->ch, prm->ch);
 	}
 	if (!aec->state) {
 		err = ENOMEM;
@@ -85,8 +86,9 @@ int shared_alloc(struct aec_shared **aecp, void **ctx,
 
 	{
 		spx_int32_t rate = (spx_int32_t)prm->srate;
-		const int r = speex_echo_ctl(aec->state,
-					     SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+		const int r =
+			speex_echo_ctl(aec->state,
+				       SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
 		if (r < 0) {
 			eng_warning("speex_echo_ctl: err=%d\n", r);
 			err = r;
@@ -95,7 +97,7 @@ int shared_alloc(struct aec_shared **aecp, void **ctx,
 
 	eng_info("Speex AEC loaded: enc=%uHz\n", prm->srate);
 
- out:
+out:
 	if (err) {
 		mem_deref(aec);
 	}
@@ -176,8 +178,7 @@ int speex_aec_filter_length(const struct aufilt_enc_st *st)
 	if (!st)
 		return 0;
 
-	struct aec_shared *aec =
-		filter_pair_shared<struct aec_shared>(st);
+	struct aec_shared *aec = filter_pair_shared<struct aec_shared>(st);
 
 	std::lock_guard<std::mutex> guard(aec->lock);
 	speex_echo_ctl(aec->state, SPEEX_ECHO_GET_IMPULSE_RESPONSE_SIZE, &len);
@@ -185,6 +186,6 @@ int speex_aec_filter_length(const struct aufilt_enc_st *st)
 }
 
 const struct vorn_mod_export exports_speex_aec = {
-	VORN_MODULE_ABI_VERSION, "speex_aec", "filter", speex_aec_init,
-	speex_aec_close,
+	VORN_MODULE_ABI_VERSION, "speex_aec",	  "filter",
+	speex_aec_init,		 speex_aec_close,
 };

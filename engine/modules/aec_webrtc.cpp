@@ -24,8 +24,8 @@ namespace {
 struct webrtc_shared {
 	/* The far end is buffered on one thread and processed on another. */
 	std::mutex lock;
-	size_t sampc = 0;               /* channels x frame size */
-	size_t chunk = 0;               /* samples per 10 ms */
+	size_t sampc = 0; /* channels x frame size */
+	size_t chunk = 0; /* samples per 10 ms */
 	uint32_t srate = 0;
 	int ms_in_snd_card_buf = 0;
 	int skew = 0;
@@ -51,8 +51,8 @@ void shared_destructor(void *arg)
 
 int16_t *alloc_samples(size_t n)
 {
-	return static_cast<int16_t *>(mem_zalloc(n * sizeof(int16_t),
-						  nullptr));
+	return static_cast<int16_t *>(
+		mem_zalloc(n * sizeof(int16_t), nullptr));
 }
 
 int shared_alloc(struct webrtc_shared **aecp, void **ctx,
@@ -68,7 +68,8 @@ int shared_alloc(struct webrtc_shared **aecp, void **ctx,
 	const size_t n = prm->frame_size;
 	const size_t chunk = prm->srate / 100;
 	if ((n != 80 && n != 160) || prm->ch != 1 || !chunk || n % chunk) {
-		eng_warning("WebRTC AEC disabled - unsupported frame length\n");
+		eng_warning(
+			"WebRTC AEC disabled - unsupported frame length\n");
 		return EFAULT;
 	}
 
@@ -77,8 +78,8 @@ int shared_alloc(struct webrtc_shared **aecp, void **ctx,
 		return 0;
 	}
 
-	void *mem = mem_zalloc(sizeof(struct webrtc_shared),
-			       shared_destructor);
+	void *mem =
+		mem_zalloc(sizeof(struct webrtc_shared), shared_destructor);
 	if (!mem)
 		return ENOMEM;
 	aec = new (mem) webrtc_shared();
@@ -121,7 +122,7 @@ int shared_alloc(struct webrtc_shared **aecp, void **ctx,
 	eng_info("WebRTC AEC loaded: enc=%uHz, msInSndCardBuf=%d, skew=%d\n",
 		 prm->srate, aec->ms_in_snd_card_buf, aec->skew);
 
- out:
+out:
 	if (err) {
 		mem_deref(aec);
 	}
@@ -227,6 +228,6 @@ int webrtc_aec_close(void)
 }
 
 const struct vorn_mod_export exports_webrtc_aec = {
-	VORN_MODULE_ABI_VERSION, "webrtc_aec", "filter", webrtc_aec_init,
-	webrtc_aec_close,
+	VORN_MODULE_ABI_VERSION, "webrtc_aec",	   "filter",
+	webrtc_aec_init,	 webrtc_aec_close,
 };

@@ -34,8 +34,8 @@ void *player_thread(void *arg)
 		file_buf = static_cast<int16_t *>(
 			mem_zalloc(c->file_sampc * 2 + 2, nullptr));
 	}
-	stream_buf = static_cast<int16_t *>(mem_zalloc(c->sampc * 2 + 2,
-						       nullptr));
+	stream_buf =
+		static_cast<int16_t *>(mem_zalloc(c->sampc * 2 + 2, nullptr));
 	if ((c->rsmp && !file_buf) || !stream_buf)
 		goto out;
 
@@ -53,7 +53,7 @@ void *player_thread(void *arg)
 			aufile_core_frame(c, file_buf, stream_buf);
 	}
 
- out:
+out:
 	mem_deref(file_buf);
 	mem_deref(stream_buf);
 	eng_printf("aufile: player thread exited\n");
@@ -98,7 +98,8 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 	err = pthread_create(&st->thread, nullptr, player_thread, st);
 	if (err) {
 		st->run = false;
-		eng_printf("aufile: cannot start the player thread (%m)\n", err);
+		eng_printf("aufile: cannot start the player thread (%m)\n",
+			   err);
 		goto out;
 	}
 	st->started = true;
@@ -106,7 +107,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 
 	aufile_core_eof_start(&st->core);
 
- out:
+out:
 	if (err)
 		mem_deref(st);
 	else

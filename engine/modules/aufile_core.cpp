@@ -65,8 +65,8 @@ void eof_check(void *arg)
 }
 
 int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
-		     struct audev_prm *prm, const char *path,
-		     ausrc_read_h *rh, ausrc_error_h *errh, void *arg)
+		     struct audev_prm *prm, const char *path, ausrc_read_h *rh,
+		     ausrc_error_h *errh, void *arg)
 {
 	struct aufile_wav *w = nullptr;
 	struct aufile_wav_info info = {0, 0, false};
@@ -87,7 +87,8 @@ int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
 
 	err = aufile_wav_open(&w, &info, path);
 	if (err) {
-		eng_printf("aufile: failed to open file '%s' (%m)\n", path, err);
+		eng_printf("aufile: failed to open file '%s' (%m)\n", path,
+			   err);
 		goto out;
 	}
 
@@ -108,8 +109,8 @@ int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
 
 	c->ch = prm->ch;
 	c->sampc = prm->frame_size;
-	c->file_sampc = (size_t)((uint64_t)prm->frame_size * info.srate /
-				 prm->srate);
+	c->file_sampc =
+		(size_t)((uint64_t)prm->frame_size * info.srate / prm->srate);
 	/* Whole sample frames only: a file frame that ends inside one would
 	 * swap the channels of every other frame. */
 	c->file_sampc -= c->file_sampc % prm->ch;
@@ -126,8 +127,8 @@ int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
 		}
 	}
 
-	c->ptime = (uint32_t)((uint64_t)c->sampc * 1000u / prm->srate /
-			      prm->ch);
+	c->ptime =
+		(uint32_t)((uint64_t)c->sampc * 1000u / prm->srate / prm->ch);
 	c->frame_ns = pacer_frame_ns(prm);
 	eng_printf("aufile: audio ptime=%u sampc=%zu aubuf=[%u:%u]\n",
 		   c->ptime, c->sampc, (unsigned)(prm->ch * prm->srate * 2),
@@ -149,7 +150,7 @@ int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
 
 	eng_printf("aufile: loaded %zu bytes\n", eaubuf_cur_size(c->aubuf));
 
- out:
+out:
 	mem_deref(mb);
 	mem_deref(w);
 	return err;

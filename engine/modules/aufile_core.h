@@ -24,15 +24,15 @@ struct eaubuf;
 struct SpeexResamplerState_;
 
 struct aufile_core {
-	const struct ausrc *as;        /* referenced source record */
+	const struct ausrc *as; /* referenced source record */
 	struct tmr eof_tmr;
-	struct eaubuf *aubuf;          /* the whole file's samples */
-	uint32_t ptime;                /* ms */
-	uint64_t frame_ns;             /* one stream frame, exactly */
+	struct eaubuf *aubuf; /* the whole file's samples */
+	uint32_t ptime;	      /* ms */
+	uint64_t frame_ns;    /* one stream frame, exactly */
 	uint8_t ch;
-	size_t sampc;                  /* stream frame, samples of all channels */
-	size_t file_sampc;             /* the same time span at the file's rate */
-	struct SpeexResamplerState_ *rsmp;   /* none when the rates agree */
+	size_t sampc;	   /* stream frame, samples of all channels */
+	size_t file_sampc; /* the same time span at the file's rate */
+	struct SpeexResamplerState_ *rsmp; /* none when the rates agree */
 	ausrc_read_h *rh;
 	ausrc_error_h *errh;
 	void *arg;
@@ -42,8 +42,8 @@ struct aufile_core {
  * format becomes S16LE). 0, or the error after logging it; on an error
  * aufile_core_close still has to run. */
 int aufile_core_load(struct aufile_core *c, const struct ausrc *as,
-		     struct audev_prm *prm, const char *path,
-		     ausrc_read_h *rh, ausrc_error_h *errh, void *arg);
+		     struct audev_prm *prm, const char *path, ausrc_read_h *rh,
+		     ausrc_error_h *errh, void *arg);
 
 /* Starts the 100 ms end-of-file check (engine thread). */
 void aufile_core_eof_start(struct aufile_core *c);

@@ -15,7 +15,7 @@ constexpr unsigned max_catch_up = 4;
 
 struct aufile_mm_src {
 	struct aufile_core core;
-	int16_t *file_buf;         /* only with a resampler */
+	int16_t *file_buf; /* only with a resampler */
 	int16_t *stream_buf;
 	std::atomic<bool> run;
 	bool started;
@@ -123,7 +123,7 @@ int src_alloc(struct ausrc_st **stp, const struct ausrc *as, void *,
 
 	aufile_core_eof_start(&st->core);
 
- out:
+out:
 	if (err)
 		mem_deref(st);
 	else
@@ -145,6 +145,9 @@ int module_close(void)
 }
 
 const struct vorn_mod_export exports_aufile_mm = {
-	VORN_MODULE_ABI_VERSION, "aufile_mm", "ausrc", module_init,
+	VORN_MODULE_ABI_VERSION,
+	"aufile_mm",
+	"ausrc",
+	module_init,
 	module_close,
 };

@@ -77,7 +77,7 @@ bool read_format(const char *path, struct aufile_wav_info *info)
 		found = true;
 	}
 
- out:
+out:
 	fclose(f);
 	return found;
 }

@@ -14,7 +14,7 @@ struct aufile_wav;
 struct aufile_wav_info {
 	uint32_t srate;
 	uint8_t channels;
-	bool s16le;         /* samples are signed 16-bit little-endian */
+	bool s16le; /* samples are signed 16-bit little-endian */
 };
 
 /* Opens path for reading; 0 or the reader's error. A WAV file whose

@@ -13,22 +13,10 @@ struct dtmf_freq {
 
 /* ITU-T Q.23, ended by an entry with both frequencies 0. */
 const struct dtmf_freq freq_table[] = {
-	{'#', 941, 1477},
-	{'*', 941, 1209},
-	{'0', 941, 1336},
-	{'1', 697, 1209},
-	{'2', 697, 1336},
-	{'3', 697, 1477},
-	{'4', 770, 1209},
-	{'5', 770, 1336},
-	{'6', 770, 1477},
-	{'7', 852, 1209},
-	{'8', 852, 1336},
-	{'9', 852, 1477},
-	{'A', 697, 1633},
-	{'B', 770, 1633},
-	{'C', 852, 1633},
-	{'D', 941, 1633},
+	{'#', 941, 1477}, {'*', 941, 1209}, {'0', 941, 1336}, {'1', 697, 1209},
+	{'2', 697, 1336}, {'3', 697, 1477}, {'4', 770, 1209}, {'5', 770, 1336},
+	{'6', 770, 1477}, {'7', 852, 1209}, {'8', 852, 1336}, {'9', 852, 1477},
+	{'A', 697, 1633}, {'B', 770, 1633}, {'C', 852, 1633}, {'D', 941, 1633},
 	{0, 0, 0},
 };
 
@@ -140,10 +128,14 @@ int dtmf_gen_next_sample(struct dtmf_gen *gen, int16_t *sample)
 
 		*sample = (int16_t)((gen->osc1_im + gen->osc2_im) * amplitude);
 
-		const float re1 = gen->osc1_re * e->cos1 - gen->osc1_im * e->sin1;
-		const float im1 = gen->osc1_re * e->sin1 + gen->osc1_im * e->cos1;
-		const float re2 = gen->osc2_re * e->cos2 - gen->osc2_im * e->sin2;
-		const float im2 = gen->osc2_re * e->sin2 + gen->osc2_im * e->cos2;
+		const float re1 =
+			gen->osc1_re * e->cos1 - gen->osc1_im * e->sin1;
+		const float im1 =
+			gen->osc1_re * e->sin1 + gen->osc1_im * e->cos1;
+		const float re2 =
+			gen->osc2_re * e->cos2 - gen->osc2_im * e->sin2;
+		const float im2 =
+			gen->osc2_re * e->sin2 + gen->osc2_im * e->cos2;
 
 		gen->osc1_re = re1;
 		gen->osc1_im = im1;

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 enum {
-	DTMF_GEN_ENTRIES = 128,         /* a key takes two: at most 63 keys */
-	DTMF_GEN_DEFAULT_MS = 40,       /* tone and pause length for 0 */
+	DTMF_GEN_ENTRIES = 128,	  /* a key takes two: at most 63 keys */
+	DTMF_GEN_DEFAULT_MS = 40, /* tone and pause length for 0 */
 	DTMF_GEN_MAX_MS = 8191,
 };
 
@@ -24,18 +24,18 @@ struct dtmf_gen_entry {
 	float cos2;
 	float sin1;
 	float sin2;
-	uint16_t duration;              /* samples */
+	uint16_t duration; /* samples */
 };
 
 struct dtmf_gen {
 	struct dtmf_gen_entry entries[DTMF_GEN_ENTRIES];
-	std::atomic<uint16_t> read;     /* entry being played */
-	std::atomic<uint16_t> write;    /* next free entry */
+	std::atomic<uint16_t> read;  /* entry being played */
+	std::atomic<uint16_t> write; /* next free entry */
 	float osc1_re;
 	float osc2_re;
 	float osc1_im;
 	float osc2_im;
-	int sample;                     /* samples produced of the current entry */
+	int sample; /* samples produced of the current entry */
 };
 
 /* Queues the key's tone and a pause; 0 ms means 40 ms, more than 8191 ms

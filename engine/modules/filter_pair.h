@@ -16,17 +16,16 @@ extern "C" {
 }
 
 /* One side's state: the head the stream sees, then the shared object. */
-template <typename Head, typename Shared>
-struct filter_pair_st {
-	Head af;                        /* first: the stream sees this head */
+template <typename Head, typename Shared> struct filter_pair_st {
+	Head af; /* first: the stream sees this head */
 	Shared *shared;
 };
 
 /* Points *sharedp at a new reference to the stream's shared object: the one
  * in *ctx, or a new one that it also stores in *ctx. */
 template <typename Shared>
-using filter_pair_shared_h = int (Shared **sharedp, void **ctx,
-				  const struct aufilt_prm *prm);
+using filter_pair_shared_h = int(Shared **sharedp, void **ctx,
+				 const struct aufilt_prm *prm);
 
 template <typename Head, typename Shared>
 void filter_pair_destructor(void *arg)
@@ -51,8 +50,9 @@ int filter_pair_update(Head **stp, void **ctx, const struct aufilt *af,
 	if (*stp)
 		return 0;
 
-	auto *st = static_cast<state *>(mem_zalloc(
-		sizeof(state), filter_pair_destructor<Head, Shared>));
+	auto *st = static_cast<state *>(
+		mem_zalloc(sizeof(state),
+			   filter_pair_destructor<Head, Shared>));
 	if (!st)
 		return ENOMEM;
 
@@ -72,5 +72,6 @@ template <typename Shared, typename Head>
 Shared *filter_pair_shared(const Head *st)
 {
 	return reinterpret_cast<const struct filter_pair_st<Head, Shared> *>(
-		st)->shared;
+		       st)
+		->shared;
 }

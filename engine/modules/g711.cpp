@@ -77,13 +77,13 @@ int pcma_decode(struct audec_state *, int16_t *sampv, size_t *sampc,
 }
 
 struct aucodec pcmu = {
-	{}, "0", "PCMU", 8000, 1, nullptr,
-	nullptr, pcmu_encode, nullptr, pcmu_decode, nullptr, nullptr, nullptr,
+	{},	     "0",     "PCMU",	   8000,    1,	     nullptr, nullptr,
+	pcmu_encode, nullptr, pcmu_decode, nullptr, nullptr, nullptr,
 };
 
 struct aucodec pcma = {
-	{}, "8", "PCMA", 8000, 1, nullptr,
-	nullptr, pcma_encode, nullptr, pcma_decode, nullptr, nullptr, nullptr,
+	{},	     "8",     "PCMA",	   8000,    1,	     nullptr, nullptr,
+	pcma_encode, nullptr, pcma_decode, nullptr, nullptr, nullptr,
 };
 
 int module_init(void)
@@ -103,6 +103,9 @@ int module_close(void)
 }
 
 const struct vorn_mod_export exports_g711 = {
-	VORN_MODULE_ABI_VERSION, "g711", "audio codec", module_init,
+	VORN_MODULE_ABI_VERSION,
+	"g711",
+	"audio codec",
+	module_init,
 	module_close,
 };

@@ -136,9 +136,9 @@ int decode(struct audec_state *ads, int16_t *sampv, size_t *sampc,
 }
 
 struct aucodec g722 = {
-	{}, "9", "G722", 8000, 1, nullptr,
-	encode_update, encode, decode_update, decode, nullptr, nullptr,
-	nullptr,
+	{},	 "9",		"G722",	 8000,		1,
+	nullptr, encode_update, encode,	 decode_update, decode,
+	nullptr, nullptr,	nullptr,
 };
 
 int g722_module_init(void)

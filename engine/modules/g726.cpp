@@ -146,15 +146,15 @@ int decode(struct audec_state *ads, int16_t *sampv, size_t *sampc,
 }
 
 struct aucodec g726_32 = {
-	{}, nullptr, "G726-32", 8000, 1, nullptr,
-	encode_update, encode, decode_update, decode, nullptr, nullptr,
-	nullptr,
+	{},	 nullptr,	"G726-32", 8000,	  1,
+	nullptr, encode_update, encode,	   decode_update, decode,
+	nullptr, nullptr,	nullptr,
 };
 
 struct aucodec g726_aal2 = {
-	{}, nullptr, "AAL2-G726-32", 8000, 1, nullptr,
-	encode_update, encode, decode_update, decode, nullptr, nullptr,
-	nullptr,
+	{},	 nullptr,	"AAL2-G726-32", 8000,	       1,
+	nullptr, encode_update, encode,		decode_update, decode,
+	nullptr, nullptr,	nullptr,
 };
 
 int g726_module_init(void)
@@ -174,6 +174,6 @@ int g726_module_close(void)
 }
 
 const struct vorn_mod_export exports_g726_32 = {
-	VORN_MODULE_ABI_VERSION, "g726_32", "codec", g726_module_init,
-	g726_module_close,
+	VORN_MODULE_ABI_VERSION, "g726_32",	    "codec",
+	g726_module_init,	 g726_module_close,
 };

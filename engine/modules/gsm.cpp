@@ -133,9 +133,9 @@ int decode(struct audec_state *ads, int16_t *sampv, size_t *sampc,
 }
 
 struct aucodec gsm_codec = {
-	{}, "3", "GSM", 8000, 1, nullptr,
-	encode_update, encode, decode_update, decode, nullptr, nullptr,
-	nullptr,
+	{},	 "3",		"GSM",	 8000,		1,
+	nullptr, encode_update, encode,	 decode_update, decode,
+	nullptr, nullptr,	nullptr,
 };
 
 int gsm_module_init(void)

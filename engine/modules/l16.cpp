@@ -53,21 +53,18 @@ int decode(struct audec_state *, int16_t *sampv, size_t *sampc,
 	return 0;
 }
 
-#define L16_RECORD(pt, srate, ch) \
-	{ {}, pt, "L16", srate, ch, nullptr, \
-	  nullptr, encode, nullptr, decode, nullptr, nullptr, nullptr }
+#define L16_RECORD(pt, srate, ch)                                             \
+	{                                                                     \
+		{}, pt, "L16", srate, ch, nullptr, nullptr, encode, nullptr,  \
+			decode, nullptr, nullptr, nullptr                     \
+	}
 
 struct aucodec l16v[] = {
-	L16_RECORD(nullptr, 48000, 2),
-	L16_RECORD("10", 44100, 2),
-	L16_RECORD(nullptr, 32000, 2),
-	L16_RECORD(nullptr, 16000, 2),
-	L16_RECORD(nullptr, 8000, 2),
-	L16_RECORD(nullptr, 48000, 1),
-	L16_RECORD("11", 44100, 1),
-	L16_RECORD(nullptr, 32000, 1),
-	L16_RECORD(nullptr, 16000, 1),
-	L16_RECORD(nullptr, 8000, 1),
+	L16_RECORD(nullptr, 48000, 2), L16_RECORD("10", 44100, 2),
+	L16_RECORD(nullptr, 32000, 2), L16_RECORD(nullptr, 16000, 2),
+	L16_RECORD(nullptr, 8000, 2),  L16_RECORD(nullptr, 48000, 1),
+	L16_RECORD("11", 44100, 1),    L16_RECORD(nullptr, 32000, 1),
+	L16_RECORD(nullptr, 16000, 1), L16_RECORD(nullptr, 8000, 1),
 };
 
 int l16_module_init(void)

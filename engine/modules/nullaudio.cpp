@@ -14,9 +14,9 @@ extern "C" {
 /* Source and player share one state layout: the clock paces both the
  * same way, and they only differ in what they do with the frame. */
 struct nullaudio_st {
-	const void *rec;            /* referenced source or player record */
-	uint8_t *buf;               /* one frame */
-	size_t sz;                  /* its bytes */
+	const void *rec; /* referenced source or player record */
+	uint8_t *buf;	 /* one frame */
+	size_t sz;	 /* its bytes */
 	ausrc_read_h *rh;
 	auplay_write_h *wh;
 	void *arg;
@@ -167,6 +167,9 @@ int module_close(void)
 }
 
 const struct vorn_mod_export exports_nullaudio = {
-	VORN_MODULE_ABI_VERSION, "nullaudio", "sound", module_init,
+	VORN_MODULE_ABI_VERSION,
+	"nullaudio",
+	"sound",
+	module_init,
 	module_close,
 };

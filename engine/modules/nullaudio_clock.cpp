@@ -18,10 +18,10 @@
  * releases a device while holding one of those.
  */
 struct nullclock {
-	struct le le;            /* in the registry */
+	struct le le; /* in the registry */
 	const void *key;
 	uint64_t period_ns;
-	std::mutex lock;         /* around members and every tick */
+	std::mutex lock; /* around members and every tick */
 	struct list members;
 	std::atomic<bool> run;
 	pthread_t thread;
@@ -54,8 +54,9 @@ void *clock_main(void *arg)
 
 			LIST_FOREACH(&clk->members, le)
 			{
-				auto *m = static_cast<struct nullclock_member *>(
-					le->data);
+				auto *m =
+					static_cast<struct nullclock_member *>(
+						le->data);
 				m->tickh(m->arg);
 			}
 		}

@@ -247,8 +247,7 @@ int decode_update(struct audec_state **adsp, const struct aucodec *ac,
 		return ENOMEM;
 
 	st->ch = ac->ch;
-	st->dec = opus_decoder_create((opus_int32)ac->srate, ac->ch,
-				      &opuserr);
+	st->dec = opus_decoder_create((opus_int32)ac->srate, ac->ch, &opuserr);
 	if (!st->dec) {
 		eng_warning("opus: decoder create: %s\n",
 			    opus_strerror(opuserr));
@@ -292,8 +291,9 @@ int conceal(struct audec_state *ads, int16_t *sampv, size_t *sampc)
 		return EINVAL;
 
 	frames = (int)(*sampc / ads->ch);
-	if (OPUS_OK == opus_decoder_ctl(ads->dec,
-				OPUS_GET_LAST_PACKET_DURATION(&last)) &&
+	if (OPUS_OK ==
+		    opus_decoder_ctl(ads->dec,
+				     OPUS_GET_LAST_PACKET_DURATION(&last)) &&
 	    last > 0 && last < frames)
 		frames = last;
 
@@ -406,14 +406,18 @@ int opus_module_init(void)
 		opus_codec.fmtp_ench = fmtp_encode;
 	}
 
-	opus_complexity = (opus_int32)(cfg->complexity > 10
-				       ? 10 : cfg->complexity);
+	opus_complexity =
+		(opus_int32)(cfg->complexity > 10 ? 10 : cfg->complexity);
 
 	if (cfg->set_application) {
 		switch (cfg->application) {
 
-		case 0: opus_application = OPUS_APPLICATION_AUDIO; break;
-		case 1: opus_application = OPUS_APPLICATION_VOIP; break;
+		case 0:
+			opus_application = OPUS_APPLICATION_AUDIO;
+			break;
+		case 1:
+			opus_application = OPUS_APPLICATION_VOIP;
+			break;
 
 		default:
 			eng_warning("opus: unknown encoder application: %u\n",
@@ -425,11 +429,12 @@ int opus_module_init(void)
 
 	if (cfg->set_packet_loss)
 		opus_packet_loss = (opus_int32)(cfg->packet_loss > 100
-						? 100 : cfg->packet_loss);
+							? 100
+							: cfg->packet_loss);
 
 	aucodec_register(&opus_codec);
 
- out:
+out:
 	return err;
 }
 

@@ -18,9 +18,9 @@
 struct audev_prm;
 
 struct pacer {
-	uint64_t next_ns;       /* deadline of the next frame */
+	uint64_t next_ns; /* deadline of the next frame */
 	uint64_t period_ns;
-	unsigned max_due;       /* most frames owed after one wake-up */
+	unsigned max_due; /* most frames owed after one wake-up */
 };
 
 /* The length of one frame of prm (frame size over all channels at the

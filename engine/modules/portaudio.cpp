@@ -7,29 +7,29 @@
 
 #include <portaudio.h>
 
-#include "platform/PortaudioLock.h"
 #include "engine/modules/sound_log.h"
 #include "engine/print.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/conf.h"
+#include "platform/PortaudioLock.h"
 
 namespace {
 
 struct pa_state {
-	const void *rec;              /* referenced source or player record */
+	const void *rec; /* referenced source or player record */
 	PaStream *stream;
 	ausrc_read_h *rh;
 	auplay_write_h *wh;
 	void *arg;
 	uint8_t ch;
-	std::atomic<bool> ready;      /* read on the library's thread */
+	std::atomic<bool> ready; /* read on the library's thread */
 };
 
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
-bool pa_tried;                /* set-up attempted since the module loaded */
+bool pa_tried; /* set-up attempted since the module loaded */
 bool pa_initialised;
-bool has_input;               /* a default device in that direction */
+bool has_input; /* a default device in that direction */
 bool has_output;
 
 int direction_ready(bool input);
@@ -117,17 +117,17 @@ int stream_open(struct pa_state *st, const struct audev_prm *prm,
 
 	const PaStreamInfo *info = Pa_GetStreamInfo(st->stream);
 	if (info) {
-		const double lat = input ? info->inputLatency
-					 : info->outputLatency;
+		const double lat =
+			input ? info->inputLatency : info->outputLatency;
 		eng_printf("%s stream latency = %d ms\n", dir,
 			   (int)(lat * 1000));
 	}
 	return 0;
 }
 
-int state_alloc(struct pa_state **stp, const void *rec,
-		struct audev_prm *prm, const char *device, ausrc_read_h *rh,
-		auplay_write_h *wh, void *arg)
+int state_alloc(struct pa_state **stp, const void *rec, struct audev_prm *prm,
+		const char *device, ausrc_read_h *rh, auplay_write_h *wh,
+		void *arg)
 {
 	int err;
 
@@ -281,8 +281,8 @@ size_t portaudio_callback_bytes(unsigned long frames, uint8_t channels)
 int portaudio_device_select(const char *name, bool input)
 {
 	const PaHostApiIndex host = alsa_host();
-	const PaHostApiInfo *hi = host >= 0 ? Pa_GetHostApiInfo(host)
-					    : nullptr;
+	const PaHostApiInfo *hi =
+		host >= 0 ? Pa_GetHostApiInfo(host) : nullptr;
 	const int n = Pa_GetDeviceCount();
 
 	if (name && name[0]) {
@@ -302,10 +302,14 @@ int portaudio_device_select(const char *name, bool input)
 	if (hi)
 		return input ? hi->defaultInputDevice
 			     : hi->defaultOutputDevice;
-	return input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+	return input ? Pa_GetDefaultInputDevice()
+		     : Pa_GetDefaultOutputDevice();
 }
 
 const struct vorn_mod_export exports_portaudio = {
-	VORN_MODULE_ABI_VERSION, "portaudio", "sound", module_init,
+	VORN_MODULE_ABI_VERSION,
+	"portaudio",
+	"sound",
+	module_init,
 	module_close,
 };

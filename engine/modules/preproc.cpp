@@ -15,9 +15,9 @@ extern "C" {
 namespace {
 
 struct preproc_enc {
-	struct aufilt_enc_st af;        /* first: the stream sees this head */
+	struct aufilt_enc_st af; /* first: the stream sees this head */
 	SpeexPreprocessState *state;
-	size_t sampc;                   /* frame size */
+	size_t sampc; /* frame size */
 };
 
 bool registered = false;
@@ -62,7 +62,8 @@ int encupd(struct aufilt_enc_st **stp, void **ctx, const struct aufilt *af,
 		return ENOMEM;
 	}
 
-	ctl_flag(st->state, SPEEX_PREPROCESS_SET_DENOISE, cfg->denoise_enabled);
+	ctl_flag(st->state, SPEEX_PREPROCESS_SET_DENOISE,
+		 cfg->denoise_enabled);
 	ctl_flag(st->state, SPEEX_PREPROCESS_SET_AGC, cfg->agc_enabled);
 	if (cfg->agc_enabled) {
 		spx_int32_t target = (spx_int32_t)cfg->agc_level;
@@ -124,11 +125,12 @@ int speex_pp_ctl(struct aufilt_enc_st *st, int request, void *ptr)
 	if (!st)
 		return -1;
 
-	return speex_preprocess_ctl(
-		reinterpret_cast<struct preproc_enc *>(st)->state, request, ptr);
+	return speex_preprocess_ctl(reinterpret_cast<struct preproc_enc *>(st)
+					    ->state,
+				    request, ptr);
 }
 
 const struct vorn_mod_export exports_speex_pp = {
-	VORN_MODULE_ABI_VERSION, "speex_pp", "filter", speex_pp_init,
-	speex_pp_close,
+	VORN_MODULE_ABI_VERSION, "speex_pp",	 "filter",
+	speex_pp_init,		 speex_pp_close,
 };

@@ -23,8 +23,8 @@ extern "C" {
 namespace {
 
 constexpr auto PASS_INTERVAL = std::chrono::milliseconds(50);
-constexpr size_t BLOCK_BYTES = 8000;    /* most taken from a side per pass */
-constexpr size_t BUFFER_FRAMES = 250;   /* a side's buffer holds this much */
+constexpr size_t BLOCK_BYTES = 8000;  /* most taken from a side per pass */
+constexpr size_t BUFFER_FRAMES = 250; /* a side's buffer holds this much */
 
 /* The start request, shared by the engine thread and every stream's
  * worker. Exists while the module is loaded. */
@@ -49,16 +49,16 @@ struct recorder {
 	bool last_paused = false;
 	FILE *file = nullptr;
 	std::thread *worker = nullptr;
-	uint32_t frame_size = 0;        /* samples per packet */
+	uint32_t frame_size = 0; /* samples per packet */
 	uint32_t srate = 0;
-	unsigned channels = 1;          /* of the file being written */
+	unsigned channels = 1; /* of the file being written */
 	uint8_t side = 0;
 	bool write_failed = false;
-	struct eaubuf *tx = nullptr;    /* sent audio */
-	struct eaubuf *rx = nullptr;    /* received audio */
+	struct eaubuf *tx = nullptr; /* sent audio */
+	struct eaubuf *rx = nullptr; /* received audio */
 	int16_t sent[BLOCK_BYTES / 2] = {};
 	int16_t received[BLOCK_BYTES / 2] = {};
-	int16_t out[BLOCK_BYTES] = {};  /* a stereo block is twice a side */
+	int16_t out[BLOCK_BYTES] = {}; /* a stereo block is twice a side */
 };
 
 namespace {
@@ -331,7 +331,7 @@ int recorder_alloc(struct recorder **recp, const struct aufilt_prm *prm)
 
 	eng_info("Recorder loaded: enc=%uHz\n", prm->srate);
 
- out:
+out:
 	if (err)
 		mem_deref(rec);
 	else
@@ -375,18 +375,18 @@ int decupd(struct aufilt_dec_st **stp, void **ctx, const struct aufilt *af,
 int encode(struct aufilt_enc_st *st, int16_t *sampv, size_t *sampc)
 {
 	if (st && sampc && *sampc && sampv)
-		(void)eaubuf_write_samp(
-			filter_pair_shared<struct recorder>(st)->tx, sampv,
-			*sampc);
+		(void)eaubuf_write_samp(filter_pair_shared<struct recorder>(st)
+						->tx,
+					sampv, *sampc);
 	return 0;
 }
 
 int decode(struct aufilt_dec_st *st, int16_t *sampv, size_t *sampc)
 {
 	if (st && sampc && *sampc && sampv)
-		(void)eaubuf_write_samp(
-			filter_pair_shared<struct recorder>(st)->rx, sampv,
-			*sampc);
+		(void)eaubuf_write_samp(filter_pair_shared<struct recorder>(st)
+						->rx,
+					sampv, *sampc);
 	return 0;
 }
 
@@ -459,13 +459,12 @@ size_t recorder_pending(const struct aufilt_enc_st *st)
 	if (!st)
 		return 0;
 
-	const struct recorder *rec =
-		filter_pair_shared<struct recorder>(st);
+	const struct recorder *rec = filter_pair_shared<struct recorder>(st);
 
 	return eaubuf_cur_size(rec->tx) + eaubuf_cur_size(rec->rx);
 }
 
 const struct vorn_mod_export exports_recorder = {
-	VORN_MODULE_ABI_VERSION, "recorder", "filter", recorder_init,
-	recorder_close,
+	VORN_MODULE_ABI_VERSION, "recorder",	 "filter",
+	recorder_init,		 recorder_close,
 };

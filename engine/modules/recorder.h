@@ -32,26 +32,26 @@ struct aufilt_enc_st;
 extern const struct vorn_mod_export exports_recorder;
 
 enum recorder_state {
-	RECORDER_STOPPED = 0,   /* the file was closed */
+	RECORDER_STOPPED = 0, /* the file was closed */
 	RECORDER_RECORDING = 1,
 	RECORDER_PAUSED = 2,
 };
 
 /* Mono recordings: which side goes into the file. */
 enum recorder_side {
-	RECORDER_SIDE_MIXED = 0,        /* any value other than the two below */
+	RECORDER_SIDE_MIXED = 0, /* any value other than the two below */
 	RECORDER_SIDE_SENT = 1,
 	RECORDER_SIDE_RECEIVED = 2,
 };
 
 enum {
-	RECORDER_FILE_MAX = 511,        /* longest file name kept */
+	RECORDER_FILE_MAX = 511, /* longest file name kept */
 	RECORDER_HEADER_SIZE = 44,
 };
 
 /* The recorder argument identifies the stream's recording. */
 struct recorder;
-typedef void (recorder_state_h)(struct recorder *rec, uint8_t state);
+typedef void(recorder_state_h)(struct recorder *rec, uint8_t state);
 
 /* Installs the handler of state changes (NULL: none). */
 void recorder_set_state_handler(recorder_state_h *h);

@@ -22,13 +22,13 @@ std::atomic<int> rx_level{0};
 
 /* Shared by a stream's two sides through the filter context. */
 struct level_meter {
-	uint32_t period;        /* samples per window */
+	uint32_t period; /* samples per window */
 	uint32_t counter;
 	uint32_t peak;
 };
 
 struct softvol_enc {
-	struct aufilt_enc_st af;        /* first: the stream sees this head */
+	struct aufilt_enc_st af; /* first: the stream sees this head */
 	struct level_meter *meter;
 };
 
@@ -110,7 +110,7 @@ int encupd(struct aufilt_enc_st **stp, void **ctx, const struct aufilt *af,
 	st->af.af = af;
 	*stp = &st->af;
 
- out:
+out:
 	/* A new stream starts with a silent meter. */
 	rx_level.store(0, std::memory_order_relaxed);
 	return err;
@@ -165,7 +165,8 @@ void meter_run(struct level_meter *m, const int16_t *sampv, size_t sampc)
 			m->peak = a;
 
 		if (++m->counter > m->period) {
-			rx_level.store((int)m->peak, std::memory_order_relaxed);
+			rx_level.store((int)m->peak,
+				       std::memory_order_relaxed);
 			m->peak = 0;
 			m->counter = 0;
 		}
@@ -188,8 +189,8 @@ void agc_run(struct agc_state *agc, const struct config_agc_rx *cfg,
 	if (agc->count < SOFTVOL_AGC_START)
 		return;
 
-	const uint16_t p = *std::max_element(agc->peaks,
-					     agc->peaks + agc->count);
+	const uint16_t p =
+		*std::max_element(agc->peaks, agc->peaks + agc->count);
 
 	/* Digital silence over the whole window says nothing about the level
 	 * the far end speaks at: keep the gain rather than divide by zero. */

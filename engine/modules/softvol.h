@@ -22,8 +22,8 @@
 extern const struct vorn_mod_export exports_softvol;
 
 enum {
-	SOFTVOL_AGC_RING = 300,     /* blocks whose peaks the AGC looks at */
-	SOFTVOL_AGC_START = 75,     /* blocks seen before the AGC acts */
+	SOFTVOL_AGC_RING = 300, /* blocks whose peaks the AGC looks at */
+	SOFTVOL_AGC_START = 75, /* blocks seen before the AGC acts */
 };
 
 /* Peak absolute value (0..32768) of the last complete meter window of

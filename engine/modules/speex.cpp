@@ -23,9 +23,9 @@ const size_t SPEEX_MAX_FRAME = 2 * 640;
 struct auenc_state {
 	void *enc;
 	SpeexBits bits;
-	uint32_t frame_size;    /* samples per channel and frame */
+	uint32_t frame_size; /* samples per channel and frame */
 	uint8_t channels;
-	int16_t frame[SPEEX_MAX_FRAME];  /* the library folds stereo in place */
+	int16_t frame[SPEEX_MAX_FRAME]; /* the library folds stereo in place */
 };
 
 struct audec_state {
@@ -60,9 +60,12 @@ const SpeexMode *mode_of(uint32_t srate)
 {
 	switch (srate) {
 
-	case 16000: return speex_lib_get_mode(SPEEX_MODEID_WB);
-	case 32000: return speex_lib_get_mode(SPEEX_MODEID_UWB);
-	default:    return speex_lib_get_mode(SPEEX_MODEID_NB);
+	case 16000:
+		return speex_lib_get_mode(SPEEX_MODEID_WB);
+	case 32000:
+		return speex_lib_get_mode(SPEEX_MODEID_UWB);
+	default:
+		return speex_lib_get_mode(SPEEX_MODEID_NB);
 	}
 }
 
@@ -249,7 +252,7 @@ int encode_update(struct auenc_state **aesp, const struct aucodec *ac,
 		fmt_param_apply(&params, param_handler, st);
 	}
 
- out:
+out:
 	if (err)
 		mem_deref(st);
 	else
@@ -344,7 +347,7 @@ int decode_update(struct audec_state **adsp, const struct aucodec *ac,
 	if (ret)
 		eng_warning("SPEEX_SET_ENH: %d\n", ret);
 
- out:
+out:
 	if (err)
 		mem_deref(st);
 	else
@@ -377,7 +380,8 @@ int decode(struct audec_state *st, int16_t *sampv, size_t *sampc,
 				eng_warning("decode: corrupt stream\n");
 			else if (ret != -1)
 				eng_warning("decode: speex_decode_int:"
-					    " ret=%d\n", ret);
+					    " ret=%d\n",
+					    ret);
 			break;
 		}
 
@@ -414,26 +418,24 @@ int conceal(struct audec_state *st, int16_t *sampv, size_t *sampc)
 	return 0;
 }
 
-#define SPEEX_RECORD(srate, ch) \
-	{ {}, nullptr, "speex", srate, ch, speex_fmtp, \
-	  encode_update, encode, decode_update, decode, conceal, nullptr, \
-	  nullptr }
+#define SPEEX_RECORD(srate, ch)                                               \
+	{                                                                     \
+		{}, nullptr, "speex", srate, ch, speex_fmtp, encode_update,   \
+			encode, decode_update, decode, conceal, nullptr,      \
+			nullptr                                               \
+	}
 
 struct aucodec speexv[] = {
-	SPEEX_RECORD(32000, 2),
-	SPEEX_RECORD(16000, 2),
-	SPEEX_RECORD(8000, 2),
-	SPEEX_RECORD(32000, 1),
-	SPEEX_RECORD(16000, 1),
-	SPEEX_RECORD(8000, 1),
+	SPEEX_RECORD(32000, 2), SPEEX_RECORD(16000, 2), SPEEX_RECORD(8000, 2),
+	SPEEX_RECORD(32000, 1), SPEEX_RECORD(16000, 1), SPEEX_RECORD(8000, 1),
 };
 
 int speex_module_init(void)
 {
 	const char *vbr = SPEEX_VAD ? "vad" : SPEEX_VBR ? "on" : "off";
 
-	re_snprintf(speex_fmtp, sizeof(speex_fmtp),
-		    "mode=\"7\";vbr=%s;cng=on", vbr);
+	re_snprintf(speex_fmtp, sizeof(speex_fmtp), "mode=\"7\";vbr=%s;cng=on",
+		    vbr);
 
 	for (struct aucodec &ac : speexv)
 		aucodec_register(&ac);

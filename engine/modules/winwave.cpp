@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <new>
 
-#include "engine/modules/winwave_dev.h"
 #include "engine/modules/sound_log.h"
+#include "engine/modules/winwave_dev.h"
 #include "engine/print.h"
 
 namespace {
@@ -33,15 +33,15 @@ struct winwave_play {
 	struct wave_dev *dev;
 	std::atomic<bool> ready;
 	std::atomic<bool> closed;
-	std::atomic<int> inuse;            /* buffers held by the device */
+	std::atomic<int> inuse; /* buffers held by the device */
 	std::atomic<auplay_write_h *> wh;
 	void *arg;
-	std::mutex write_lock;   /* the open's writes and the device's */
+	std::mutex write_lock; /* the open's writes and the device's */
 };
 
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
-bool devices_logged;        /* since the module loaded */
+bool devices_logged; /* since the module loaded */
 
 /* Queues the entry at the write position; the position moves on only when
  * the device took it. */
@@ -101,7 +101,8 @@ void src_destructor(void *arg)
 
 	st->ready = false;
 	if (!winwave_wait([st] { return !st->busy; }, 10, release_wait_ms))
-		eng_printf("winwave: capture still busy after %u ms, closing\n",
+		eng_printf("winwave: capture still busy after %u ms, "
+			   "closing\n",
 			   release_wait_ms);
 	st->rh = nullptr;
 	if (st->dev) {
@@ -360,6 +361,5 @@ size_t winwave_play_buffer_samples(const struct audev_prm *prm)
 }
 
 const struct vorn_mod_export exports_winwave = {
-	VORN_MODULE_ABI_VERSION, "winwave", "sound", module_init,
-	module_close,
+	VORN_MODULE_ABI_VERSION, "winwave", "sound", module_init, module_close,
 };

@@ -8,8 +8,8 @@
 #include <new>
 #include <pthread.h>
 
-#include "engine/modules/winwave_dev.h"
 #include "engine/modules/sound_log.h"
+#include "engine/modules/winwave_dev.h"
 #include "engine/print.h"
 
 namespace {
@@ -34,13 +34,13 @@ constexpr unsigned thread_wait_ms = 2000;
  */
 struct ww2_core {
 	enum wave_dir dir;
-	const void *rec;                 /* referenced source or player */
+	const void *rec; /* referenced source or player */
 	struct winwave_buf bufs[winwave_nbufs];
 	int pos;
 	struct wave_dev *dev;
 	std::atomic<bool> ready;
 	std::atomic<bool> closed;
-	std::atomic<int> inuse;          /* buffers held by the device */
+	std::atomic<int> inuse; /* buffers held by the device */
 	std::atomic<ausrc_read_h *> rh;
 	std::atomic<auplay_write_h *> wh;
 	void *arg;
@@ -48,7 +48,7 @@ struct ww2_core {
 	std::atomic<bool> ended;
 	std::atomic<int> owners;
 	pthread_t thread;
-	std::mutex hlock;                /* around every handler call */
+	std::mutex hlock; /* around every handler call */
 	/* The thread waits here until the device gives a buffer back (or
 	 * opens, or the release ends it); inuse goes down and run off under
 	 * qlock, so no such news is missed between a check and the wait. */
@@ -62,7 +62,7 @@ struct ww2_state {
 
 struct ausrc *ausrc_reg;
 struct auplay *auplay_reg;
-bool devices_logged;        /* since the module loaded */
+bool devices_logged; /* since the module loaded */
 
 void core_destructor(void *arg)
 {
@@ -80,7 +80,8 @@ void core_destructor(void *arg)
 		wave_close(c->dev);
 		if (c->dir == WAVE_OUT &&
 		    !winwave_wait([c] { return c->closed.load(); }, 10, 1000))
-			eng_printf("winwave2: playback device did not close\n");
+			eng_printf(
+				"winwave2: playback device did not close\n");
 	}
 	mem_deref(const_cast<void *>(c->rec));
 	c->~ww2_core();
@@ -92,8 +93,7 @@ void core_release(struct ww2_core *c)
 		mem_deref(c);
 }
 
-void dev_cb(struct wave_dev *, enum wave_msg msg, struct wave_hdr *,
-	    void *arg)
+void dev_cb(struct wave_dev *, enum wave_msg msg, struct wave_hdr *, void *arg)
 {
 	auto *c = static_cast<struct ww2_core *>(arg);
 
@@ -182,10 +182,12 @@ void pass_one(struct ww2_core *c)
 	if (err) {
 		if (c->dir == WAVE_IN)
 			eng_printf("winwave: add_wave_in: waveInAddBuffer "
-				   "failed: %d\n", err);
+				   "failed: %d\n",
+				   err);
 		else
 			eng_printf("winwave: dsp_write: waveOutWrite: "
-				   "failed: %d\n", err);
+				   "failed: %d\n",
+				   err);
 		return;
 	}
 	c->inuse++;
@@ -217,7 +219,8 @@ void state_destructor(void *arg)
 		thread_stop(c);
 		{
 			/* After this the thread does not touch the handler's
-			 * argument again: the stream behind it is going away. */
+			 * argument again: the stream behind it is going away.
+			 */
 			std::lock_guard<std::mutex> g(c->hlock);
 			c->rh = nullptr;
 			c->wh = nullptr;
@@ -228,8 +231,10 @@ void state_destructor(void *arg)
 		}
 		else {
 			/* Left behind; it frees the state when it ends. */
-			eng_printf("winwave2: device thread did not end within "
-				   "%u ms, leaving it\n", thread_wait_ms);
+			eng_printf("winwave2: device thread did not end "
+				   "within "
+				   "%u ms, leaving it\n",
+				   thread_wait_ms);
 			pthread_detach(c->thread);
 			/* The record's count belongs to the engine thread. */
 			c->rec = mem_deref(const_cast<void *>(c->rec));
@@ -374,6 +379,9 @@ int module_close(void)
 }
 
 const struct vorn_mod_export exports_winwave2 = {
-	VORN_MODULE_ABI_VERSION, "winwave2", "sound", module_init,
+	VORN_MODULE_ABI_VERSION,
+	"winwave2",
+	"sound",
+	module_init,
 	module_close,
 };

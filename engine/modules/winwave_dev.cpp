@@ -65,7 +65,8 @@ void winwave_hdr_reset(struct winwave_buf *b)
 
 uint64_t winwave_sleep_ms(unsigned ms)
 {
-	struct timespec ts = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+	struct timespec ts = {(time_t)(ms / 1000),
+			      (long)(ms % 1000) * 1000000L};
 
 	clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
 	return ms;

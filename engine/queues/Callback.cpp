@@ -6,9 +6,9 @@ namespace {
 
 using F = const char* const;
 
-constexpr F callStateFields[] = {"state",         "caller",      "callerName", "scode",
-                                 "answerAfter",   "alertInfo",   "accessUrl",  "accessUrlMode",
-                                 "paiPeerUri",    "paiPeerName", "codecName"};
+constexpr F callStateFields[] = {"state",       "caller",      "callerName", "scode",
+                                 "answerAfter", "alertInfo",   "accessUrl",  "accessUrlMode",
+                                 "paiPeerUri",  "paiPeerName", "codecName"};
 constexpr F reinviteFields[] = {"caller", "callerName", "paiPeerUri", "paiPeerName"};
 constexpr F dtmfFields[] = {"dtmf", "dtmfDown"};
 constexpr F regFields[] = {"accountId", "regState", "regText"};
@@ -54,7 +54,7 @@ const K* find(Callback::type_e type)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::span<const Callback::KindInfo> Callback::Kinds()
 {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <span>
 #include <string_view>
-
-#include "platform/AnsiString.h"
 
 // One report of the engine to the GUI side, as it travels through the
 // callback queue. It carries copies of every text, never pointers into
@@ -11,7 +11,8 @@
 // Callback::FieldsOf); every other field keeps the default of a fresh record.
 struct Callback
 {
-    enum type_e : unsigned char {
+    enum type_e : unsigned char
+    {
         CALL_STATE = 0,
         CALL_REINVITE_RECEIVED = 1,
         DTMF_STATE = 2,
@@ -31,7 +32,8 @@ struct Callback
         RECORDER_STATE = 16,
     };
 
-    enum ua_state_e : unsigned char {
+    enum ua_state_e : unsigned char
+    {
         CALL_STATE_CLOSED = 0,
         CALL_STATE_INCOMING,
         CALL_STATE_OUTGOING,
@@ -39,11 +41,12 @@ struct Callback
         CALL_STATE_RINGING,
         CALL_STATE_PROGRESS,
         CALL_STATE_ESTABLISHED,
-        CALL_STATE_TRANSFER,      // a new outgoing call replaces the current one
-        CALL_STATE_TRANSFER_OOD,  // an out-of-dialog REFER was accepted; `caller` is its target
+        CALL_STATE_TRANSFER,     // a new outgoing call replaces the current one
+        CALL_STATE_TRANSFER_OOD, // an out-of-dialog REFER was accepted; `caller` is its target
     };
 
-    enum reg_state_e : unsigned char {
+    enum reg_state_e : unsigned char
+    {
         REG_STATE_UNREGISTERED = 0,
         REG_STATE_REGISTERING,
         REG_STATE_REGISTERED,
@@ -53,7 +56,8 @@ struct Callback
     };
 
     // Result of an engine start.
-    enum app_state_e : unsigned char {
+    enum app_state_e : unsigned char
+    {
         APP_INITIALIZED = 0,
         APP_INIT_FAILED,
         APP_START_FAILED,
@@ -63,37 +67,37 @@ struct Callback
     type_e type = CALL_STATE;
     ua_state_e state = CALL_STATE_CLOSED;
     reg_state_e regState = REG_STATE_UNREGISTERED;
-    AnsiString regText;  // the registration event's reason
+    AnsiString regText; // the registration event's reason
     bool pagingTxActive = false;
     app_state_e appState = APP_INITIALIZED;
-    unsigned char recorderState = 0;  // 0 stopped, 1 recording, 2 paused
-    AnsiString caller;      // peer URI, close reason, REFER target; sender of a message
-    AnsiString callerName;  // peer display name
-    int scode = 0;          // SIP status code; 0 without a response
-    AnsiString reason;      // reason phrase of a message's response
+    unsigned char recorderState = 0; // 0 stopped, 1 recording, 2 paused
+    AnsiString caller;               // peer URI, close reason, REFER target; sender of a message
+    AnsiString callerName;           // peer display name
+    int scode = 0;                   // SIP status code; 0 without a response
+    AnsiString reason;               // reason phrase of a message's response
     AnsiString alertInfo;
     AnsiString accessUrl;
-    int accessUrlMode = 0;  // -1 when not given
+    int accessUrlMode = 0; // -1 when not given
     int accountId = 0;
-    int contactId = 0;  // position in the monitored contact list
-    int answerAfter = 0;  // seconds; -1 when not given
-    AnsiString initialRxInvite;  // full text of the received INVITE
+    int contactId = 0;          // position in the monitored contact list
+    int answerAfter = 0;        // seconds; -1 when not given
+    AnsiString initialRxInvite; // full text of the received INVITE
     AnsiString paiPeerUri;
     AnsiString paiPeerName;
     AnsiString codecName;
-    int dlgInfoState = 0;      // dialog_info_status
-    int dlgInfoDirection = 0;  // dialog_info_direction
+    int dlgInfoState = 0;     // dialog_info_status
+    int dlgInfoDirection = 0; // dialog_info_direction
     AnsiString remoteIdentity;
     AnsiString remoteIdentityDisplay;
-    int presenceState = 0;  // presence_status
+    int presenceState = 0; // presence_status
     AnsiString presenceNote;
     int mwiNew = 0;
     int mwiOld = 0;
-    AnsiString dtmf;  // the key at key start, empty at key end
+    AnsiString dtmf; // the key at key start, empty at key end
     bool dtmfDown = false;
     int requestUid = 0;
-    int requestError = 0;  // 0, or the error code of a failed send or of no response
-    AnsiString replyText;  // whole response text; empty on error
+    int requestError = 0; // 0, or the error code of a failed send or of no response
+    AnsiString replyText; // whole response text; empty on error
     int recorderId = 0;
     AnsiString messageContentType;
     AnsiString messageBody;
@@ -105,7 +109,7 @@ struct Callback
     struct KindInfo
     {
         type_e type;
-        const char* name;  // "CALL_STATE", "DTMF_STATE", ...
+        const char* name; // "CALL_STATE", "DTMF_STATE", ...
         std::span<const char* const> fields;
     };
     // The sixteen kinds in value order (10 is not one of them).

@@ -1,11 +1,11 @@
 #include "engine/queues/CallbackQueue.h"
 
-#include <utility>
-
 #include "config/Log.h"
 #include "config/Mutex.h"
 #include "config/ScopedLock.h"
 #include "engine/queues/Fifo.h"
+
+#include <utility>
 
 namespace {
 
@@ -13,7 +13,7 @@ struct Queue
 {
     Mutex mutex;
     Fifo<Callback, CallbackQueue::kSlots> ring;
-    bool dropping = false;  // since the last record that was queued
+    bool dropping = false; // since the last record that was queued
     CallbackQueue::WakeHandler wake = nullptr;
     void* wakeArg = nullptr;
 };
@@ -32,8 +32,7 @@ Queue& queue()
 // A full ring drops the record: no producer could do anything about it. The
 // first drop after a queued record is logged, once the queue's lock is
 // released (the log has its own lock, and a producer may print).
-template <class Fill>
-void push(Callback::type_e type, Fill&& fill)
+template <class Fill> void push(Callback::type_e type, Fill&& fill)
 {
     Queue& q = queue();
     {
@@ -61,7 +60,7 @@ AnsiString orEmpty(const char* s)
     return s ? AnsiString(s) : AnsiString();
 }
 
-}  // namespace
+} // namespace
 
 void CallbackQueue::ChangeCallState(Callback::ua_state_e state, AnsiString caller,
                                     AnsiString callerName, int scode, int answerAfter,
@@ -115,9 +114,7 @@ void CallbackQueue::ChangeRegState(int accountId, Callback::reg_state_e state, c
 
 void CallbackQueue::ChangeAppState(Callback::app_state_e state)
 {
-    push(Callback::APP_STATE, [&](Callback& c) {
-        c.appState = state;
-    });
+    push(Callback::APP_STATE, [&](Callback& c) { c.appState = state; });
 }
 
 void CallbackQueue::ChangeDlgInfoState(int contactId, int state, int direction,
@@ -155,9 +152,7 @@ void CallbackQueue::ChangePresenceState(int contactId, int state, const char* no
 
 void CallbackQueue::ChangePagingTxState(bool active)
 {
-    push(Callback::PAGING_TX_STATE, [&](Callback& c) {
-        c.pagingTxActive = active;
-    });
+    push(Callback::PAGING_TX_STATE, [&](Callback& c) { c.pagingTxActive = active; });
 }
 
 void CallbackQueue::OnEventTalk()
@@ -167,9 +162,8 @@ void CallbackQueue::OnEventTalk()
 
 void CallbackQueue::OnInitialRxInvite(AnsiString text)
 {
-    push(Callback::CALL_INITIAL_RX_INVITE, [&](Callback& c) {
-        c.initialRxInvite = std::move(text);
-    });
+    push(Callback::CALL_INITIAL_RX_INVITE,
+         [&](Callback& c) { c.initialRxInvite = std::move(text); });
 }
 
 void CallbackQueue::OnAudioError()
@@ -197,8 +191,7 @@ void CallbackQueue::OnMessageReceived(AnsiString caller, AnsiString contentType,
     });
 }
 
-void CallbackQueue::OnMessageStatus(int requestUid, int requestError, int scode,
-                                    AnsiString reason)
+void CallbackQueue::OnMessageStatus(int requestUid, int requestError, int scode, AnsiString reason)
 {
     push(Callback::MESSAGE_STATUS, [&](Callback& c) {
         c.requestUid = requestUid;

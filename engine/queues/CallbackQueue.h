@@ -13,7 +13,7 @@
 // state and a destroyed and rebuilt instance sees the same queue.
 class CallbackQueue : public CSingleton<CallbackQueue>
 {
-public:
+  public:
     static constexpr int kSlots = 1024;
     static constexpr int kCapacity = kSlots - 1;
 

@@ -66,7 +66,7 @@ const K* find(Command::type_e type)
     return type < kinds.size() ? &kinds[type] : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::span<const Command::KindInfo> Command::Kinds()
 {

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <span>
 #include <string_view>
-
-#include "platform/AnsiString.h"
 
 // One request of the GUI side to the engine, as it travels through the
 // command queue. A push sets `type` and the fields of its kind (see
 // Command::FieldsOf); every other field keeps the default of a fresh record.
 struct Command
 {
-    enum type_e : unsigned char {
+    enum type_e : unsigned char
+    {
         CALL = 0,
         ANSWER,
         SEND_DIGIT,
@@ -34,29 +35,29 @@ struct Command
         SEND_CUSTOM_REQUEST,
         SEND_MESSAGE,
         RECORD_PAUSE,
-        NONE  // only a freshly built record
+        NONE // only a freshly built record
     };
 
     type_e type = NONE;
-    AnsiString target;            // dial/transfer target, WAV or recording file, paging
-                                  // host:port, custom-request URI, message recipient
-    AnsiString extraHeaderLines;  // each line ended by "\r\n"
+    AnsiString target;           // dial/transfer target, WAV or recording file, paging
+                                 // host:port, custom-request URI, message recipient
+    AnsiString extraHeaderLines; // each line ended by "\r\n"
     int accountId = -1;
     int callId = -1;
-    int sipCode = -1;  // of a hang-up; 0: the stack's default
-    char key = 0;      // DTMF key
-    bool state = false;  // hold, mute and the two logging switches
+    int sipCode = -1;   // of a hang-up; 0: the stack's default
+    char key = 0;       // DTMF key
+    bool state = false; // hold, mute and the two logging switches
     AnsiString audioMod;
     AnsiString audioDev;
-    AnsiString pagingTxWaveFile;  // empty: the configured audio source
+    AnsiString pagingTxWaveFile; // empty: the configured audio source
     AnsiString pagingTxCodec;
-    int pagingTxPtime = 0;  // ms
+    int pagingTxPtime = 0; // ms
     int recChannels = 0;
-    int recSide = 0;       // which side a mono recording takes
-    int softvolValue = 0;  // 128 = unity
-    int requestUid = -1;   // custom request or text message
-    AnsiString method;     // of a custom request
-    AnsiString text;       // body of a text message
+    int recSide = 0;      // which side a mono recording takes
+    int softvolValue = 0; // 128 = unity
+    int requestUid = -1;  // custom request or text message
+    AnsiString method;    // of a custom request
+    AnsiString text;      // body of a text message
 
     bool operator==(const Command&) const = default;
 
@@ -65,7 +66,7 @@ struct Command
     struct KindInfo
     {
         type_e type;
-        const char* name;  // "CALL", "ANSWER", ...
+        const char* name; // "CALL", "ANSWER", ...
         std::span<const char* const> fields;
     };
     // Every kind but NONE, in value order.

@@ -1,11 +1,11 @@
 #include "engine/queues/ControlQueue.h"
 
-#include <utility>
-
 #include "config/Log.h"
 #include "config/Mutex.h"
 #include "config/ScopedLock.h"
 #include "engine/queues/Fifo.h"
+
+#include <utility>
 
 namespace {
 
@@ -15,7 +15,7 @@ struct Queue
     Fifo<Command, ControlQueue::kSlots> ring;
     ControlQueue::WakeHandler wake = nullptr;
     void* wakeArg = nullptr;
-    bool dropping = false;  // since the last command that was queued
+    bool dropping = false; // since the last command that was queued
 };
 
 // Never destroyed: a thread that still pushes while the process ends must
@@ -33,8 +33,7 @@ Queue& queue()
 // when the ring was full and the command was dropped. The first drop after
 // a queued command is logged, once the queue's lock is released: the log
 // has its own lock, which whoever pushes may hold.
-template <class Fill>
-int push(Command::type_e type, Fill&& fill)
+template <class Fill> int push(Command::type_e type, Fill&& fill)
 {
     Queue& q = queue();
     bool report = false;
@@ -60,7 +59,7 @@ int push(Command::type_e type, Fill&& fill)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 AnsiString ControlQueue::NormalizeHeaderLines(const AnsiString& text)
 {
@@ -137,30 +136,22 @@ int ControlQueue::Hangup(int callId, int sipCode)
 
 int ControlQueue::SetMsgLogging(bool state)
 {
-    return push(Command::SET_MSG_LOGGING, [&](Command& c) {
-        c.state = state;
-    });
+    return push(Command::SET_MSG_LOGGING, [&](Command& c) { c.state = state; });
 }
 
 int ControlQueue::SetAubufLogging(bool state)
 {
-    return push(Command::SET_AUBUF_LOGGING, [&](Command& c) {
-        c.state = state;
-    });
+    return push(Command::SET_AUBUF_LOGGING, [&](Command& c) { c.state = state; });
 }
 
 int ControlQueue::Reregister(int accountId)
 {
-    return push(Command::REREGISTER, [&](Command& c) {
-        c.accountId = accountId;
-    });
+    return push(Command::REREGISTER, [&](Command& c) { c.accountId = accountId; });
 }
 
 int ControlQueue::Unregister(int accountId)
 {
-    return push(Command::UNREGISTER, [&](Command& c) {
-        c.accountId = accountId;
-    });
+    return push(Command::UNREGISTER, [&](Command& c) { c.accountId = accountId; });
 }
 
 int ControlQueue::Mute(int callId, bool state)
@@ -173,9 +164,7 @@ int ControlQueue::Mute(int callId, bool state)
 
 int ControlQueue::StartRing(AnsiString wavFile)
 {
-    return push(Command::START_RING, [&](Command& c) {
-        c.target = std::move(wavFile);
-    });
+    return push(Command::START_RING, [&](Command& c) { c.target = std::move(wavFile); });
 }
 
 int ControlQueue::StopRing()
@@ -185,9 +174,7 @@ int ControlQueue::StopRing()
 
 int ControlQueue::PlayWave(AnsiString wavFile)
 {
-    return push(Command::PLAY, [&](Command& c) {
-        c.target = std::move(wavFile);
-    });
+    return push(Command::PLAY, [&](Command& c) { c.target = std::move(wavFile); });
 }
 
 int ControlQueue::Record(AnsiString file, int channels, int side)
@@ -235,20 +222,16 @@ int ControlQueue::SwitchAudioPlayer(int callId, AnsiString module, AnsiString de
 
 int ControlQueue::SetSoftvolTx(int value)
 {
-    return push(Command::SET_SOFTVOL_TX, [&](Command& c) {
-        c.softvolValue = value;
-    });
+    return push(Command::SET_SOFTVOL_TX, [&](Command& c) { c.softvolValue = value; });
 }
 
 int ControlQueue::SetSoftvolRx(int value)
 {
-    return push(Command::SET_SOFTVOL_RX, [&](Command& c) {
-        c.softvolValue = value;
-    });
+    return push(Command::SET_SOFTVOL_RX, [&](Command& c) { c.softvolValue = value; });
 }
 
 int ControlQueue::SendCustomRequest(int uid, AnsiString method, AnsiString target,
-                                   AnsiString extraHeaderLines)
+                                    AnsiString extraHeaderLines)
 {
     AnsiString headers = NormalizeHeaderLines(extraHeaderLines);
     return push(Command::SEND_CUSTOM_REQUEST, [&](Command& c) {

@@ -14,7 +14,7 @@
 // the new command is then dropped and the first drop of a burst is logged.
 class ControlQueue : public CSingleton<ControlQueue>
 {
-public:
+  public:
     static constexpr int kSlots = 1024;
     static constexpr int kCapacity = kSlots - 1;
 
@@ -25,7 +25,7 @@ public:
     int Answer(int callId, AnsiString audioMod, AnsiString audioDev);
     int SendDigit(int callId, char key);
     int Transfer(int callId, AnsiString target);
-    int Hold(int callId, bool state);  // true holds, false resumes
+    int Hold(int callId, bool state); // true holds, false resumes
     int Hangup(int callId, int sipCode);
     int SetMsgLogging(bool state);
     int SetAubufLogging(bool state);

@@ -34,7 +34,7 @@ void civilFromDays(long long z, DateTimeParts& out)
     out.year = static_cast<int>(yoe + era * 400 + (out.month <= 2));
 }
 
-}  // namespace
+} // namespace
 
 DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                         int millisecond)

@@ -5,8 +5,8 @@
 using DateTime = double;
 
 // From a local calendar date and time of day; month and day count from 1.
-DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                        int second = 0, int millisecond = 0);
+DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                        int millisecond = 0);
 
 struct DateTimeParts
 {

@@ -19,12 +19,11 @@
 // Empty() may be asked without that lock by the one consumer: a record it
 // sees there is complete, and the only record that can appear meanwhile is
 // one it would not have seen under the lock either.
-template <class T, int N>
-class Fifo
+template <class T, int N> class Fifo
 {
     static_assert(N >= 2, "a ring needs room for one record and the free slot");
 
-public:
+  public:
     static constexpr int kSlots = N;
     static constexpr int kCapacity = N - 1;
 
@@ -47,8 +46,7 @@ public:
     // Builds a fresh record, hands it to `fill` and then makes it visible
     // at the write index. Returns false and calls nothing when the ring is
     // full. Should `fill` (or the allocation) throw, nothing is pushed.
-    template <class Fill>
-    bool Push(Fill&& fill)
+    template <class Fill> bool Push(Fill&& fill)
     {
         if (Full())
             return false;
@@ -74,7 +72,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static int next(int index) { return (index + 1) % N; }
 
     std::atomic<int> read_{0};

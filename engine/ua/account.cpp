@@ -267,8 +267,7 @@ bool uri_is_hop(const struct uri *uri, const struct pl *host, uint16_t port)
 
 }
 
-int account_alloc(struct account **accp, const char *sipaddr,
-		  const char *pass)
+int account_alloc(struct account **accp, const char *sipaddr, const char *pass)
 {
 	struct account *acc;
 	struct pl pl;
@@ -341,7 +340,7 @@ int account_alloc(struct account **accp, const char *sipaddr,
 			eng_warning("mediaenc not found: %s\n", acc->mencid);
 	}
 
- out:
+out:
 	if (err)
 		mem_deref(acc);
 	else
@@ -388,7 +387,8 @@ void account_server_addr_add(struct account *acc, const struct sa *addr)
 
 	if (acc->srv_addrc == ACCOUNT_MAX_SERVER_ADDRS) {
 		memmove(&acc->srv_addrv[0], &acc->srv_addrv[1],
-			sizeof(acc->srv_addrv[0]) * (ACCOUNT_MAX_SERVER_ADDRS - 1));
+			sizeof(acc->srv_addrv[0]) *
+				(ACCOUNT_MAX_SERVER_ADDRS - 1));
 		--acc->srv_addrc;
 	}
 	acc->srv_addrv[acc->srv_addrc++] = *addr;

@@ -28,34 +28,36 @@ enum answer_mode {
 };
 
 enum dtmf_tx_format {
-	DTMF_FORMAT_RFC2833 = 0,   /* RTP telephone events */
-	DTMF_FORMAT_SIP_INFO = 1,  /* INFO application/dtmf-relay */
-	DTMF_FORMAT_INBAND = 2,    /* tones in the audio */
+	DTMF_FORMAT_RFC2833 = 0,  /* RTP telephone events */
+	DTMF_FORMAT_SIP_INFO = 1, /* INFO application/dtmf-relay */
+	DTMF_FORMAT_INBAND = 2,	  /* tones in the audio */
 };
 
 enum { ACCOUNT_MAX_CODECS = 16, ACCOUNT_MAX_SERVER_ADDRS = 4 };
 
 struct account {
-	char *buf;                  /* the whole account text */
-	char *password;             /* the password given beside it */
-	struct sip_addr laddr;      /* decoded text; points into buf */
-	struct uri luri;            /* laddr's URI without password */
+	char *buf;	       /* the whole account text */
+	char *password;	       /* the password given beside it */
+	struct sip_addr laddr; /* decoded text; points into buf */
+	struct uri luri;       /* laddr's URI without password */
 	char *dispname;
-	char *aor;                  /* luri without password, params, headers */
+	char *aor; /* luri without password, params, headers */
 	enum answer_mode answermode;
-	const struct aucodec *acv[ACCOUNT_MAX_CODECS]; /* audio_codecs, in order */
-	uint32_t acc;               /* number of entries in acv */
+	const struct aucodec
+		*acv[ACCOUNT_MAX_CODECS]; /* audio_codecs, in order */
+	uint32_t acc;			  /* number of entries in acv */
 	struct le aucodec_le[ACCOUNT_MAX_CODECS];
-	struct list aucodecl;       /* the same codecs as a list (see account_aucodecl) */
+	struct list aucodecl; /* the same codecs as a list (see
+				 account_aucodecl) */
 	char *auth_user;
 	char *auth_pass;
-	char *mnatid;               /* medianat */
-	char *mencid;               /* mediaenc */
+	char *mnatid; /* medianat */
+	char *mencid; /* mediaenc */
 	const struct mnat *mnat;
 	const struct menc *menc;
-	char *outbound[2];          /* outbound1 (or outbound), outbound2 */
-	uint32_t ptime;             /* ms */
-	uint32_t regint;            /* s, 0: no registration */
+	char *outbound[2]; /* outbound1 (or outbound), outbound2 */
+	uint32_t ptime;	   /* ms */
+	uint32_t regint;   /* s, 0: no registration */
 	char *regq;
 	char *rtpkeep;
 	char *sipnat;
@@ -64,7 +66,7 @@ struct account {
 	char *stun_host;
 	uint16_t stun_port;
 	uint32_t answer_any;
-	uint8_t dtmf_tx_format;     /* enum dtmf_tx_format, other values kept */
+	uint8_t dtmf_tx_format; /* enum dtmf_tx_format, other values kept */
 
 	/* Addresses the registrar answered REGISTER from: a registrar known
 	 * by name is recognised by them (account_hop_trusted). */

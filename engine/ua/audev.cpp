@@ -36,8 +36,7 @@ void auplay_destructor(void *arg)
 }
 
 /* Both records start with le and name, so one search serves both lists. */
-template <class T>
-T *find_in(struct list *l, const char *name)
+template <class T> T *find_in(struct list *l, const char *name)
 {
 	for (struct le *le = l->head; le; le = le->next) {
 		auto *rec = static_cast<T *>(le->data);
@@ -49,8 +48,7 @@ T *find_in(struct list *l, const char *name)
 
 }
 
-int ausrc_register(struct ausrc **asp, const char *name,
-		   ausrc_alloc_h *alloch)
+int ausrc_register(struct ausrc **asp, const char *name, ausrc_alloc_h *alloch)
 {
 	int err;
 
@@ -119,9 +117,9 @@ const char *auplay_name(const struct auplay *ap)
 	return ap ? ap->name : nullptr;
 }
 
-int ausrc_alloc(struct ausrc_st **stp, const char *name,
-		struct audev_prm *prm, const char *device, ausrc_read_h *rh,
-		ausrc_error_h *errh, void *arg)
+int ausrc_alloc(struct ausrc_st **stp, const char *name, struct audev_prm *prm,
+		const char *device, ausrc_read_h *rh, ausrc_error_h *errh,
+		void *arg)
 {
 	const struct ausrc *as = ausrc_find(name);
 
@@ -132,8 +130,8 @@ int ausrc_alloc(struct ausrc_st **stp, const char *name,
 }
 
 int auplay_alloc(struct auplay_st **stp, const char *name,
-		 struct audev_prm *prm, const char *device,
-		 auplay_write_h *wh, void *arg)
+		 struct audev_prm *prm, const char *device, auplay_write_h *wh,
+		 void *arg)
 {
 	const struct auplay *ap = auplay_find(name);
 

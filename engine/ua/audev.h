@@ -15,38 +15,37 @@ extern "C" {
 
 /* Sample formats. */
 enum aufmt {
-	AUFMT_S16LE = 0,   /* signed 16-bit little-endian */
+	AUFMT_S16LE = 0, /* signed 16-bit little-endian */
 };
 
 struct audev_prm {
-	int fmt;           /* enum aufmt */
+	int fmt; /* enum aufmt */
 	uint32_t srate;
 	uint8_t ch;
-	uint32_t frame_size;   /* samples per packet, all channels */
+	uint32_t frame_size; /* samples per packet, all channels */
 };
 
 struct ausrc;
 struct auplay;
-struct ausrc_st;       /* the module's own device states */
+struct ausrc_st; /* the module's own device states */
 struct auplay_st;
 
 /* Captured bytes, on the source's thread. */
-typedef void (ausrc_read_h)(const uint8_t *buf, size_t sz, void *arg);
+typedef void(ausrc_read_h)(const uint8_t *buf, size_t sz, void *arg);
 /* A device error (or a file's end: err 0, "end of file"). */
-typedef void (ausrc_error_h)(int err, const char *str, void *arg);
+typedef void(ausrc_error_h)(int err, const char *str, void *arg);
 /* Fill buf with sz bytes, on the player's thread; returns true. */
-typedef bool (auplay_write_h)(uint8_t *buf, size_t sz, void *arg);
+typedef bool(auplay_write_h)(uint8_t *buf, size_t sz, void *arg);
 
 /* ctx: media context, always NULL. The state is a mem_zalloc'ed object
  * whose destructor stops (and joins) the device's thread. */
-typedef int (ausrc_alloc_h)(struct ausrc_st **stp, const struct ausrc *as,
-			    void *ctx, struct audev_prm *prm,
-			    const char *device, ausrc_read_h *rh,
-			    ausrc_error_h *errh, void *arg);
-typedef int (auplay_alloc_h)(struct auplay_st **stp,
-			     const struct auplay *ap, struct audev_prm *prm,
-			     const char *device, auplay_write_h *wh,
-			     void *arg);
+typedef int(ausrc_alloc_h)(struct ausrc_st **stp, const struct ausrc *as,
+			   void *ctx, struct audev_prm *prm,
+			   const char *device, ausrc_read_h *rh,
+			   ausrc_error_h *errh, void *arg);
+typedef int(auplay_alloc_h)(struct auplay_st **stp, const struct auplay *ap,
+			    struct audev_prm *prm, const char *device,
+			    auplay_write_h *wh, void *arg);
 
 /* True when a device can run with these parameters: a rate, a channel
  * count and a frame size, none of them 0 (they divide the packet time). */
@@ -71,12 +70,12 @@ const char *auplay_name(const struct auplay *ap);
 
 /* ENOENT: no such module. auplay_alloc refuses rate 0 or channels 0
  * (EINVAL). */
-int ausrc_alloc(struct ausrc_st **stp, const char *name,
-		struct audev_prm *prm, const char *device, ausrc_read_h *rh,
-		ausrc_error_h *errh, void *arg);
+int ausrc_alloc(struct ausrc_st **stp, const char *name, struct audev_prm *prm,
+		const char *device, ausrc_read_h *rh, ausrc_error_h *errh,
+		void *arg);
 int auplay_alloc(struct auplay_st **stp, const char *name,
-		 struct audev_prm *prm, const char *device,
-		 auplay_write_h *wh, void *arg);
+		 struct audev_prm *prm, const char *device, auplay_write_h *wh,
+		 void *arg);
 
 /* Elements' data are struct ausrc / struct auplay, in registration order. */
 struct list *ausrc_list(void);

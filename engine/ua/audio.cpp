@@ -53,7 +53,8 @@ void stop_source(struct audio *a)
 
 void stop_player(struct audio *a)
 {
-	a->rx.auplay = static_cast<struct auplay_st *>(mem_deref(a->rx.auplay));
+	a->rx.auplay =
+		static_cast<struct auplay_st *>(mem_deref(a->rx.auplay));
 }
 
 void stop_tx(struct audio *a)
@@ -85,8 +86,8 @@ void stop_devices(struct audio *a)
  */
 void stop_for_format(struct audio *a, bool tx_side)
 {
-	const bool paired = !list_isempty(&a->tx.filtl) ||
-			    !list_isempty(&a->rx.filtl);
+	const bool paired =
+		!list_isempty(&a->tx.filtl) || !list_isempty(&a->rx.filtl);
 
 	if (tx_side || paired)
 		stop_tx(a);
@@ -141,7 +142,8 @@ int add_formats(struct audio *a, const struct list *aucodecl)
 		    !in_range(ac->ch, a->cfg.channels))
 			continue;
 
-		/* No fmtp text: no parameters at all, not an empty "a=fmtp". */
+		/* No fmtp text: no parameters at all, not an empty "a=fmtp".
+		 */
 		err = sdp_format_add(nullptr, m, false, ac->pt, ac->name,
 				     ac->srate, ac->ch, ac->fmtp_ench,
 				     ac->fmtp_cmph, ac, false,
@@ -150,8 +152,8 @@ int add_formats(struct audio *a, const struct list *aucodecl)
 			return err;
 	}
 
-	const char *id = sdp_media_lformat(m, AUDIO_TELEV_PT) ? nullptr
-							     : "101";
+	const char *id =
+		sdp_media_lformat(m, AUDIO_TELEV_PT) ? nullptr : "101";
 	err = sdp_format_add(&fmt, m, false, id, telev_rtpfmt, 8000, 1,
 			     nullptr, nullptr, nullptr, false, "0-15");
 	if (err)
@@ -178,12 +180,12 @@ void setup_filters(struct audio *a)
 
 	prm_tx.srate = audio_codec_srate(a->tx.ac);
 	prm_tx.ch = a->tx.ac->ch;
-	prm_tx.frame_size = audio_frame_size(prm_tx.srate, prm_tx.ch,
-					     a->tx.ptime);
+	prm_tx.frame_size =
+		audio_frame_size(prm_tx.srate, prm_tx.ch, a->tx.ptime);
 	prm_rx.srate = audio_codec_srate(a->rx.ac);
 	prm_rx.ch = a->rx.ac->ch;
-	prm_rx.frame_size = audio_frame_size(prm_rx.srate, prm_rx.ch,
-					     a->rx.ptime);
+	prm_rx.frame_size =
+		audio_frame_size(prm_rx.srate, prm_rx.ch, a->rx.ptime);
 
 	for (struct le *le = list_head(aufilt_list()); le; le = le->next) {
 		auto *af = static_cast<struct aufilt *>(le->data);
@@ -225,14 +227,14 @@ int start_player(struct audio *a)
 
 	if (!rx->auplay && list_head(auplay_list())) {
 		struct audev_prm prm;
-		const char *mod = str_isset(rx->module) ? rx->module
-							: a->cfg.play_mod;
+		const char *mod =
+			str_isset(rx->module) ? rx->module : a->cfg.play_mod;
 
 		prm.fmt = AUFMT_S16LE;
 		prm.srate = audio_codec_srate(rx->ac);
 		prm.ch = rx->ac->ch;
-		prm.frame_size = audio_frame_size(prm.srate, prm.ch,
-						  rx->ptime);
+		prm.frame_size =
+			audio_frame_size(prm.srate, prm.ch, rx->ptime);
 
 		if (!rx->aubuf) {
 			const size_t frame = prm.frame_size * 2;
@@ -276,8 +278,8 @@ int start_source(struct audio *a)
 		prm.fmt = AUFMT_S16LE;
 		prm.srate = audio_codec_srate(tx->ac);
 		prm.ch = tx->ac->ch;
-		prm.frame_size = audio_frame_size(prm.srate, prm.ch,
-						  tx->ptime);
+		prm.frame_size =
+			audio_frame_size(prm.srate, prm.ch, tx->ptime);
 
 		{
 			std::lock_guard<std::mutex> g(tx->lock);
@@ -293,8 +295,8 @@ int start_source(struct audio *a)
 		}
 
 		eng_info("ausrc_alloc\n");
-		err = ausrc_alloc(&tx->ausrc, a->cfg.src_mod, &prm,
-				  tx->device, audio_src_read_handler,
+		err = ausrc_alloc(&tx->ausrc, a->cfg.src_mod, &prm, tx->device,
+				  audio_src_read_handler,
 				  audio_src_error_handler, a);
 		eng_info("ausrc_alloc status = %d\n", err);
 		if (err) {
@@ -361,8 +363,8 @@ int audio_alloc(struct audio **ap, const struct config *cfg,
 	if (!a)
 		return ENOMEM;
 
-	err = stream_alloc(&a->strm, &cfg->avt, streaml, af, rtpkeep,
-			   sdp_sess, "audio", 0, mnat, mnat_sess,
+	err = stream_alloc(&a->strm, &cfg->avt, streaml, af, rtpkeep, sdp_sess,
+			   "audio", 0, mnat, mnat_sess,
 			   audio_stream_recv_handler, nullptr, a);
 	if (err)
 		goto out;
@@ -380,7 +382,7 @@ int audio_alloc(struct audio **ap, const struct config *cfg,
 
 	err = telev_alloc(&a->telev, TELEV_PTIME);
 
- out:
+out:
 	if (err)
 		mem_deref(a);
 	else
@@ -422,7 +424,7 @@ int audio_alloc_tx(struct audio **ap, const struct config *cfg,
 	err = sdp_media_set_lattr(stream_sdpmedia(a->strm), true, "ptime",
 				  "%u", ptime);
 
- out:
+out:
 	if (err)
 		mem_deref(a);
 	else
@@ -496,7 +498,8 @@ int audio_encoder_set(struct audio *a, const struct aucodec *ac, int pt_tx,
 
 		std::lock_guard<std::mutex> g(tx->lock);
 		tx->is_g722 = 0 == str_casecmp(ac->name, "G722");
-		tx->enc = static_cast<struct auenc_state *>(mem_deref(tx->enc));
+		tx->enc =
+			static_cast<struct auenc_state *>(mem_deref(tx->enc));
 		tx->ac = ac;
 	}
 
@@ -549,7 +552,8 @@ int audio_decoder_set(struct audio *a, const struct aucodec *ac, int pt_rx,
 		eng_info("Set audio decoder: %s %uHz %dch\n", ac->name,
 			 audio_codec_srate(ac), (int)ac->ch);
 		rx->ac = ac;
-		rx->dec = static_cast<struct audec_state *>(mem_deref(rx->dec));
+		rx->dec =
+			static_cast<struct audec_state *>(mem_deref(rx->dec));
 	}
 	/* Also for the same codec under a new number, or every packet of
 	 * that number would look like a switch again. */
@@ -677,8 +681,7 @@ int audio_set_player(struct audio *a, const char *mod, const char *device)
 	return 0;
 }
 
-void audio_set_player_dev(struct audio *a, const char *mod,
-			  const char *device)
+void audio_set_player_dev(struct audio *a, const char *mod, const char *device)
 {
 	if (!a)
 		return;

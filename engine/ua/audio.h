@@ -33,9 +33,9 @@ typedef void(audio_event_h)(int key, bool end, void *arg);
 typedef void(audio_err_h)(int err, const char *str, void *arg);
 
 enum {
-	AUDIO_SAMPC_MAX = 5760,     /* largest packet: 120 ms at 48 kHz mono */
-	AUDIO_BANDWIDTH = 128000,   /* bit/s declared on the media line */
-	AUDIO_TELEV_PT = 101,       /* telephone-event, unless taken */
+	AUDIO_SAMPC_MAX = 5760,	  /* largest packet: 120 ms at 48 kHz mono */
+	AUDIO_BANDWIDTH = 128000, /* bit/s declared on the media line */
+	AUDIO_TELEV_PT = 101,	  /* telephone-event, unless taken */
 };
 
 /*

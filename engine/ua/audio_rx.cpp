@@ -58,8 +58,8 @@ int switch_decoder(struct audio *a, uint8_t pt)
 
 }
 
-void audio_stream_recv_handler(const struct rtp_header *hdr,
-			       struct mbuf *mb, void *arg)
+void audio_stream_recv_handler(const struct rtp_header *hdr, struct mbuf *mb,
+			       void *arg)
 {
 	auto *a = static_cast<struct audio *>(arg);
 	struct audio_rx *rx = &a->rx;
@@ -78,7 +78,8 @@ void audio_stream_recv_handler(const struct rtp_header *hdr,
 		return;
 
 	/* A loss report carries no format of its own (a jitter buffer's
-	 * empty header reads payload type 0): conceal with the codec in use. */
+	 * empty header reads payload type 0): conceal with the codec in use.
+	 */
 	if (mb && hdr->pt != rx->pt) {
 		if (switch_decoder(a, hdr->pt))
 			return;

@@ -27,10 +27,14 @@ int key2event(char key)
 	if (key >= 'a' && key <= 'd')
 		return key - 'a' + 12;
 	switch (key) {
-	case '*': return 10;
-	case '#': return 11;
-	case 'R': return 16;
-	default: return -1;
+	case '*':
+		return 10;
+	case '#':
+		return 11;
+	case 'R':
+		return 16;
+	default:
+		return -1;
 	}
 }
 
@@ -198,8 +202,8 @@ int audio_send_digit_inband(struct audio *a, char key)
 	tx = &a->tx;
 
 	if (key > 0) {
-		const uint32_t srate = tx->ac ? audio_codec_srate(tx->ac)
-					      : 8000;
+		const uint32_t srate =
+			tx->ac ? audio_codec_srate(tx->ac) : 8000;
 
 		eng_info("send DTMF digit (inband): '%c'\n", key);
 		err = dtmf_gen_put(&tx->gen, key, srate, 0, 0);

@@ -19,7 +19,7 @@ struct aufilt;
 struct aufilt_prm {
 	uint32_t srate;
 	uint8_t ch;
-	uint32_t frame_size;   /* samples per packet, all channels */
+	uint32_t frame_size; /* samples per packet, all channels */
 };
 
 /* Common head of every filter state: the filter it belongs to and the
@@ -36,16 +36,14 @@ struct aufilt_dec_st {
 
 /* ctx: one slot shared by the encoder and decoder update of the same call,
  * so both sides of one filter can share state (an echo canceller). */
-typedef int (aufilt_encupd_h)(struct aufilt_enc_st **stp, void **ctx,
-			      const struct aufilt *af,
-			      struct aufilt_prm *prm);
-typedef int (aufilt_encode_h)(struct aufilt_enc_st *st, int16_t *sampv,
-			      size_t *sampc);
-typedef int (aufilt_decupd_h)(struct aufilt_dec_st **stp, void **ctx,
-			      const struct aufilt *af,
-			      struct aufilt_prm *prm);
-typedef int (aufilt_decode_h)(struct aufilt_dec_st *st, int16_t *sampv,
-			      size_t *sampc);
+typedef int(aufilt_encupd_h)(struct aufilt_enc_st **stp, void **ctx,
+			     const struct aufilt *af, struct aufilt_prm *prm);
+typedef int(aufilt_encode_h)(struct aufilt_enc_st *st, int16_t *sampv,
+			     size_t *sampc);
+typedef int(aufilt_decupd_h)(struct aufilt_dec_st **stp, void **ctx,
+			     const struct aufilt *af, struct aufilt_prm *prm);
+typedef int(aufilt_decode_h)(struct aufilt_dec_st *st, int16_t *sampv,
+			     size_t *sampc);
 
 /* Filled by the filter module; any handler may be NULL. */
 struct aufilt {

@@ -49,7 +49,8 @@ void call_destructor(void *arg)
 	if (call->state != CALL_STATE_IDLE && call->time_start &&
 	    time(nullptr) - call->time_start >= 1) {
 		eng_info("%s: Call with %s terminated (duration: %H)\n",
-			 call->local_uri, call->peer_uri, print_duration, call);
+			 call->local_uri, call->peer_uri, print_duration,
+			 call);
 	}
 
 	call_media_stop(call);
@@ -261,9 +262,9 @@ void establish_handler(const struct sip_msg *msg, void *arg)
 
 	if (call->rtp_timeout_ms) {
 		for (struct le *le = call->streaml.head; le; le = le->next)
-			stream_enable_rtp_timeout(
-				static_cast<struct stream *>(le->data),
-				call->rtp_timeout_ms);
+			stream_enable_rtp_timeout(static_cast<struct stream *>(
+							  le->data),
+						  call->rtp_timeout_ms);
 	}
 
 	(void)call_notify_sipfrag(call, 200, "OK");
@@ -316,13 +317,13 @@ int send_invite(struct call *call)
 			      call->local_name, call->local_uri,
 			      ua_cuser(call->ua), ob ? routev : nullptr,
 			      ob ? 1 : 0, "application/sdp", desc,
-			      call_auth_handler, call->hop, true, offer_handler,
-			      answer_handler, progress_handler,
+			      call_auth_handler, call->hop, true,
+			      offer_handler, answer_handler, progress_handler,
 			      establish_handler, call_info_handler,
 			      call_refer_handler, close_handler, call,
 			      "Allow: %s\r\n%s%H", ua_allowed_methods(),
-			      call->hdrs ? call->hdrs : "",
-			      ua_print_supported, call->ua);
+			      call->hdrs ? call->hdrs : "", ua_print_supported,
+			      call->ua);
 	if (err)
 		eng_warning("sipsess_connect: %m\n", err);
 
@@ -374,8 +375,8 @@ void call_set_local_timeout(uint32_t ms)
 	local_timeout_ms = ms;
 }
 
-void call_event_raise(struct call *call, enum call_event ev,
-		      const char *fmt, ...)
+void call_event_raise(struct call *call, enum call_event ev, const char *fmt,
+		      ...)
 {
 	char buf[256] = "";
 
@@ -395,11 +396,11 @@ void call_event_raise(struct call *call, enum call_event ev,
 	call->eh(call, ev, buf, call->arg);
 }
 
-int call_alloc(struct call **callp, const struct config *cfg,
-	       struct list *lst, const char *local_name,
-	       const char *local_uri, struct account *acc, struct ua *ua,
-	       int af, const struct sip_msg *msg, struct call *xcall,
-	       call_event_h *eh, void *arg)
+int call_alloc(struct call **callp, const struct config *cfg, struct list *lst,
+	       const char *local_name, const char *local_uri,
+	       struct account *acc, struct ua *ua, int af,
+	       const struct sip_msg *msg, struct call *xcall, call_event_h *eh,
+	       void *arg)
 {
 	struct call *call;
 	int err;
@@ -463,11 +464,12 @@ int call_alloc(struct call **callp, const struct config *cfg,
 		goto out;
 
 	if (xcall)
-		call->notif = static_cast<struct refer_not *>(
-			mem_ref(xcall->notif));
+		call->notif =
+			static_cast<struct refer_not *>(mem_ref(xcall->notif));
 
 	for (struct le *le = call->streaml.head; le; le = le->next)
-		stream_set_error_handler(static_cast<struct stream *>(le->data),
+		stream_set_error_handler(static_cast<struct stream *>(
+						 le->data),
 					 call_stream_error_handler, call);
 
 	call->rtp_timeout_ms = cfg->avt.rtp_timeout * 1000;
@@ -475,7 +477,7 @@ int call_alloc(struct call **callp, const struct config *cfg,
 	if (lst)
 		list_append(lst, &call->le, call);
 
- out:
+out:
 	if (err)
 		mem_deref(call);
 	else if (callp)
@@ -514,7 +516,8 @@ int call_connect(struct call *call, const char *uri, const char *hdrs)
 	if (escaped) {
 		eng_warning("dial URI escaped to '%s': a blank, quote, angle "
 			    "bracket or control character has no place in "
-			    "it\n", escaped);
+			    "it\n",
+			    escaped);
 		mem_deref(call->peer_uri);
 		call->peer_uri = escaped;
 	}
@@ -746,8 +749,8 @@ int call_sdp_get(const struct call *call, struct mbuf **descp, bool offer)
 	return sdp_encode(descp, call->sdp, offer);
 }
 
-void call_set_handlers(struct call *call, call_event_h *eh,
-		       call_dtmf_h *dtmfh, void *arg)
+void call_set_handlers(struct call *call, call_event_h *eh, call_dtmf_h *dtmfh,
+		       void *arg)
 {
 	if (!call)
 		return;
@@ -774,7 +777,8 @@ void call_pai_update(struct call *call, const struct sip_msg *msg)
 	call->pai_uri = static_cast<char *>(mem_deref(call->pai_uri));
 	(void)pl_strdup(&call->pai_uri, &ex.pai.auri);
 	if (pl_isset(&ex.pai.dname)) {
-		call->pai_name = static_cast<char *>(mem_deref(call->pai_name));
+		call->pai_name =
+			static_cast<char *>(mem_deref(call->pai_name));
 		(void)pl_strdup(&call->pai_name, &ex.pai.dname);
 	}
 }

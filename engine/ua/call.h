@@ -51,11 +51,11 @@ typedef void(call_dtmf_h)(struct call *call, char key, void *arg);
 
 /* msg: the incoming INVITE or NULL; xcall: the call whose transfer this
  * call carries out (it shares that call's REFER notifier) or NULL. */
-int call_alloc(struct call **callp, const struct config *cfg,
-	       struct list *lst, const char *local_name,
-	       const char *local_uri, struct account *acc, struct ua *ua,
-	       int af, const struct sip_msg *msg, struct call *xcall,
-	       call_event_h *eh, void *arg);
+int call_alloc(struct call **callp, const struct config *cfg, struct list *lst,
+	       const char *local_name, const char *local_uri,
+	       struct account *acc, struct ua *ua, int af,
+	       const struct sip_msg *msg, struct call *xcall, call_event_h *eh,
+	       void *arg);
 /* A peer URI taken from uri that could not stand in the request line goes
  * out escaped (req_target_escape), with a log line. */
 int call_connect(struct call *call, const char *uri, const char *hdrs);
@@ -79,12 +79,12 @@ int call_reset_transp(struct call *call);
 /* Blind transfer by REFER in the call's dialog. */
 int call_transfer(struct call *call, const char *target);
 /* Reports the progress of a transfer that this call carries out. */
-int call_notify_sipfrag(struct call *call, uint16_t scode,
-			const char *reason, ...);
+int call_notify_sipfrag(struct call *call, uint16_t scode, const char *reason,
+			...);
 int call_send_digit(struct call *call, char key);
 int call_sdp_get(const struct call *call, struct mbuf **descp, bool offer);
-void call_set_handlers(struct call *call, call_event_h *eh,
-		       call_dtmf_h *dtmfh, void *arg);
+void call_set_handlers(struct call *call, call_event_h *eh, call_dtmf_h *dtmfh,
+		       void *arg);
 
 /* Readers: NULL, 0 (or -1 for answer-after) without call. */
 const char *call_peeruri(const struct call *call);

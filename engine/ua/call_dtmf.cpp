@@ -126,9 +126,9 @@ void call_info_handler(struct sip *sip, const struct sip_msg *msg, void *arg)
 	if (call->dtmfh) {
 		/* The peer's duration holds the key down: a few milliseconds
 		 * would lose it, hours would keep it. */
-		const uint32_t ms = pl_num_clamp(&dur, dtmf_duration_min,
-						 dtmf_duration_max,
-						 dtmf_duration_min);
+		const uint32_t ms =
+			pl_num_clamp(&dur, dtmf_duration_min,
+				     dtmf_duration_max, dtmf_duration_min);
 		tmr_start(&call->tmr_dtmf, ms, dtmfend_handler, call);
 		call->dtmfh(call, key, call->arg);
 	}

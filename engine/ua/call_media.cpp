@@ -34,7 +34,8 @@ bool uri_hop(const struct pl *uri_text, struct pl *host, uint16_t *port)
 	*port = uri.port;
 	if (!*port) {
 		struct pl tp;
-		*port = (0 == msg_param_decode(&uri.params, "transport", &tp) &&
+		*port = (0 == msg_param_decode(&uri.params, "transport",
+					       &tp) &&
 			 0 == pl_strcasecmp(&tp, "tls"))
 				? 5061
 				: 5060;
@@ -108,7 +109,8 @@ void call_media_start(struct call *call, bool active)
 
 		err = audio_encoder_set(call->audio, ac, sc->pt, sc->params);
 		if (err) {
-			eng_warning("call: start: audio_encoder_set error: %m\n",
+			eng_warning("call: start: audio_encoder_set error: "
+				    "%m\n",
 				    err);
 		}
 		else {
@@ -170,13 +172,15 @@ int call_update_media(struct call *call)
 	const auto *ac = static_cast<const struct aucodec *>(sc->data);
 	int e = audio_decoder_set(call->audio, ac, sc->pt, sc->params);
 	if (e)
-		eng_warning("call: update_media: audio_decoder_set error: %m\n",
+		eng_warning("call: update_media: audio_decoder_set error: "
+			    "%m\n",
 			    e);
 	err |= e;
 
 	e = audio_encoder_set(call->audio, ac, sc->pt, sc->params);
 	if (e)
-		eng_warning("call: update_media: audio_encoder_set error: %m\n",
+		eng_warning("call: update_media: audio_encoder_set error: "
+			    "%m\n",
 			    e);
 	err |= e;
 
@@ -250,7 +254,8 @@ int call_auth_handler(char **username, char **password, const char *realm,
 
 	pl_set_str(&host, hop->host);
 	if (!account_hop_trusted(hop->acc, &host, hop->port)) {
-		eng_warning("call: challenge (realm \"%s\") from %s:%u refused:"
+		eng_warning("call: challenge (realm \"%s\") from %s:%u "
+			    "refused:"
 			    " not the account's registrar or proxy\n",
 			    realm, hop->host ? hop->host : "?", hop->port);
 		return EPERM;

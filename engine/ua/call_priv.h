@@ -25,14 +25,14 @@ struct refer_not {
 };
 
 struct call {
-	struct le le;               /* in the UA's call list */
+	struct le le; /* in the UA's call list */
 	struct ua *ua;
 	struct account *acc;
 	const struct config *cfg;
 	struct sipsess *sess;
 	struct sdp_session *sdp;
-	struct sipsub *sub;         /* our REFER: outgoing transfer */
-	struct refer_not *notif;    /* peer's REFER: transfer we report */
+	struct sipsub *sub;	 /* our REFER: outgoing transfer */
+	struct refer_not *notif; /* peer's REFER: transfer we report */
 	struct list streaml;
 	struct audio *audio;
 	enum call_state state;
@@ -47,10 +47,10 @@ struct call {
 	char *invite_text;
 	char *pai_uri;
 	char *pai_name;
-	struct tmr tmr_inv;         /* unanswered incoming call */
-	struct tmr tmr_dtmf;        /* end of a key received by INFO */
-	struct tmr tmr_media;       /* answer to our re-INVITE taken */
-	bool answer_pending;        /* answer decoded, streams not updated */
+	struct tmr tmr_inv;   /* unanswered incoming call */
+	struct tmr tmr_dtmf;  /* end of a key received by INFO */
+	struct tmr tmr_media; /* answer to our re-INVITE taken */
+	bool answer_pending;  /* answer decoded, streams not updated */
 	time_t time_start;
 	time_t time_stop;
 	bool got_offer;
@@ -77,13 +77,13 @@ struct call_hop {
 	struct account *acc;
 	char *host;
 	uint16_t port;
-	bool routed;                /* taken from a route set: stays */
+	bool routed; /* taken from a route set: stays */
 };
 
 int call_hop_alloc(struct call_hop **hopp, struct account *acc);
 
-void call_event_raise(struct call *call, enum call_event ev,
-		      const char *fmt, ...);
+void call_event_raise(struct call *call, enum call_event ev, const char *fmt,
+		      ...);
 
 /* The status line of a sipfrag body ("SIP/2.0 486 Busy Here"): 0 with
  * the code (100-699) and reason; EBADMSG when there is none. */
@@ -110,12 +110,10 @@ void call_hop_update(struct call *call, const struct sip_msg *msg, bool uac);
 void call_hop_set_uri(struct call *call, const char *uri);
 
 /* Transfers (call_refer.cpp). */
-void call_refer_handler(struct sip *sip, const struct sip_msg *msg,
-			void *arg);
+void call_refer_handler(struct sip *sip, const struct sip_msg *msg, void *arg);
 
 /* DTMF by INFO (call_dtmf.cpp). */
-void call_info_handler(struct sip *sip, const struct sip_msg *msg,
-		       void *arg);
+void call_info_handler(struct sip *sip, const struct sip_msg *msg, void *arg);
 void call_audio_event_handler(int key, bool end, void *arg);
 
 /* P-Asserted-Identity of a message, when it carries one. */

@@ -131,9 +131,11 @@ int call_transfer(struct call *call, const char *target)
 		if (err)
 			goto out;
 		if (escaped) {
-			eng_warning("transfer target escaped to '%s': a blank, "
-				    "quote, angle bracket or control character "
-				    "has no place in it\n", escaped);
+			eng_warning(
+				"transfer target escaped to '%s': a blank, "
+				"quote, angle bracket or control character "
+				"has no place in it\n",
+				escaped);
 			mem_deref(refer_to);
 			refer_to = escaped;
 		}
@@ -150,13 +152,12 @@ int call_transfer(struct call *call, const char *target)
 	if (err)
 		eng_warning("sipevent_drefer: %m\n", err);
 
- out:
+out:
 	mem_deref(refer_to);
 	return err;
 }
 
-void call_refer_handler(struct sip *sip, const struct sip_msg *msg,
-			void *arg)
+void call_refer_handler(struct sip *sip, const struct sip_msg *msg, void *arg)
 {
 	auto *call = static_cast<struct call *>(arg);
 	const struct sip_hdr *hdr;
@@ -177,8 +178,8 @@ void call_refer_handler(struct sip *sip, const struct sip_msg *msg,
 		return;
 	}
 
-	static const struct sipevent_event refer_event = {
-		PL("refer"), PL_INIT, PL_INIT};
+	static const struct sipevent_event refer_event = {PL("refer"), PL_INIT,
+							  PL_INIT};
 
 	err = sipevent_accept(&call->notif->sn, uag_sipevent_sock(), msg,
 			      sipsess_dialog(call->sess), &refer_event, 202,
@@ -188,8 +189,8 @@ void call_refer_handler(struct sip *sip, const struct sip_msg *msg,
 			      "Allow: %s\r\n", ua_allowed_methods());
 	if (err) {
 		eng_warning("refer: sipevent_accept failed: %m\n", err);
-		call->notif =
-			static_cast<struct refer_not *>(mem_deref(call->notif));
+		call->notif = static_cast<struct refer_not *>(
+			mem_deref(call->notif));
 		return;
 	}
 
@@ -198,8 +199,8 @@ void call_refer_handler(struct sip *sip, const struct sip_msg *msg,
 	call_event_raise(call, CALL_EVENT_TRANSFER, "%r", &hdr->val);
 }
 
-int call_notify_sipfrag(struct call *call, uint16_t scode,
-			const char *reason, ...)
+int call_notify_sipfrag(struct call *call, uint16_t scode, const char *reason,
+			...)
 {
 	struct mbuf *mb;
 	va_list ap;
@@ -221,18 +222,17 @@ int call_notify_sipfrag(struct call *call, uint16_t scode,
 	mb->pos = 0;
 
 	if (scode >= 200) {
-		err = sipevent_notify(call->notif->sn, mb,
-				      SIPEVENT_TERMINATED,
+		err = sipevent_notify(call->notif->sn, mb, SIPEVENT_TERMINATED,
 				      SIPEVENT_NORESOURCE, 0);
-		call->notif =
-			static_cast<struct refer_not *>(mem_deref(call->notif));
+		call->notif = static_cast<struct refer_not *>(
+			mem_deref(call->notif));
 	}
 	else {
 		err = sipevent_notify(call->notif->sn, mb, SIPEVENT_ACTIVE,
 				      SIPEVENT_NORESOURCE, 0);
 	}
 
- out:
+out:
 	mem_deref(mb);
 	return err;
 }

@@ -69,9 +69,9 @@ struct config *conf_config(void)
 int conf_configure(void)
 {
 	static const char *const always[] = {
-		"g711", "g722", "g726_32", "gsm", "speex", "l16", "opus",
-		"portaudio", "winwave", "winwave2", "aufile", "aufile_mm",
-		"nullaudio",
+		"g711",	  "g722",      "g726_32",   "gsm",     "speex",
+		"l16",	  "opus",      "portaudio", "winwave", "winwave2",
+		"aufile", "aufile_mm", "nullaudio",
 	};
 	const struct config *cfg = conf_config();
 

@@ -21,24 +21,27 @@ struct conf_range {
 };
 
 struct config_sip {
-	uint32_t trans_bsize;   /* size of the transaction, session and subscription tables */
-	char local[64];         /* local address to bind to, empty: any */
+	uint32_t trans_bsize; /* size of the transaction, session and
+				 subscription tables */
+	char local[64];	      /* local address to bind to, empty: any */
 };
 
 struct config_audio {
-	char src_mod[16];       /* audio source module and device */
+	char src_mod[16]; /* audio source module and device */
 	char src_dev[128];
-	char play_mod[16];      /* player of call audio */
+	char play_mod[16]; /* player of call audio */
 	char play_dev[128];
-	char alert_mod[16];     /* player of call progress tones */
+	char alert_mod[16]; /* player of call progress tones */
 	char alert_dev[128];
-	char ring_mod[16];      /* player of the ring tone */
+	char ring_mod[16]; /* player of the ring tone */
 	char ring_dev[128];
-	struct conf_range srate;    /* sample rates a codec may have to be offered */
-	struct conf_range channels; /* channel counts a codec may have to be offered */
-	uint32_t srate_play;    /* player sample rate, 0: the codec's */
-	uint32_t srate_src;     /* source sample rate, 0: the codec's */
-	bool src_first;         /* open the source before the player */
+	struct conf_range
+		srate; /* sample rates a codec may have to be offered */
+	struct conf_range
+		channels; /* channel counts a codec may have to be offered */
+	uint32_t srate_play; /* player sample rate, 0: the codec's */
+	uint32_t srate_src;  /* source sample rate, 0: the codec's */
+	bool src_first;	     /* open the source before the player */
 	uint8_t txmode;
 };
 
@@ -50,8 +53,12 @@ struct config_audio {
 struct conf_shared_u32 {
 	std::atomic<uint32_t> v;
 
-	conf_shared_u32(uint32_t x = 0) : v(x) {}
-	conf_shared_u32(const conf_shared_u32 &o) : v(o.load()) {}
+	conf_shared_u32(uint32_t x = 0) : v(x)
+	{
+	}
+	conf_shared_u32(const conf_shared_u32 &o) : v(o.load())
+	{
+	}
 	conf_shared_u32 &operator=(const conf_shared_u32 &o)
 	{
 		v.store(o.load(), std::memory_order_relaxed);
@@ -62,8 +69,14 @@ struct conf_shared_u32 {
 		v.store(x, std::memory_order_relaxed);
 		return *this;
 	}
-	uint32_t load() const { return v.load(std::memory_order_relaxed); }
-	operator uint32_t() const { return load(); }
+	uint32_t load() const
+	{
+		return v.load(std::memory_order_relaxed);
+	}
+	operator uint32_t() const
+	{
+		return load();
+	}
 };
 
 struct config_softvol {
@@ -82,18 +95,18 @@ struct config_agc_rx {
 };
 
 struct config_portaudio {
-	double in_suggested_latency;  /* seconds */
+	double in_suggested_latency; /* seconds */
 	double out_suggested_latency;
 };
 
 struct config_avt {
-	uint8_t rtp_tos;                /* type-of-service byte of RTP and RTCP sockets */
-	struct conf_range rtp_ports;    /* local RTP/RTCP ports */
-	struct conf_range rtp_bw;       /* bit/s */
+	uint8_t rtp_tos; /* type-of-service byte of RTP and RTCP sockets */
+	struct conf_range rtp_ports; /* local RTP/RTCP ports */
+	struct conf_range rtp_bw;    /* bit/s */
 	bool rtcp_enable;
-	bool rtcp_mux;                  /* offer RTCP multiplexing */
-	struct conf_range jbuf_del;     /* jitter buffer delay, frames */
-	uint32_t rtp_timeout;           /* seconds, 0: off */
+	bool rtcp_mux;		    /* offer RTCP multiplexing */
+	struct conf_range jbuf_del; /* jitter buffer delay, frames */
+	uint32_t rtp_timeout;	    /* seconds, 0: off */
 };
 
 struct config_recording {
@@ -136,16 +149,16 @@ struct config_opus {
 	bool inband_fec;
 	bool set_dtx;
 	bool dtx;
-	bool mirror;            /* follow the peer's parameters when it sends them */
+	bool mirror; /* follow the peer's parameters when it sends them */
 	uint32_t complexity;
 	bool set_application;
-	uint8_t application;    /* 0 audio, 1 VoIP */
+	uint8_t application; /* 0 audio, 1 VoIP */
 	bool set_packet_loss;
-	uint32_t packet_loss;   /* expected loss, percent */
+	uint32_t packet_loss; /* expected loss, percent */
 };
 
 struct config_net {
-	char ifname[64];        /* interface to bind to, empty: the default route's */
+	char ifname[64]; /* interface to bind to, empty: the default route's */
 };
 
 /* Automatic reply to a received MESSAGE */
@@ -164,7 +177,7 @@ struct config {
 	struct config_avt avt;
 	struct config_recording recording;
 	struct config_preproc_tx preproc_tx;
-	uint8_t aec;            /* enum conf_aec; other values: none */
+	uint8_t aec; /* enum conf_aec; other values: none */
 	struct config_webrtc_aec webrtc_aec;
 	struct config_opus opus;
 	struct config_net net;

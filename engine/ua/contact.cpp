@@ -18,7 +18,7 @@ void destructor(void *arg)
 	mem_deref(c->buf);
 }
 
-}  // namespace
+} // namespace
 
 int contact_add(struct contact **contactp, const char *line, int id,
 		contact_dlginfo_h *dlginfoh, contact_presence_h *presenceh)
@@ -50,7 +50,7 @@ int contact_add(struct contact **contactp, const char *line, int id,
 	c->presenceh = presenceh;
 	list_append(&contacts, &c->le, c);
 
- out:
+out:
 	if (err)
 		mem_deref(c);
 	else if (contactp)
@@ -92,7 +92,8 @@ void contact_set_dialog_info(struct contact *c, int state, int direction,
 
 	if (c->dlg_state != DIALOG_UNKNOWN && c->dlg_state != state)
 		eng_info("<%r> changed status from %s to %s\n", &c->addr.auri,
-			 dialog_state_name(c->dlg_state), dialog_state_name(state));
+			 dialog_state_name(c->dlg_state),
+			 dialog_state_name(state));
 
 	c->dlg_state = (uint8_t)state;
 	c->dlg_direction = (uint8_t)direction;

@@ -22,15 +22,15 @@ typedef void(contact_presence_h)(int id, int state, const char *note);
 
 struct contact {
 	struct le le;
-	char *buf;                      /* the contact line */
-	struct sip_addr addr;           /* decoded; points into buf */
+	char *buf;	      /* the contact line */
+	struct sip_addr addr; /* decoded; points into buf */
 	int id;
 	contact_dlginfo_h *dlginfoh;
 	contact_presence_h *presenceh;
-	uint8_t presence;               /* enum presence_state */
+	uint8_t presence; /* enum presence_state */
 	char note[CONTACT_TEXT_MAX + 1];
-	uint8_t dlg_state;              /* enum dialog_state */
-	uint8_t dlg_direction;          /* enum dialog_direction */
+	uint8_t dlg_state;     /* enum dialog_state */
+	uint8_t dlg_direction; /* enum dialog_direction */
 	char remote_identity[CONTACT_TEXT_MAX + 1];
 	char remote_display[CONTACT_TEXT_MAX + 1];
 };

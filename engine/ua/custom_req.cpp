@@ -21,7 +21,7 @@ struct sip_req {
 	struct account *acc;
 	char *method;
 	char *txt;
-	char *hop_host;          /* the next hop, for the challenge check */
+	char *hop_host; /* the next hop, for the challenge check */
 	uint16_t hop_port;
 	sip_req_resp_h *resph;
 	void *arg;
@@ -42,7 +42,8 @@ void destructor(void *arg)
 
 /* The account's credentials go only to its own servers: a request to any
  * other peer must not hand out a digest of the account's password. */
-int auth_handler(char **username, char **password, const char *realm, void *arg)
+int auth_handler(char **username, char **password, const char *realm,
+		 void *arg)
 {
 	auto *sr = static_cast<struct sip_req *>(arg);
 	struct pl host;
@@ -126,7 +127,7 @@ int hop_set(struct sip_req *sr, const char *outbound, const char *target)
 	return pl_strdup(&sr->hop_host, &uri.host);
 }
 
-}  // namespace
+} // namespace
 
 int sip_req_send(struct ua *ua, const char *method, const char *uri,
 		 sip_req_resp_h *resph, void *arg, const char *fmt, ...)
@@ -144,7 +145,8 @@ int sip_req_send(struct ua *ua, const char *method, const char *uri,
 	if (err)
 		return err;
 
-	sr = static_cast<struct sip_req *>(mem_zalloc(sizeof(*sr), destructor));
+	sr = static_cast<struct sip_req *>(
+		mem_zalloc(sizeof(*sr), destructor));
 	if (!sr)
 		return ENOMEM;
 
@@ -180,7 +182,7 @@ int sip_req_send(struct ua *ua, const char *method, const char *uri,
 
 	err = send_request(sr);
 
- out:
+out:
 	if (err)
 		mem_deref(sr);
 

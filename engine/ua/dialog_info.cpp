@@ -14,7 +14,9 @@ struct list subl = LIST_INIT;
 
 int read_doc(const char *body, size_t len, void *doc)
 {
-	return dialog_info_doc_read(body, len, static_cast<struct dialog_info_doc *>(doc));
+	return dialog_info_doc_read(body, len,
+				    static_cast<struct dialog_info_doc *>(
+					    doc));
 }
 
 void apply(struct contact *c, const void *doc)
@@ -30,8 +32,8 @@ void lost(struct contact *c)
 }
 
 const struct subscr_pkg pkg = {
-	"dialog-info", "dialog", "application/dialog-info+xml", "dlginfo",
-	read_doc, apply, sizeof(struct dialog_info_doc), lost,
+	"dialog-info", "dialog", "application/dialog-info+xml",	 "dlginfo",
+	read_doc,      apply,	 sizeof(struct dialog_info_doc), lost,
 };
 
 int module_init_h(void)
@@ -45,7 +47,7 @@ int module_close_h(void)
 	return 0;
 }
 
-}  // namespace
+} // namespace
 
 void dialog_info_unsubscribe_all(void)
 {
@@ -63,6 +65,6 @@ uint64_t dialog_info_wait_ms(const struct contact *c)
 }
 
 const struct vorn_mod_export exports_dialog_info = {
-	VORN_MODULE_ABI_VERSION, "dialog-info", "application", module_init_h,
-	module_close_h,
+	VORN_MODULE_ABI_VERSION, "dialog-info",	 "application",
+	module_init_h,		 module_close_h,
 };

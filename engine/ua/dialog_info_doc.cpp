@@ -18,7 +18,7 @@ struct reader {
 	bool refused;
 	bool is_dialog_info;
 	bool in_dialog_info;
-	bool dialog_seen;      /* the first dialog was entered */
+	bool dialog_seen; /* the first dialog was entered */
 	bool in_dialog;
 	bool remote_seen;
 	bool in_remote;
@@ -48,14 +48,15 @@ void refuse(struct reader *r)
 	XML_StopParser(r->parser, XML_FALSE);
 }
 
-void XMLCALL on_doctype(void *arg, const XML_Char *, const XML_Char *, const XML_Char *, int)
+void XMLCALL on_doctype(void *arg, const XML_Char *, const XML_Char *,
+			const XML_Char *, int)
 {
 	refuse(static_cast<struct reader *>(arg));
 }
 
-void XMLCALL on_entity_decl(void *arg, const XML_Char *, int, const XML_Char *, int,
-			    const XML_Char *, const XML_Char *, const XML_Char *,
-			    const XML_Char *)
+void XMLCALL on_entity_decl(void *arg, const XML_Char *, int, const XML_Char *,
+			    int, const XML_Char *, const XML_Char *,
+			    const XML_Char *, const XML_Char *)
 {
 	refuse(static_cast<struct reader *>(arg));
 }
@@ -109,7 +110,8 @@ void XMLCALL on_start(void *arg, const XML_Char *name, const XML_Char **atts)
 			r->in_identity = true;
 			r->doc->remote_display[0] = '\0';
 			if (display)
-				append_cut(r->doc->remote_display, display, strlen(display));
+				append_cut(r->doc->remote_display, display,
+					   strlen(display));
 		}
 	}
 }
@@ -119,7 +121,8 @@ void XMLCALL on_end(void *arg, const XML_Char *name)
 	struct reader *r = static_cast<struct reader *>(arg);
 
 	if (name_is(name, "dialog-info") || name_is(name, "dialog") ||
-	    name_is(name, "remote") || (r->in_remote && name_is(name, "identity"))) {
+	    name_is(name, "remote") ||
+	    (r->in_remote && name_is(name, "identity"))) {
 		r->in_identity = false;
 		XML_StopParser(r->parser, XML_FALSE);
 	}
@@ -138,9 +141,10 @@ bool contains(const char *body, size_t len, const char *word)
 	return re_regex(body, len, word) == 0;
 }
 
-}  // namespace
+} // namespace
 
-int dialog_info_doc_read(const char *body, size_t len, struct dialog_info_doc *doc)
+int dialog_info_doc_read(const char *body, size_t len,
+			 struct dialog_info_doc *doc)
 {
 	struct dialog_info_doc out;
 	struct reader r;
@@ -177,9 +181,10 @@ int dialog_info_doc_read(const char *body, size_t len, struct dialog_info_doc *d
 	XML_SetCharacterDataHandler(r.parser, on_text);
 
 	/* A parse error or a stop keeps what was read so far. */
-	if (XML_Parse(r.parser, body ? body : "", (int)len, XML_TRUE) == XML_STATUS_ERROR) {
-		/* A reference to an entity that no one declared is refused like
-		 * a declared one rather than read past. */
+	if (XML_Parse(r.parser, body ? body : "", (int)len, XML_TRUE) ==
+	    XML_STATUS_ERROR) {
+		/* A reference to an entity that no one declared is refused
+		 * like a declared one rather than read past. */
 		enum XML_Error code = XML_GetErrorCode(r.parser);
 		if (code == XML_ERROR_UNDEFINED_ENTITY ||
 		    code == XML_ERROR_EXTERNAL_ENTITY_HANDLING)
@@ -196,17 +201,22 @@ int dialog_info_doc_read(const char *body, size_t len, struct dialog_info_doc *d
 		out.state = DIALOG_TERMINATED;
 
 	*doc = out;
- out:
+out:
 	return err;
 }
 
 const char *dialog_state_name(int state)
 {
 	switch (state) {
-	case DIALOG_UNKNOWN:    return "Unknown";
-	case DIALOG_TERMINATED: return "Terminated";
-	case DIALOG_EARLY:      return "Early";
-	case DIALOG_CONFIRMED:  return "Confirmed";
-	default:                return "???";
+	case DIALOG_UNKNOWN:
+		return "Unknown";
+	case DIALOG_TERMINATED:
+		return "Terminated";
+	case DIALOG_EARLY:
+		return "Early";
+	case DIALOG_CONFIRMED:
+		return "Confirmed";
+	default:
+		return "???";
 	}
 }

@@ -8,14 +8,14 @@
 #include <cstddef>
 
 enum dialog_state {
-	DIALOG_UNKNOWN    = 0,
+	DIALOG_UNKNOWN = 0,
 	DIALOG_TERMINATED = 1,
-	DIALOG_EARLY      = 2,
-	DIALOG_CONFIRMED  = 3,
+	DIALOG_EARLY = 2,
+	DIALOG_CONFIRMED = 3,
 };
 
 enum dialog_direction {
-	DIALOG_DIR_NONE      = 0,
+	DIALOG_DIR_NONE = 0,
 	DIALOG_DIR_INITIATOR = 1,
 	DIALOG_DIR_RECIPIENT = 2,
 };
@@ -23,9 +23,9 @@ enum dialog_direction {
 enum { DIALOG_TEXT_MAX = 63 };
 
 struct dialog_info_doc {
-	int state;                                   /* enum dialog_state */
-	int direction;                               /* enum dialog_direction */
-	char remote_identity[DIALOG_TEXT_MAX + 1];   /* cut at 63 characters */
+	int state;				   /* enum dialog_state */
+	int direction;				   /* enum dialog_direction */
+	char remote_identity[DIALOG_TEXT_MAX + 1]; /* cut at 63 characters */
 	char remote_display[DIALOG_TEXT_MAX + 1];
 };
 
@@ -42,7 +42,8 @@ struct dialog_info_doc {
  * loading external ones from a peer's NOTIFY could read local files or
  * exhaust memory. EINVAL without doc.
  */
-int dialog_info_doc_read(const char *body, size_t len, struct dialog_info_doc *doc);
+int dialog_info_doc_read(const char *body, size_t len,
+			 struct dialog_info_doc *doc);
 
 /* "Unknown", "Terminated", "Early", "Confirmed"; anything else "???". */
 const char *dialog_state_name(int state);

@@ -15,9 +15,9 @@ extern "C" {
 
 struct eaubuf {
 	mutable std::mutex lock;
-	struct list framel;             /* struct frame, oldest first */
+	struct list framel; /* struct frame, oldest first */
 	size_t wish_sz;
-	size_t max_sz;                  /* 0: no maximum */
+	size_t max_sz; /* 0: no maximum */
 	size_t cur_sz;
 	bool filling;
 	/* Read by the engine's status print while device threads count. */

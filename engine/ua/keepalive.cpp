@@ -21,9 +21,9 @@ struct rtpkeep {
 	struct sdp_media *sdp;
 	struct tmr tmr;
 	uint32_t interval;
-	std::atomic<bool> flag;   /* media sent since the last check */
+	std::atomic<bool> flag;	  /* media sent since the last check */
 	std::atomic<uint32_t> ts; /* last RTP timestamp sent */
-	std::mutex *send_lock;    /* the media's, NULL: none */
+	std::mutex *send_lock;	  /* the media's, NULL: none */
 };
 
 namespace {
@@ -45,8 +45,8 @@ int send_zero(struct rtpkeep *rk, const struct sa *dst)
 
 	if (!mb)
 		return ENOMEM;
-	err = udp_send(static_cast<struct udp_sock *>(rtp_sock(rk->rtp)),
-		       dst, mb);
+	err = udp_send(static_cast<struct udp_sock *>(rtp_sock(rk->rtp)), dst,
+		       mb);
 	mem_deref(mb);
 
 	return err;
@@ -108,8 +108,8 @@ int send_dyna(struct rtpkeep *rk, const struct sa *dst)
 	if (!mb)
 		return ENOMEM;
 	mb->pos = mb->end = RTP_HEADER_SIZE;
-	err = rtp_send(rk->rtp, dst, false, false, (uint8_t)pt,
-		       rk->ts.load(), mb);
+	err = rtp_send(rk->rtp, dst, false, false, (uint8_t)pt, rk->ts.load(),
+		       mb);
 	mem_deref(mb);
 
 	return err;

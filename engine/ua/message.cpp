@@ -72,7 +72,8 @@ void remember_unanswered(const struct sip_msg *msg)
 {
 	if (reg.quiet.size() >= UNANSWERED_MAX)
 		reg.quiet.pop_front();
-	reg.quiet.push_back({request_key(msg), tmr_jiffies() + UNANSWERED_KEEP_MS});
+	reg.quiet.push_back(
+		{request_key(msg), tmr_jiffies() + UNANSWERED_KEEP_MS});
 }
 
 /* The media type: the value up to its first ';', blanks around it
@@ -88,7 +89,8 @@ bool is_text_plain(const struct pl *value)
 		type.p++;
 		type.l--;
 	}
-	while (type.l && (type.p[type.l - 1] == ' ' || type.p[type.l - 1] == '\t'))
+	while (type.l &&
+	       (type.p[type.l - 1] == ' ' || type.p[type.l - 1] == '\t'))
 		type.l--;
 
 	return 0 == pl_strcasecmp(&type, ctype_text);
@@ -128,7 +130,8 @@ bool request_handler(const struct sip_msg *msg, void *)
 	if (no_reply)
 		remember_unanswered(msg);
 	else
-		(void)sip_treply(nullptr, sip, msg, scode, reason ? reason : "");
+		(void)sip_treply(nullptr, sip, msg, scode,
+				 reason ? reason : "");
 
 	return true;
 }
@@ -140,14 +143,14 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
 	if (err)
 		eng_warning("MESSAGE response handler: error = %d\n", err);
 	else if (msg && msg->scode >= 300)
-		eng_warning("MESSAGE response: code %u, reason: %r\n", msg->scode,
-			    &msg->reason);
+		eng_warning("MESSAGE response: code %u, reason: %r\n",
+			    msg->scode, &msg->reason);
 
 	if (reg.resph)
 		reg.resph(err, msg, msgid);
 }
 
-}  // namespace
+} // namespace
 
 int message_init(message_recv_h *recvh, message_resp_h *resph, void *arg)
 {
@@ -203,11 +206,13 @@ int message_send(struct ua *ua, const char *peer, const char *text, int msgid)
 		const bool v6 = luri->af == AF_INET6;
 
 		if (luri->port != 0 && luri->port != 5060)
-			err = re_sdprintf(&uri, "sip:%s@%s%r%s:%u", peer, v6 ? "[" : "",
-					  &luri->host, v6 ? "]" : "", luri->port);
+			err = re_sdprintf(&uri, "sip:%s@%s%r%s:%u", peer,
+					  v6 ? "[" : "", &luri->host,
+					  v6 ? "]" : "", luri->port);
 		else
-			err = re_sdprintf(&uri, "sip:%s@%s%r%s", peer, v6 ? "[" : "",
-					  &luri->host, v6 ? "]" : "");
+			err = re_sdprintf(&uri, "sip:%s@%s%r%s", peer,
+					  v6 ? "[" : "", &luri->host,
+					  v6 ? "]" : "");
 	}
 	if (err)
 		goto out;
@@ -229,7 +234,7 @@ int message_send(struct ua *ua, const char *peer, const char *text, int msgid)
 			   "\r\n%s",
 			   strlen(text), text);
 
- out:
+out:
 	mem_deref(target);
 	mem_deref(uri);
 	return err;

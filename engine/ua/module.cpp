@@ -14,7 +14,7 @@ extern "C" {
 struct module {
 	struct le le;
 	const struct vorn_mod_export *me;
-	void *lib;              /* library handle of a codec module, or NULL */
+	void *lib; /* library handle of a codec module, or NULL */
 };
 
 namespace {
@@ -43,8 +43,7 @@ void module_destructor(void *arg)
 
 /* Appends the module and runs its init; an init error removes it again
  * (its close runs). On error the library handle stays the caller's. */
-int module_add(struct module **mp, const struct vorn_mod_export *me,
-	       void *lib)
+int module_add(struct module **mp, const struct vorn_mod_export *me, void *lib)
 {
 	auto *m = static_cast<struct module *>(
 		mem_zalloc(sizeof(struct module), module_destructor));
@@ -68,7 +67,7 @@ int module_add(struct module **mp, const struct vorn_mod_export *me,
 	if (mp)
 		*mp = m;
 
- out:
+out:
 	return err;
 }
 
@@ -172,7 +171,8 @@ void module_app_unload(void)
 	while (le) {
 		auto *m = static_cast<struct module *>(le->data);
 		le = le->next;
-		if (m->me && m->me->type && 0 == strcmp(m->me->type, "application"))
+		if (m->me && m->me->type &&
+		    0 == strcmp(m->me->type, "application"))
 			mem_deref(m);
 	}
 }
@@ -197,7 +197,7 @@ int module_load(struct module **mp, const char *name)
 
 	err = module_add(mp, me, nullptr);
 
- out:
+out:
 	if (err)
 		eng_warning("module %s: %m\n", name ? name : "", err);
 
@@ -247,9 +247,9 @@ int module_load_dll(struct module **mp, const char *folder, const char *file)
 
 	err = module_add(mp, me, lib);
 	if (!err)
-		lib = nullptr;  /* the module owns it now */
+		lib = nullptr; /* the module owns it now */
 
- out:
+out:
 	if (lib)
 		dlclose(lib);
 	if (err)

@@ -17,11 +17,11 @@ constexpr uint32_t dns_max = 8;
 constexpr uint32_t dns_debug_max = 4;
 
 struct net_state {
-	char ifname_cfg[64];    /* configured interface, empty: default route */
-	char ifname[64];        /* interface of the current address */
+	char ifname_cfg[64]; /* configured interface, empty: default route */
+	char ifname[64];     /* interface of the current address */
 	int af;
-	struct sa laddr;        /* guarded by laddr_lock for other threads */
-	bool pinned;            /* laddr is the configured SIP address */
+	struct sa laddr; /* guarded by laddr_lock for other threads */
+	bool pinned;	 /* laddr is the configured SIP address */
 	struct dnsc *dnsc;
 	struct sa dnsv[dns_max];
 	uint32_t dnsc_n;
@@ -184,9 +184,12 @@ const char *af_name(int af)
 {
 	switch (af) {
 
-	case AF_UNSPEC: return "AF_UNSPEC";
-	case AF_INET:   return "AF_INET";
-	default:        return "???";
+	case AF_UNSPEC:
+		return "AF_UNSPEC";
+	case AF_INET:
+		return "AF_INET";
+	default:
+		return "???";
 	}
 }
 
@@ -317,7 +320,7 @@ int net_debug(struct re_printf *pf, void *)
 	if (system_dns_servers(srvv, &n))
 		n = 0;
 
-	err  = re_hprintf(pf, "--- Network debug ---\n");
+	err = re_hprintf(pf, "--- Network debug ---\n");
 	err |= re_hprintf(pf, " Preferred AF:  %s\n", af_name(net.af));
 	err |= re_hprintf(pf, " Local IPv4: %9s - %j\n", net.ifname,
 			  &net.laddr);

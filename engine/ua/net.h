@@ -15,7 +15,7 @@ struct sa;
 struct dnsc;
 struct re_printf;
 
-typedef void (net_change_h)(void *arg);
+typedef void(net_change_h)(void *arg);
 
 /* ifname: interface to take the address from (NULL or empty: the default
  * route's); af: preferred family (AF_INET, AF_INET6 or AF_UNSPEC).

@@ -14,8 +14,8 @@ extern "C" {
 #include "engine/ua/aucodec.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/conf.h"
-#include "engine/ua/sdp_util.h"
 #include "engine/ua/pl_num.h"
+#include "engine/ua/sdp_util.h"
 
 struct paging_tx {
 	struct sa target;
@@ -25,7 +25,7 @@ struct paging_tx {
 	const struct aucodec *ac;
 	struct sdp_peer_media *pm;
 	struct audio *audio;
-	struct mqueue *mq;       /* stop asked for by a source report */
+	struct mqueue *mq; /* stop asked for by a source report */
 	bool ended;
 };
 
@@ -106,8 +106,8 @@ void read_codec_text(struct paging_tx *tx, const char *codec)
 
 	str_ncpy(tx->codec, codec, sizeof(tx->codec));
 
-	if (re_regex(tx->codec, strlen(tx->codec), "[^/]+/[0-9]+[/]*[0-9]*", &name, &rate,
-		     nullptr, &ch))
+	if (re_regex(tx->codec, strlen(tx->codec), "[^/]+/[0-9]+[/]*[0-9]*",
+		     &name, &rate, nullptr, &ch))
 		return;
 
 	/* The name is everything before the first '/'. */
@@ -123,7 +123,7 @@ void read_codec_text(struct paging_tx *tx, const char *codec)
 	tx->codec[slash - tx->codec] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 int paging_tx_alloc(struct paging_tx **txp, const struct config *cfg,
 		    const struct sa *target, const char *src_mod,
@@ -135,7 +135,8 @@ int paging_tx_alloc(struct paging_tx **txp, const struct config *cfg,
 	if (!txp || !cfg || !target || !codec)
 		return EINVAL;
 
-	tx = static_cast<struct paging_tx *>(mem_zalloc(sizeof(*tx), destructor));
+	tx = static_cast<struct paging_tx *>(
+		mem_zalloc(sizeof(*tx), destructor));
 	if (!tx)
 		return ENOMEM;
 
@@ -164,7 +165,7 @@ int paging_tx_alloc(struct paging_tx **txp, const struct config *cfg,
 	eng_info("PAGING_TX allocated, src_mod %s, src_dev %s\n",
 		 src_mod ? src_mod : "null", src_dev ? src_dev : "null");
 
- out:
+out:
 	if (err)
 		mem_deref(tx);
 	else
@@ -182,7 +183,8 @@ int paging_tx_start(struct paging_tx *tx)
 
 	tx->ac = aucodec_find(tx->codec, tx->srate, tx->ch);
 	if (!tx->ac) {
-		eng_warning("Could not find codec %s/%d\n", tx->codec, (int)tx->srate);
+		eng_warning("Could not find codec %s/%d\n", tx->codec,
+			    (int)tx->srate);
 		return EINVAL;
 	}
 
@@ -238,7 +240,7 @@ uint8_t paging_tx_channels(const struct paging_tx *tx)
 void paging_tx_request_stop(void)
 {
 	stop_requested.store(true, std::memory_order_release);
-	eng_main_wake();  /* the loop sleeps between timers: it must look now */
+	eng_main_wake(); /* the loop sleeps between timers: it must look now */
 }
 
 bool paging_tx_handle_requests(struct paging_tx *tx)

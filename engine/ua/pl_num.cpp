@@ -30,7 +30,7 @@ int pl_num_u32(const struct pl *pl, uint32_t max, uint32_t *v)
 
 	*v = (uint32_t)n;
 
- out:
+out:
 	return err;
 }
 

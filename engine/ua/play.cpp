@@ -25,16 +25,16 @@ constexpr uint64_t CHECK_MS = 1000;
 /* Silence before a repetition starts (on top of the check's delay). */
 constexpr uint64_t PAUSE_MS = 2000;
 
-}  // namespace
+} // namespace
 
 struct play {
 	struct le le;
-	struct play **playp;       /* the caller's slot, cleared at the end */
+	struct play **playp; /* the caller's slot, cleared at the end */
 	struct auplay_st *auplay;
-	struct mbuf *what;         /* 16-bit samples, pos: next to play */
-	std::mutex *lock;          /* what->pos and eof, with the device */
+	struct mbuf *what; /* 16-bit samples, pos: next to play */
+	std::mutex *lock;  /* what->pos and eof, with the device */
 	bool eof;
-	int repeat;                /* -1: without end */
+	int repeat; /* -1: without end */
 	struct tmr tmr;
 };
 
@@ -134,9 +134,8 @@ void check_timeout(void *arg)
 }
 
 /* Takes the reference to what (released on failure too). */
-int play_start(struct play **playp, const char *play_mod,
-	       const char *play_dev, struct mbuf *what, uint32_t srate,
-	       uint8_t ch, int repeat)
+int play_start(struct play **playp, const char *play_mod, const char *play_dev,
+	       struct mbuf *what, uint32_t srate, uint8_t ch, int repeat)
 {
 	struct play *play = NULL;
 	struct audev_prm prm;
@@ -173,13 +172,13 @@ int play_start(struct play **playp, const char *play_mod,
 	play->playp = playp;
 	*playp = play;
 
- out:
+out:
 	if (err)
 		mem_deref(play);
 	return err;
 }
 
-}  // namespace
+} // namespace
 
 int play_set_path(const char *path)
 {
@@ -257,7 +256,8 @@ int play_tone(struct play **playp, const char *play_mod, const char *play_dev,
 	mb = mbuf_alloc(sampc * 2 + 1);
 	if (!mb)
 		return ENOMEM;
-	err = sampc ? mbuf_write_mem(mb, (const uint8_t *)sampv, sampc * 2) : 0;
+	err = sampc ? mbuf_write_mem(mb, (const uint8_t *)sampv, sampc * 2)
+		    : 0;
 	if (err) {
 		mem_deref(mb);
 		return err;

@@ -12,8 +12,7 @@ namespace {
 /* librem's reader hands out at most this many bytes at a time. */
 constexpr size_t READ_PIECE = 4096;
 
-int append_piece(struct mbuf *mb, enum aufmt fmt, const uint8_t *p,
-		 size_t sz)
+int append_piece(struct mbuf *mb, enum aufmt fmt, const uint8_t *p, size_t sz)
 {
 	int err = 0;
 
@@ -25,12 +24,14 @@ int append_piece(struct mbuf *mb, enum aufmt fmt, const uint8_t *p,
 
 	case AUFMT_PCMA:
 		for (size_t i = 0; i < sz && !err; i++)
-			err = mbuf_write_u16(mb, (uint16_t)g711_alaw2pcm(p[i]));
+			err = mbuf_write_u16(mb,
+					     (uint16_t)g711_alaw2pcm(p[i]));
 		break;
 
 	case AUFMT_PCMU:
 		for (size_t i = 0; i < sz && !err; i++)
-			err = mbuf_write_u16(mb, (uint16_t)g711_ulaw2pcm(p[i]));
+			err = mbuf_write_u16(mb,
+					     (uint16_t)g711_ulaw2pcm(p[i]));
 		break;
 
 	default:
@@ -41,7 +42,7 @@ int append_piece(struct mbuf *mb, enum aufmt fmt, const uint8_t *p,
 	return err;
 }
 
-}  // namespace
+} // namespace
 
 int play_wav_read(struct mbuf **mbp, uint32_t *srate, uint8_t *ch,
 		  const char *path)
@@ -94,7 +95,7 @@ int play_wav_read(struct mbuf **mbp, uint32_t *srate, uint8_t *ch,
 	*mbp = mb;
 	mb = NULL;
 
- out:
+out:
 	mem_deref(mb);
 	mem_deref(af);
 	return err;

@@ -42,7 +42,8 @@ struct notifier {
 
 int read_doc(const char *body, size_t len, void *doc)
 {
-	return presence_doc_read(body, len, static_cast<struct presence_doc *>(doc));
+	return presence_doc_read(body, len,
+				 static_cast<struct presence_doc *>(doc));
 }
 
 void apply(struct contact *c, const void *doc)
@@ -57,8 +58,14 @@ void lost(struct contact *c)
 }
 
 const struct subscr_pkg pkg = {
-	"presence", "presence", pidf_ctype, "presence",
-	read_doc, apply, sizeof(struct presence_doc), lost,
+	"presence",
+	"presence",
+	pidf_ctype,
+	"presence",
+	read_doc,
+	apply,
+	sizeof(struct presence_doc),
+	lost,
 };
 
 void notifier_destructor(void *arg)
@@ -80,14 +87,16 @@ void notifier_close_handler(int err, const struct sip_msg *msg, void *arg)
 
 /* A NOTIFY of ours that is challenged: the credentials go only to the
  * account's own registrar or proxies. */
-int notifier_auth_handler(char **user, char **pass, const char *realm, void *arg)
+int notifier_auth_handler(char **user, char **pass, const char *realm,
+			  void *arg)
 {
 	auto *n = static_cast<struct notifier *>(arg);
 	struct pl host;
 
 	pl_set_str(&host, n->hop_host);
 	if (!account_hop_trusted(n->acc, &host, n->hop_port)) {
-		eng_warning("presence: challenge (realm \"%s\") from %s:%u refused:"
+		eng_warning("presence: challenge (realm \"%s\") from %s:%u "
+			    "refused:"
 			    " not the account's registrar or proxy\n",
 			    realm ? realm : "", n->hop_host, n->hop_port);
 		return EPERM;
@@ -172,11 +181,12 @@ void accept_subscription(struct ua *ua, const struct sip_msg *msg)
 
 	err = notify(n);
 	if (err)
-		eng_warning("presence: notify to %s failed (%m)\n", n->aor, err);
+		eng_warning("presence: notify to %s failed (%m)\n", n->aor,
+			    err);
 	/* The subscription stays; its close handler releases the record. */
 	return;
 
- out:
+out:
 	mem_deref(n);
 }
 
@@ -218,7 +228,7 @@ int module_close_h(void)
 	return 0;
 }
 
-}  // namespace
+} // namespace
 
 void presence_unsubscribe_all(void)
 {
@@ -236,6 +246,6 @@ uint64_t presence_wait_ms(const struct contact *c)
 }
 
 const struct vorn_mod_export exports_presence = {
-	VORN_MODULE_ABI_VERSION, "presence", "application", module_init_h,
-	module_close_h,
+	VORN_MODULE_ABI_VERSION, "presence",	 "application",
+	module_init_h,		 module_close_h,
 };

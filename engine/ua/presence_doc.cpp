@@ -16,7 +16,9 @@ bool has(const char *body, size_t len, const char *pattern)
 
 void copy_cut(char *dst, const struct pl *src)
 {
-	size_t n = src->l < (size_t)PRESENCE_TEXT_MAX ? src->l : (size_t)PRESENCE_TEXT_MAX;
+	size_t n = src->l < (size_t)PRESENCE_TEXT_MAX
+			   ? src->l
+			   : (size_t)PRESENCE_TEXT_MAX;
 	if (n)
 		memcpy(dst, src->p, n);
 	dst[n] = '\0';
@@ -29,17 +31,27 @@ int print_escaped(struct mbuf *mb, const char *text)
 	int err = 0;
 	for (const char *p = text; *p && !err; p++) {
 		switch (*p) {
-		case '&':  err = mbuf_write_str(mb, "&amp;");  break;
-		case '<':  err = mbuf_write_str(mb, "&lt;");   break;
-		case '>':  err = mbuf_write_str(mb, "&gt;");   break;
-		case '"':  err = mbuf_write_str(mb, "&quot;"); break;
-		default:   err = mbuf_write_u8(mb, (uint8_t)*p); break;
+		case '&':
+			err = mbuf_write_str(mb, "&amp;");
+			break;
+		case '<':
+			err = mbuf_write_str(mb, "&lt;");
+			break;
+		case '>':
+			err = mbuf_write_str(mb, "&gt;");
+			break;
+		case '"':
+			err = mbuf_write_str(mb, "&quot;");
+			break;
+		default:
+			err = mbuf_write_u8(mb, (uint8_t)*p);
+			break;
 		}
 	}
 	return err;
 }
 
-}  // namespace
+} // namespace
 
 int presence_doc_read(const char *body, size_t len, struct presence_doc *doc)
 {
@@ -57,8 +69,9 @@ int presence_doc_read(const char *body, size_t len, struct presence_doc *doc)
 	memset(&out, 0, sizeof(out));
 	out.state = PRESENCE_OFFLINE;
 
-	if (!re_regex(body, len, "<status>[^<]*<basic>[^<]*</basic>[^<]*</status>",
-		      NULL, &basic, NULL) &&
+	if (!re_regex(body, len,
+		      "<status>[^<]*<basic>[^<]*</basic>[^<]*</status>", NULL,
+		      &basic, NULL) &&
 	    !pl_strcasecmp(&basic, "open"))
 		out.state = PRESENCE_ONLINE;
 
@@ -67,8 +80,10 @@ int presence_doc_read(const char *body, size_t len, struct presence_doc *doc)
 
 	if (has(body, len, "<rpid:away/>") || has(body, len, "<rpid:away />"))
 		out.state = PRESENCE_OFFLINE;
-	else if (has(body, len, "<rpid:busy/>") || has(body, len, "<rpid:busy />") ||
-		 has(body, len, "<ep:busy/>") || has(body, len, "<ep:busy />") ||
+	else if (has(body, len, "<rpid:busy/>") ||
+		 has(body, len, "<rpid:busy />") ||
+		 has(body, len, "<ep:busy/>") ||
+		 has(body, len, "<ep:busy />") ||
 		 has(body, len, "<rpid:on-the-phone/>") ||
 		 has(body, len, "<rpid:on-the-phone />"))
 		out.state = PRESENCE_BUSY;
@@ -80,10 +95,14 @@ int presence_doc_read(const char *body, size_t len, struct presence_doc *doc)
 const char *presence_state_name(int state)
 {
 	switch (state) {
-	case PRESENCE_ONLINE:  return "Online";
-	case PRESENCE_OFFLINE: return "Offline";
-	case PRESENCE_BUSY:    return "Busy";
-	default:               return "Unknown";
+	case PRESENCE_ONLINE:
+		return "Online";
+	case PRESENCE_OFFLINE:
+		return "Offline";
+	case PRESENCE_BUSY:
+		return "Busy";
+	default:
+		return "Unknown";
 	}
 }
 
@@ -94,29 +113,30 @@ int presence_doc_print(struct mbuf *mb, const char *aor, int status)
 	if (!mb || !aor)
 		return EINVAL;
 
-	err = mbuf_write_str(mb,
-		"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+	err = mbuf_write_str(
+		mb,
+		"<?xml version=\"1.0\" encoding=\"UTF-8\" "
+		"standalone=\"no\"?>\r\n"
 		"<presence xmlns=\"urn:ietf:params:xml:ns:pidf\"\r\n"
 		"    xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\"\r\n"
 		"    xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\"\r\n"
 		"    entity=\"");
 	err |= print_escaped(mb, aor);
 	err |= mbuf_printf(mb,
-		"\">\r\n"
-		"  <dm:person id=\"p4159\">\r\n"
-		"    <rpid:activities/>\r\n"
-		"  </dm:person>\r\n"
-		"  <tuple id=\"t4109\">\r\n"
-		"    <status>\r\n"
-		"      <basic>%s</basic>\r\n"
-		"    </status>\r\n"
-		"    <contact>",
-		status == 1 ? "open" : "closed");
+			   "\">\r\n"
+			   "  <dm:person id=\"p4159\">\r\n"
+			   "    <rpid:activities/>\r\n"
+			   "  </dm:person>\r\n"
+			   "  <tuple id=\"t4109\">\r\n"
+			   "    <status>\r\n"
+			   "      <basic>%s</basic>\r\n"
+			   "    </status>\r\n"
+			   "    <contact>",
+			   status == 1 ? "open" : "closed");
 	err |= print_escaped(mb, aor);
-	err |= mbuf_write_str(mb,
-		"</contact>\r\n"
-		"  </tuple>\r\n"
-		"</presence>\r\n");
+	err |= mbuf_write_str(mb, "</contact>\r\n"
+				  "  </tuple>\r\n"
+				  "</presence>\r\n");
 
 	return err ? ENOMEM : 0;
 }

@@ -15,8 +15,8 @@ struct mbuf;
 enum { PRESENCE_TEXT_MAX = 63 };
 
 struct presence_doc {
-	int state;                           /* enum presence_state */
-	char note[PRESENCE_TEXT_MAX + 1];    /* cut at 63 characters */
+	int state;			  /* enum presence_state */
+	char note[PRESENCE_TEXT_MAX + 1]; /* cut at 63 characters */
 };
 
 /*

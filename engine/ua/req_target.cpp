@@ -52,7 +52,7 @@ int req_target_check(const char *method, const char *uri)
 		    method ? method : "request", shown.c_str());
 	err = EINVAL;
 
- out:
+out:
 	return err;
 }
 
@@ -82,6 +82,6 @@ int req_target_escape(char **escp, const char *uri)
 	}
 	err = str_dup(escp, text.c_str());
 
- out:
+out:
 	return err;
 }

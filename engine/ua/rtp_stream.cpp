@@ -18,7 +18,7 @@ extern "C" {
 
 namespace {
 
-constexpr size_t kRxSize = 8192;        /* bytes per received datagram */
+constexpr size_t kRxSize = 8192; /* bytes per received datagram */
 constexpr uint64_t kStatsFirstMs = 1;
 constexpr uint64_t kStatsPeriodMs = 3000;
 constexpr uint64_t kRtpCheckFirstMs = 10;
@@ -41,7 +41,8 @@ struct stream {
 	std::mutex *lock;
 	/* libre's SDP objects are rewritten on the engine thread by every
 	 * offer and answer; the sending path reads only this copy, which the
-	 * engine thread takes after each change (stream_update, stream_hold). */
+	 * engine thread takes after each change (stream_update, stream_hold).
+	 */
 	struct {
 		struct sa raddr;
 		bool sendrecv;
@@ -53,7 +54,7 @@ struct stream {
 	bool is_call;
 
 	uint32_t ssrc_rx;
-	int pseq;                /* previous sequence number, -1: none yet */
+	int pseq;		 /* previous sequence number, -1: none yet */
 	std::atomic<int> pt_enc; /* -1: none negotiated */
 	bool rtcp;
 	bool rtcp_mux;
@@ -94,8 +95,8 @@ void stream_destructor(void *arg)
 	list_unlink(&s->le);
 	if (s->lock) {
 		std::lock_guard<std::mutex> g(*s->lock);
-		s->rtpkeep = static_cast<struct rtpkeep *>(
-			mem_deref(s->rtpkeep));
+		s->rtpkeep =
+			static_cast<struct rtpkeep *>(mem_deref(s->rtpkeep));
 	}
 	delete s->lock;
 	mem_deref(s->rtpkeep_method);
@@ -134,15 +135,13 @@ int lostcalc(struct stream *s, uint16_t seq)
 	return lost;
 }
 
-void deliver(struct stream *s, const struct rtp_header *hdr,
-	     struct mbuf *mb)
+void deliver(struct stream *s, const struct rtp_header *hdr, struct mbuf *mb)
 {
 	if (s->rtph)
 		s->rtph(hdr, mb, s->arg);
 }
 
-void rx_direct(struct stream *s, const struct rtp_header *hdr,
-	       struct mbuf *mb)
+void rx_direct(struct stream *s, const struct rtp_header *hdr, struct mbuf *mb)
 {
 	if (lostcalc(s, hdr->seq) > 0)
 		deliver(s, hdr, nullptr);
@@ -296,9 +295,9 @@ int set_tos(void *sock, uint8_t tos)
 }
 
 /* What both kinds of stream share: sockets, jitter buffer, fields. */
-int stream_alloc_base(struct stream **sp, const struct config_avt *cfg,
-		      int af, const char *name, bool rtcp,
-		      stream_rtp_h *rtph, stream_rtcp_h *rtcph, void *arg)
+int stream_alloc_base(struct stream **sp, const struct config_avt *cfg, int af,
+		      const char *name, bool rtcp, stream_rtp_h *rtph,
+		      stream_rtcp_h *rtcph, void *arg)
 {
 	struct stream *s;
 	struct sa laddr;
@@ -364,7 +363,7 @@ int stream_alloc_base(struct stream **sp, const struct config_avt *cfg,
 			goto out;
 	}
 
- out:
+out:
 	if (err)
 		mem_deref(s);
 	else
@@ -450,7 +449,7 @@ int stream_alloc(struct stream **sp, const struct config_avt *cfg,
 	if (streaml)
 		list_append(streaml, &s->le, s);
 
- out:
+out:
 	if (err)
 		mem_deref(s);
 	else
@@ -460,8 +459,8 @@ int stream_alloc(struct stream **sp, const struct config_avt *cfg,
 }
 
 int stream_alloc_tx(struct stream **sp, const struct config_avt *cfg,
-		    struct sdp_media *sdp, int af, const char *name,
-		    int label, stream_rtp_h *rtph, void *arg)
+		    struct sdp_media *sdp, int af, const char *name, int label,
+		    stream_rtp_h *rtph, void *arg)
 {
 	struct stream *s = nullptr;
 	int err;
@@ -552,8 +551,7 @@ void stream_update(struct stream *s, const char *cname)
 		struct sa rtcp_peer;
 		sdp_media_raddr_rtcp(s->sdp, &rtcp_peer);
 		rtcp_start(s->rtp, cname,
-			   s->rtcp_mux ? sdp_media_raddr(s->sdp)
-				       : &rtcp_peer);
+			   s->rtcp_mux ? sdp_media_raddr(s->sdp) : &rtcp_peer);
 	}
 }
 
@@ -680,7 +678,8 @@ int stream_debug(struct re_printf *pf, const struct stream *s)
 		return 0;
 
 	err = re_hprintf(pf, " %s dir=%s pt_enc=%d\n", s->name,
-			 sdp_dir_name(sdp_media_dir(s->sdp)), s->pt_enc.load());
+			 sdp_dir_name(sdp_media_dir(s->sdp)),
+			 s->pt_enc.load());
 
 	sdp_media_raddr_rtcp(s->sdp, &rrtcp);
 	err |= re_hprintf(pf, " remote: %J/%J\n", sdp_media_raddr(s->sdp),
@@ -698,8 +697,7 @@ int stream_print(struct re_printf *pf, const struct stream *s)
 	if (!s)
 		return 0;
 
-	return re_hprintf(pf, " %s=%u/%u", s->name,
-			  s->stats.bitrate_tx.load(),
+	return re_hprintf(pf, " %s=%u/%u", s->name, s->stats.bitrate_tx.load(),
 			  s->stats.bitrate_rx.load());
 }
 

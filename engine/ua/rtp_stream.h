@@ -52,8 +52,8 @@ int stream_alloc(struct stream **sp, const struct config_avt *cfg,
  * the stream holds a reference to it.
  */
 int stream_alloc_tx(struct stream **sp, const struct config_avt *cfg,
-		    struct sdp_media *sdp, int af, const char *name,
-		    int label, stream_rtp_h *rtph, void *arg);
+		    struct sdp_media *sdp, int af, const char *name, int label,
+		    stream_rtp_h *rtph, void *arg);
 
 /* Starts the statistics (first pass after 1 ms, then every 3 s). */
 int stream_start(struct stream *s);
@@ -82,10 +82,10 @@ struct rtp_sock *stream_rtp_sock(const struct stream *s);
 int stream_pt_enc(const struct stream *s);
 
 struct stream_stats {
-	uint32_t n_tx;      /* packets sent */
-	uint32_t n_rx;      /* packets received */
-	uint32_t b_tx;      /* bytes sent since the last statistics pass */
-	uint32_t b_rx;      /* bytes received since the last statistics pass */
+	uint32_t n_tx; /* packets sent */
+	uint32_t n_rx; /* packets received */
+	uint32_t b_tx; /* bytes sent since the last statistics pass */
+	uint32_t b_rx; /* bytes received since the last statistics pass */
 	uint32_t bitrate_tx; /* bit/s */
 	uint32_t bitrate_rx;
 };

@@ -105,9 +105,10 @@ int sdp_decode_multipart(const struct pl *ctype, struct mbuf *mb)
 		if (end - p <= 2)
 			break;
 
-		/* A part starts after the line end that follows its delimiter. */
-		const char *lf = static_cast<const char *>(
-			memchr(p, '\n', end - p));
+		/* A part starts after the line end that follows its delimiter.
+		 */
+		const char *lf =
+			static_cast<const char *>(memchr(p, '\n', end - p));
 		if (!lf)
 			break;
 		const char *part = lf + 1;
@@ -116,7 +117,8 @@ int sdp_decode_multipart(const struct pl *ctype, struct mbuf *mb)
 		if (!next)
 			break;
 
-		/* ... and ends before the line end that precedes the next one. */
+		/* ... and ends before the line end that precedes the next one.
+		 */
 		const char *part_end = next;
 		if (part_end > part && part_end[-1] == '\n')
 			--part_end;
@@ -222,7 +224,7 @@ int sdp_peer_media_alloc(struct sdp_peer_media **pmp, const char *name,
 	mb->pos = 0;
 	err = sdp_decode(pm->sess, mb, true);
 
- out:
+out:
 	mem_deref(mb);
 	if (err)
 		mem_deref(pm);

@@ -14,19 +14,22 @@ constexpr uint32_t kKeepaliveSec = 30;
 struct mnat *mnat_stun;
 
 struct stun_conf stun_timing = {
-	STUN_DEFAULT_RTO, STUN_DEFAULT_RC, STUN_DEFAULT_RM, STUN_DEFAULT_TI,
+	STUN_DEFAULT_RTO,
+	STUN_DEFAULT_RC,
+	STUN_DEFAULT_RM,
+	STUN_DEFAULT_TI,
 	0x00,
 };
 
 } // namespace
 
 struct mnat_sess {
-	struct list medial;   /* media states; each owned by its stream */
-	struct sa srv;        /* unset until discovered */
+	struct list medial; /* media states; each owned by its stream */
+	struct sa srv;	    /* unset until discovered */
 	struct stun_dns *dnsq;
 	mnat_estab_h *estabh;
 	void *arg;
-	int mediac;           /* media still waiting for their first address */
+	int mediac; /* media still waiting for their first address */
 };
 
 struct mnat_media {
@@ -34,11 +37,11 @@ struct mnat_media {
 	struct mnat_sess *sess; /* NULL once the session is gone */
 	struct sdp_media *sdpm;
 	int proto;
-	void *sock1;            /* RTP */
-	void *sock2;            /* RTCP or NULL */
+	void *sock1; /* RTP */
+	void *sock2; /* RTCP or NULL */
 	struct stun_keepalive *ska1;
 	struct stun_keepalive *ska2;
-	struct sa addr1;        /* public addresses, unset at first */
+	struct sa addr1; /* public addresses, unset at first */
 	struct sa addr2;
 };
 
@@ -254,5 +257,6 @@ void stunnat_timing_set(uint32_t rto_ms, uint32_t tries)
 }
 
 const struct vorn_mod_export exports_stun = {
-	VORN_MODULE_ABI_VERSION, "stun", "mnat", stun_module_init, stun_module_close,
+	VORN_MODULE_ABI_VERSION, "stun", "mnat", stun_module_init,
+	stun_module_close,
 };

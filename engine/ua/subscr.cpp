@@ -19,12 +19,12 @@ namespace {
 struct subscr {
 	struct le le;
 	const struct subscr_pkg *pkg;
-	struct contact *contact;   /* held */
+	struct contact *contact; /* held */
 	struct sipsub *sipsub;
 	struct tmr tmr;
-	uint64_t wait_ms;          /* the delay the timer was set to, 0: off */
+	uint64_t wait_ms; /* the delay the timer was set to, 0: off */
 	unsigned failc;
-	struct account *acc;       /* of the last attempt, for its challenges */
+	struct account *acc; /* of the last attempt, for its challenges */
 	char hop_host[256];
 	uint16_t hop_port;
 };
@@ -90,7 +90,8 @@ bool ctype_is(const struct pl *value, const char *want)
 		type.p++;
 		type.l--;
 	}
-	while (type.l && (type.p[type.l - 1] == ' ' || type.p[type.l - 1] == '\t'))
+	while (type.l &&
+	       (type.p[type.l - 1] == ' ' || type.p[type.l - 1] == '\t'))
 		type.l--;
 
 	return 0 == pl_strcasecmp(&type, want);
@@ -156,7 +157,8 @@ int hop_set(struct subscr *sub, const char *outbound, const char *target)
 	if (uri_decode(&uri, &pl))
 		return EINVAL;
 	sub->hop_port = uri.port;
-	if (re_snprintf(sub->hop_host, sizeof(sub->hop_host), "%r", &uri.host) < 0)
+	if (re_snprintf(sub->hop_host, sizeof(sub->hop_host), "%r",
+			&uri.host) < 0)
 		return EINVAL;
 	return 0;
 }
@@ -196,7 +198,8 @@ int subscribe(struct subscr *sub)
 				 "Accept: %s\r\n%H", pkg->ctype,
 				 ua_print_supported, ua);
 	if (err)
-		eng_warning("%s: sipevent_subscribe failed: %m\n", pkg->name, err);
+		eng_warning("%s: sipevent_subscribe failed: %m\n", pkg->name,
+			    err);
 
 	return err;
 }
@@ -219,7 +222,7 @@ const struct subscr *find(const struct list *subl, const struct contact *c)
 	return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int subscr_start_all(struct list *subl, const struct subscr_pkg *pkg)
 {

@@ -16,10 +16,10 @@ struct sip;
 struct sip_msg;
 
 struct subscr_pkg {
-	const char *name;       /* in log lines: "presence", "dialog-info" */
-	const char *event;      /* event package: "presence", "dialog" */
-	const char *ctype;      /* the one body type read */
-	const char *param;      /* contact parameter asking for it */
+	const char *name;  /* in log lines: "presence", "dialog-info" */
+	const char *event; /* event package: "presence", "dialog" */
+	const char *ctype; /* the one body type read */
+	const char *param; /* contact parameter asking for it */
 	/* Reads a NOTIFY body: 0 and the contact's state updated (after the
 	 * 200 went out), or an error when the body was refused. */
 	int (*read)(const char *body, size_t len, void *doc);

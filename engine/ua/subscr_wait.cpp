@@ -36,10 +36,14 @@ uint32_t subscr_wait_reason(int reason, const struct pl *retry_after)
 uint32_t subscr_wait_failures(unsigned failc)
 {
 	switch (failc) {
-	case 1:  return 30;
-	case 2:  return 300;
-	case 3:  return 3600;
-	default: return 86400;
+	case 1:
+		return 30;
+	case 2:
+		return 300;
+	case 3:
+		return 3600;
+	default:
+		return 86400;
 	}
 }
 
@@ -47,7 +51,8 @@ uint32_t subscr_wait_substate(const struct sipevent_substate *ss)
 {
 	int reason;
 
-	static_assert(sizeof(reason) == sizeof(ss->reason), "reason is an int");
+	static_assert(sizeof(reason) == sizeof(ss->reason),
+		      "reason is an int");
 	memcpy(&reason, &ss->reason, sizeof(reason));
 	return subscr_wait_reason(reason, &ss->retry_after);
 }

@@ -6,13 +6,13 @@
 #include "engine/main_loop.h"
 #include "engine/print.h"
 #include "engine/sip_trace.h"
-#include "engine/ua/call.h"
-#include "engine/ua/play.h"
 #include "engine/ua/account.h"
+#include "engine/ua/call.h"
 #include "engine/ua/conf.h"
 #include "engine/ua/module.h"
 #include "engine/ua/net.h"
 #include "engine/ua/notify_table.h"
+#include "engine/ua/play.h"
 #include "engine/ua/ua_priv.h"
 
 namespace {
@@ -215,7 +215,7 @@ int ua_init(const char *software, bool trace, bool udp, bool tcp, bool tls,
 
 	net_change(60, net_change_handler, nullptr);
 
- out:
+out:
 	if (err) {
 		eng_warning("init failed (%m)\n", err);
 		ua_close();
@@ -228,7 +228,8 @@ void ua_close(void)
 	net_change(0, nullptr, nullptr);
 	play_close();
 
-	uag.evsock = static_cast<struct sipevent_sock *>(mem_deref(uag.evsock));
+	uag.evsock =
+		static_cast<struct sipevent_sock *>(mem_deref(uag.evsock));
 	uag.notify_lsnr =
 		static_cast<struct sip_lsnr *>(mem_deref(uag.notify_lsnr));
 	uag.sock = static_cast<struct sipsess_sock *>(mem_deref(uag.sock));
@@ -368,7 +369,7 @@ int ua_alloc(struct ua **uap, const char *aor, const char *pass,
 			goto out;
 	}
 
- out:
+out:
 	if (err) {
 		mem_deref(ua);
 	}
@@ -420,7 +421,8 @@ bool ua_from_own_server(const struct ua *ua, const struct sip_msg *msg)
 bool uag_from_own_server(const struct sip_msg *msg)
 {
 	for (struct le *le = uag.ual.head; le; le = le->next) {
-		if (ua_from_own_server(static_cast<struct ua *>(le->data), msg))
+		if (ua_from_own_server(static_cast<struct ua *>(le->data),
+				       msg))
 			return true;
 	}
 	return false;

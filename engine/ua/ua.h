@@ -94,4 +94,3 @@ struct sip *uag_sip(void);
 struct sipsess_sock *uag_sipsess_sock(void);
 struct sipevent_sock *uag_sipevent_sock(void);
 const struct config *uag_cfg(void);
-

@@ -97,12 +97,14 @@ void ua_call_event_handler(struct call *call, enum call_event ev,
 		break;
 
 	case CALL_EVENT_OUTGOING:
-		ua_event_raise(ua, UA_EVENT_CALL_OUTGOING, call, "%s", peeruri);
+		ua_event_raise(ua, UA_EVENT_CALL_OUTGOING, call, "%s",
+			       peeruri);
 		break;
 
 	case CALL_EVENT_PROGRESS:
 		ua_printf(ua, "Call in-progress: %s\n", peeruri);
-		ua_event_raise(ua, UA_EVENT_CALL_PROGRESS, call, "%s", peeruri);
+		ua_event_raise(ua, UA_EVENT_CALL_PROGRESS, call, "%s",
+			       peeruri);
 		break;
 
 	case CALL_EVENT_ESTABLISHED:
@@ -135,8 +137,9 @@ void ua_call_event_handler(struct call *call, enum call_event ev,
 
 }
 
-int ua_call_alloc(struct call **callp, struct ua *ua, const struct sip_msg *msg,
-		  struct call *xcall, const char *local_uri)
+int ua_call_alloc(struct call **callp, struct ua *ua,
+		  const struct sip_msg *msg, struct call *xcall,
+		  const char *local_uri)
 {
 	if (*callp) {
 		eng_warning("call_alloc: call is already allocated\n");
@@ -214,7 +217,7 @@ int ua_connect(struct ua *ua, struct call **callp, const char *from_uri,
 
 	*callp = call;
 
- out:
+out:
 	mem_deref(uri);
 	mem_deref(dialbuf);
 	return err;

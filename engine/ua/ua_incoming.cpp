@@ -42,7 +42,7 @@ void handle_options(struct ua *ua, const struct sip_msg *msg)
 	if (err)
 		eng_warning("options: sip_treplyf: %m\n", err);
 
- out:
+out:
 	mem_deref(desc);
 	mem_deref(call);
 }
@@ -174,7 +174,8 @@ void ua_invite_handler(const struct sip_msg *msg, void *arg)
 	err = call_accept(call, uag_sipsess_sock(), msg);
 	if (err == ENOTSUP) {
 		eng_warning("call from %r rejected with 488 -- no common "
-			    "audio codec\n", &msg->from.auri);
+			    "audio codec\n",
+			    &msg->from.auri);
 		mem_deref(call);
 		(void)sip_treplyf(nullptr, nullptr, sip, msg, false, 488,
 				  "Not Acceptable Here",
@@ -186,7 +187,7 @@ void ua_invite_handler(const struct sip_msg *msg, void *arg)
 
 	return;
 
- error:
+error:
 	mem_deref(call);
 	char reason[64];
 	re_snprintf(reason, sizeof(reason), "Error (%m)", err);

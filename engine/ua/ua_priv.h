@@ -18,13 +18,13 @@ struct play;
 enum { UA_MAX_EXTENSIONS = 8 };
 
 struct ua {
-	struct le le;               /* in uag.ual */
-	struct ua **uap;            /* the owner's pointer, emptied at the end */
+	struct le le;	 /* in uag.ual */
+	struct ua **uap; /* the owner's pointer, emptied at the end */
 	struct account *acc;
-	struct list regl;           /* struct reg, one per binding */
-	struct list calls;          /* struct call, oldest first */
-	struct play *play;          /* ring slot */
-	struct play *play2;         /* PLAY command slot */
+	struct list regl;   /* struct reg, one per binding */
+	struct list calls;  /* struct call, oldest first */
+	struct play *play;  /* ring slot */
+	struct play *play2; /* PLAY command slot */
 	struct pl extensionv[UA_MAX_EXTENSIONS];
 	size_t extensionc;
 	char *cuser;
@@ -36,9 +36,9 @@ struct reg {
 	struct ua *ua;
 	struct sipreg *sipreg;
 	int id;
-	uint16_t scode;             /* 0 before an answer, 999 transport error */
-	char *srv;                  /* Server header of the last answer */
-	int sipfd;                  /* flow of the last 2xx, -1 when none */
+	uint16_t scode; /* 0 before an answer, 999 transport error */
+	char *srv;	/* Server header of the last answer */
+	int sipfd;	/* flow of the last 2xx, -1 when none */
 	int af;
 };
 
@@ -56,7 +56,8 @@ void ua_invite_handler(const struct sip_msg *msg, void *arg);
 
 /* Creates a call of ua (the UA's list holds it). msg: the incoming INVITE
  * or NULL; xcall: the call whose transfer creates this one, or NULL. */
-int ua_call_alloc(struct call **callp, struct ua *ua, const struct sip_msg *msg,
-		  struct call *xcall, const char *local_uri);
+int ua_call_alloc(struct call **callp, struct ua *ua,
+		  const struct sip_msg *msg, struct call *xcall,
+		  const char *local_uri);
 void ua_add_extension(struct ua *ua, const char *extension);
 bool ua_has_extension(const struct ua *ua, const struct pl *tag);

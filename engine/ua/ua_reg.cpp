@@ -212,7 +212,7 @@ int ua_register(struct ua *ua)
 		}
 	}
 
- out:
+out:
 	mem_deref(reg_uri);
 	mem_deref(params);
 	return err;

@@ -1,12 +1,11 @@
 #include "platform/qt/AudioDevicesList.h"
 
-#include <portaudio.h>
+#include "platform/PortaudioLock.h"
+#include "platform/WaveDevices.h"
 
 #include <QComboBox>
 #include <QVariant>
-
-#include "platform/PortaudioLock.h"
-#include "platform/WaveDevices.h"
+#include <portaudio.h>
 
 namespace {
 
@@ -41,7 +40,7 @@ void readWave(wave_dir dir, std::vector<AnsiString>& names)
     }
 }
 
-}  // namespace
+} // namespace
 
 AudioDevicesList& AudioDevicesList::Instance()
 {

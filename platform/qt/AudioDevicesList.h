@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/AnsiString.h"
+
+#include <vector>
 
 class QComboBox;
 
@@ -13,7 +13,7 @@ class QComboBox;
 // missing from one that is present. GUI thread only.
 class AudioDevicesList
 {
-public:
+  public:
     // The one instance, created empty on the first call; nothing is
     // enumerated before the first Refresh.
     static AudioDevicesList& Instance();
@@ -54,6 +54,6 @@ public:
     std::vector<AnsiString> winwaveIn;
     std::vector<AnsiString> winwaveOut;
 
-private:
+  private:
     AudioDevicesList() = default;
 };

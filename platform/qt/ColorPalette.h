@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include <QColor>
+#include <cstdint>
 
 class QWidget;
 

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/qt/ColorPalette.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,10 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
-
 #include <vector>
-
-#include "platform/qt/ColorPalette.h"
 
 namespace {
 
@@ -54,14 +53,15 @@ bool run(QFileDialog& dlg, std::string& path)
 
 class QtDialogs : public Dialogs
 {
-public:
+  public:
     bool SaveFile(const FileDialogRequest& request, std::string& path) override
     {
         int filterIndex = 0;
         return SaveFileWithFilter(request, path, filterIndex);
     }
 
-    bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path, int& filterIndex) override
+    bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path,
+                            int& filterIndex) override
     {
         QFileDialog dlg(request.parent);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -194,7 +194,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct StyledButton
     {
         QMessageBox::StandardButton button;
@@ -207,9 +207,13 @@ private:
         case 1:
             return {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
         case 2:
-            return {{QMessageBox::Abort, kIdAbort}, {QMessageBox::Retry, kIdRetry}, {QMessageBox::Ignore, kIdIgnore}};
+            return {{QMessageBox::Abort, kIdAbort},
+                    {QMessageBox::Retry, kIdRetry},
+                    {QMessageBox::Ignore, kIdIgnore}};
         case 3:
-            return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
+            return {{QMessageBox::Yes, kIdYes},
+                    {QMessageBox::No, kIdNo},
+                    {QMessageBox::Cancel, kIdCancel}};
         case 4:
             return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
         case 5:
@@ -279,7 +283,8 @@ std::vector<std::string> splitBars(const std::string& s, char sep)
     size_t start = 0;
     for (;;) {
         size_t end = s.find(sep, start);
-        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            s.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -296,7 +301,7 @@ std::string trimmed(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
-}  // namespace
+} // namespace
 
 Dialogs& Dialogs::Get()
 {

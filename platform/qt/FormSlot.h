@@ -25,10 +25,9 @@ void AtClose(std::function<void()> forget);
 
 } // namespace FormSlots
 
-template <class T>
-class FormSlot
+template <class T> class FormSlot
 {
-public:
+  public:
     using SetUp = std::function<void(T&)>;
 
     FormSlot() = default;
@@ -51,11 +50,7 @@ public:
     // A window is there or can be had.
     explicit operator bool() const { return form_ != nullptr || FormSlots::IsOpen(); }
     // The same window, also when named by one of its bases.
-    template <class U>
-    bool operator==(const U* form) const
-    {
-        return form_ == form;
-    }
+    template <class U> bool operator==(const U* form) const { return form_ == form; }
 
     // Places a window made elsewhere (its maker keeps it), or forgets it
     // (nullptr), as a window going away does.
@@ -73,7 +68,7 @@ public:
         FormSlots::detail::AtClose([this] { setUp_ = nullptr; });
     }
 
-private:
+  private:
     void build()
     {
         form_ = new T();

@@ -21,8 +21,11 @@ bool primaryScreen(Size& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-void UseQtScreen() { SetQuery(primaryScreen); }
+void UseQtScreen()
+{
+    SetQuery(primaryScreen);
+}
 
-}  // namespace Screen
+} // namespace Screen

@@ -1,15 +1,15 @@
+#include "platform/ShellOpen.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
-#include "platform/ShellOpen.h"
-
 namespace {
 
 class DesktopOpener : public ShellOpener
 {
-public:
+  public:
     bool OpenUrl(const std::string& url) override
     {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
@@ -21,13 +21,14 @@ public:
         QStringList list;
         for (const std::string& a : args)
             list << QString::fromStdString(a);
-        return QProcess::startDetached(QString::fromStdString(program), list, QString::fromStdString(dir));
+        return QProcess::startDetached(QString::fromStdString(program), list,
+                                       QString::fromStdString(dir));
     }
 };
 
 ShellOpener* installed = nullptr;
 
-}  // namespace
+} // namespace
 
 ShellOpener& ShellOpener::Get()
 {

@@ -8,7 +8,7 @@ namespace {
 
 class DesktopUrlOpener : public UrlOpener
 {
-public:
+  public:
     bool OpenUrl(const std::string& url) override
     {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));

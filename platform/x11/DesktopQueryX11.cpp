@@ -1,14 +1,13 @@
+#include "platform/DesktopQuery.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/DesktopQuery.h"
 
 // Scripts ask by Windows terms; X11 answers: top-level windows are the
 // window manager's client list (or the root's children without one), a
@@ -19,7 +18,7 @@ namespace {
 
 class DisplayConnection
 {
-public:
+  public:
     DisplayConnection() : d(XOpenDisplay(nullptr)) {}
     ~DisplayConnection()
     {
@@ -42,8 +41,8 @@ std::vector<unsigned long> CardinalProperty(Display* d, Window w, const char* na
     const Atom prop = XInternAtom(d, name, True);
     if (prop == None)
         return items;
-    if (XGetWindowProperty(d, w, prop, 0, 1 << 16, False, type, &actual, &format, &n, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, w, prop, 0, 1 << 16, False, type, &actual, &format, &n, &after,
+                           &data) == Success &&
         data && format == 32) {
         const unsigned long* p = reinterpret_cast<const unsigned long*>(data);
         items.assign(p, p + n);
@@ -81,8 +80,8 @@ std::string Caption(Display* d, Window w)
         int format = 0;
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, w, netName, 0, 1 << 16, False, utf8, &actual, &format, &n, &after, &data) ==
-                Success &&
+        if (XGetWindowProperty(d, w, netName, 0, 1 << 16, False, utf8, &actual, &format, &n, &after,
+                               &data) == Success &&
             data && format == 8)
             text.assign(reinterpret_cast<const char*>(data), n);
         if (data)
@@ -103,7 +102,9 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const char* b)
     if (a.size() != strlen(b))
         return false;
     for (size_t i = 0; i < a.size(); i++) {
-        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); };
+        auto lower = [](unsigned char c) {
+            return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c);
+        };
         if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
             return false;
     }
@@ -144,18 +145,42 @@ struct KeyMapping
 };
 
 const KeyMapping kKeys[] = {
-    {0x08, {XK_BackSpace, 0}}, {0x09, {XK_Tab, 0}},          {0x0D, {XK_Return, XK_KP_Enter}},
-    {0x10, {XK_Shift_L, XK_Shift_R}}, {0x11, {XK_Control_L, XK_Control_R}}, {0x12, {XK_Alt_L, XK_Alt_R}},
-    {0x13, {XK_Pause, 0}},     {0x14, {XK_Caps_Lock, 0}},    {0x1B, {XK_Escape, 0}},
-    {0x20, {XK_space, 0}},     {0x21, {XK_Prior, 0}},        {0x22, {XK_Next, 0}},
-    {0x23, {XK_End, 0}},       {0x24, {XK_Home, 0}},         {0x25, {XK_Left, 0}},
-    {0x26, {XK_Up, 0}},        {0x27, {XK_Right, 0}},        {0x28, {XK_Down, 0}},
-    {0x2C, {XK_Print, 0}},     {0x2D, {XK_Insert, 0}},       {0x2E, {XK_Delete, 0}},
-    {0x5B, {XK_Super_L, 0}},   {0x5C, {XK_Super_R, 0}},      {0x5D, {XK_Menu, 0}},
-    {0x6A, {XK_KP_Multiply, 0}}, {0x6B, {XK_KP_Add, 0}},     {0x6D, {XK_KP_Subtract, 0}},
-    {0x6E, {XK_KP_Decimal, 0}}, {0x6F, {XK_KP_Divide, 0}},   {0x90, {XK_Num_Lock, 0}},
-    {0x91, {XK_Scroll_Lock, 0}}, {0xA0, {XK_Shift_L, 0}},    {0xA1, {XK_Shift_R, 0}},
-    {0xA2, {XK_Control_L, 0}}, {0xA3, {XK_Control_R, 0}},    {0xA4, {XK_Alt_L, 0}},
+    {0x08, {XK_BackSpace, 0}},
+    {0x09, {XK_Tab, 0}},
+    {0x0D, {XK_Return, XK_KP_Enter}},
+    {0x10, {XK_Shift_L, XK_Shift_R}},
+    {0x11, {XK_Control_L, XK_Control_R}},
+    {0x12, {XK_Alt_L, XK_Alt_R}},
+    {0x13, {XK_Pause, 0}},
+    {0x14, {XK_Caps_Lock, 0}},
+    {0x1B, {XK_Escape, 0}},
+    {0x20, {XK_space, 0}},
+    {0x21, {XK_Prior, 0}},
+    {0x22, {XK_Next, 0}},
+    {0x23, {XK_End, 0}},
+    {0x24, {XK_Home, 0}},
+    {0x25, {XK_Left, 0}},
+    {0x26, {XK_Up, 0}},
+    {0x27, {XK_Right, 0}},
+    {0x28, {XK_Down, 0}},
+    {0x2C, {XK_Print, 0}},
+    {0x2D, {XK_Insert, 0}},
+    {0x2E, {XK_Delete, 0}},
+    {0x5B, {XK_Super_L, 0}},
+    {0x5C, {XK_Super_R, 0}},
+    {0x5D, {XK_Menu, 0}},
+    {0x6A, {XK_KP_Multiply, 0}},
+    {0x6B, {XK_KP_Add, 0}},
+    {0x6D, {XK_KP_Subtract, 0}},
+    {0x6E, {XK_KP_Decimal, 0}},
+    {0x6F, {XK_KP_Divide, 0}},
+    {0x90, {XK_Num_Lock, 0}},
+    {0x91, {XK_Scroll_Lock, 0}},
+    {0xA0, {XK_Shift_L, 0}},
+    {0xA1, {XK_Shift_R, 0}},
+    {0xA2, {XK_Control_L, 0}},
+    {0xA3, {XK_Control_R, 0}},
+    {0xA4, {XK_Alt_L, 0}},
     {0xA5, {XK_Alt_R, 0}},
 };
 
@@ -181,7 +206,7 @@ std::vector<KeySym> SymsFor(int vk)
 
 constexpr int kKeyDown = -32768;
 
-}  // namespace
+} // namespace
 
 uint64_t DesktopQuery_FindWindowByCaptionAndExe(const char* caption, const char* exe)
 {

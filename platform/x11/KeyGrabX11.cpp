@@ -1,14 +1,13 @@
+#include "platform/KeyGrab.h"
+
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
-
-#include "platform/KeyGrab.h"
 
 // Global hot keys as passive key grabs on the root window of our own
 // connection to the X server. Each key is grabbed with its modifiers alone
@@ -32,71 +31,134 @@ KeySym VirtualKeyToKeySym(int vk)
     if (vk >= 0x70 && vk <= 0x87)
         return XK_F1 + (vk - 0x70);
     switch (vk) {
-    case 0x03: return XK_Cancel;
-    case 0x08: return XK_BackSpace;
-    case 0x09: return XK_Tab;
-    case 0x0C: return XK_Clear;
-    case 0x0D: return XK_Return;
-    case 0x13: return XK_Pause;
-    case 0x14: return XK_Caps_Lock;
-    case 0x15: return XK_Hangul;
-    case 0x17: return XK_Hangul_Jeonja;
-    case 0x19: return XK_Hangul_Hanja;
-    case 0x1B: return XK_Escape;
-    case 0x1C: return XK_Henkan;
-    case 0x1D: return XK_Muhenkan;
-    case 0x1F: return XK_Mode_switch;
-    case 0x20: return XK_space;
-    case 0x21: return XK_Prior;
-    case 0x22: return XK_Next;
-    case 0x23: return XK_End;
-    case 0x24: return XK_Home;
-    case 0x25: return XK_Left;
-    case 0x26: return XK_Up;
-    case 0x27: return XK_Right;
-    case 0x28: return XK_Down;
-    case 0x29: return XK_Select;
-    case 0x2B: return XK_Execute;
-    case 0x2C: return XK_Print;
-    case 0x2D: return XK_Insert;
-    case 0x2E: return XK_Delete;
-    case 0x2F: return XK_Help;
-    case 0x5B: return XK_Super_L;
-    case 0x5C: return XK_Super_R;
-    case 0x5D: return XK_Menu;
-    case 0x5F: return XF86XK_Sleep;
-    case 0x6A: return XK_KP_Multiply;
-    case 0x6B: return XK_KP_Add;
-    case 0x6C: return XK_KP_Separator;
-    case 0x6D: return XK_KP_Subtract;
-    case 0x6E: return XK_KP_Decimal;
-    case 0x6F: return XK_KP_Divide;
-    case 0x90: return XK_Num_Lock;
-    case 0x91: return XK_Scroll_Lock;
-    case 0xA4: return XK_Alt_L;
-    case 0xA5: return XK_Alt_R;
-    case 0xA6: return XF86XK_Back;
-    case 0xA7: return XF86XK_Forward;
+    case 0x03:
+        return XK_Cancel;
+    case 0x08:
+        return XK_BackSpace;
+    case 0x09:
+        return XK_Tab;
+    case 0x0C:
+        return XK_Clear;
+    case 0x0D:
+        return XK_Return;
+    case 0x13:
+        return XK_Pause;
+    case 0x14:
+        return XK_Caps_Lock;
+    case 0x15:
+        return XK_Hangul;
+    case 0x17:
+        return XK_Hangul_Jeonja;
+    case 0x19:
+        return XK_Hangul_Hanja;
+    case 0x1B:
+        return XK_Escape;
+    case 0x1C:
+        return XK_Henkan;
+    case 0x1D:
+        return XK_Muhenkan;
+    case 0x1F:
+        return XK_Mode_switch;
+    case 0x20:
+        return XK_space;
+    case 0x21:
+        return XK_Prior;
+    case 0x22:
+        return XK_Next;
+    case 0x23:
+        return XK_End;
+    case 0x24:
+        return XK_Home;
+    case 0x25:
+        return XK_Left;
+    case 0x26:
+        return XK_Up;
+    case 0x27:
+        return XK_Right;
+    case 0x28:
+        return XK_Down;
+    case 0x29:
+        return XK_Select;
+    case 0x2B:
+        return XK_Execute;
+    case 0x2C:
+        return XK_Print;
+    case 0x2D:
+        return XK_Insert;
+    case 0x2E:
+        return XK_Delete;
+    case 0x2F:
+        return XK_Help;
+    case 0x5B:
+        return XK_Super_L;
+    case 0x5C:
+        return XK_Super_R;
+    case 0x5D:
+        return XK_Menu;
+    case 0x5F:
+        return XF86XK_Sleep;
+    case 0x6A:
+        return XK_KP_Multiply;
+    case 0x6B:
+        return XK_KP_Add;
+    case 0x6C:
+        return XK_KP_Separator;
+    case 0x6D:
+        return XK_KP_Subtract;
+    case 0x6E:
+        return XK_KP_Decimal;
+    case 0x6F:
+        return XK_KP_Divide;
+    case 0x90:
+        return XK_Num_Lock;
+    case 0x91:
+        return XK_Scroll_Lock;
+    case 0xA4:
+        return XK_Alt_L;
+    case 0xA5:
+        return XK_Alt_R;
+    case 0xA6:
+        return XF86XK_Back;
+    case 0xA7:
+        return XF86XK_Forward;
     // What the keyboards' Refresh and Stop keys give in the usual keymaps;
     // the names of their own come second (SecondKeySym).
-    case 0xA8: return XF86XK_Reload;
-    case 0xA9: return XK_Cancel;
-    case 0xAA: return XF86XK_Search;
-    case 0xAB: return XF86XK_Favorites;
-    case 0xAC: return XF86XK_HomePage;
-    case 0xAD: return XF86XK_AudioMute;
-    case 0xAE: return XF86XK_AudioLowerVolume;
-    case 0xAF: return XF86XK_AudioRaiseVolume;
-    case 0xB0: return XF86XK_AudioNext;
-    case 0xB1: return XF86XK_AudioPrev;
-    case 0xB2: return XF86XK_AudioStop;
-    case 0xB3: return XF86XK_AudioPlay;
-    case 0xB4: return XF86XK_Mail;
-    case 0xB5: return XF86XK_AudioMedia;
-    case 0xB6: return XF86XK_MyComputer;
-    case 0xB7: return XF86XK_Calculator;
-    case 0xFE: return XK_Clear;
-    default: return 0;
+    case 0xA8:
+        return XF86XK_Reload;
+    case 0xA9:
+        return XK_Cancel;
+    case 0xAA:
+        return XF86XK_Search;
+    case 0xAB:
+        return XF86XK_Favorites;
+    case 0xAC:
+        return XF86XK_HomePage;
+    case 0xAD:
+        return XF86XK_AudioMute;
+    case 0xAE:
+        return XF86XK_AudioLowerVolume;
+    case 0xAF:
+        return XF86XK_AudioRaiseVolume;
+    case 0xB0:
+        return XF86XK_AudioNext;
+    case 0xB1:
+        return XF86XK_AudioPrev;
+    case 0xB2:
+        return XF86XK_AudioStop;
+    case 0xB3:
+        return XF86XK_AudioPlay;
+    case 0xB4:
+        return XF86XK_Mail;
+    case 0xB5:
+        return XF86XK_AudioMedia;
+    case 0xB6:
+        return XF86XK_MyComputer;
+    case 0xB7:
+        return XF86XK_Calculator;
+    case 0xFE:
+        return XK_Clear;
+    default:
+        return 0;
     }
 }
 
@@ -105,10 +167,14 @@ KeySym VirtualKeyToKeySym(int vk)
 KeySym SecondKeySym(int vk)
 {
     switch (vk) {
-    case 0x0D: return XK_KP_Enter;
-    case 0xA8: return XF86XK_Refresh;
-    case 0xA9: return XF86XK_Stop;
-    default: return 0;
+    case 0x0D:
+        return XK_KP_Enter;
+    case 0xA8:
+        return XF86XK_Refresh;
+    case 0xA9:
+        return XF86XK_Stop;
+    default:
+        return 0;
     }
 }
 
@@ -130,7 +196,7 @@ int CountError(Display* d, XErrorEvent* e)
 // Scope of one checked batch: the number of errors its requests caused.
 class CheckedRequests
 {
-public:
+  public:
     explicit CheckedRequests(Display* d) : d_(d)
     {
         checkedDisplay = d_;
@@ -153,13 +219,13 @@ public:
         return checkedErrors;
     }
 
-private:
+  private:
     Display* d_;
 };
 
 class X11KeyGrab : public KeyGrab
 {
-public:
+  public:
     explicit X11KeyGrab(Display* d) : d_(d), root_(DefaultRootWindow(d))
     {
         // Held keys then repeat as presses alone, which ProcessEvents drops.
@@ -257,16 +323,20 @@ public:
         return keyEvents;
     }
 
-private:
+  private:
     struct Grabbed
     {
         std::vector<KeyCode> codes;
         unsigned modifiers;
 
-        bool Has(KeyCode code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+        bool Has(KeyCode code) const
+        {
+            return std::find(codes.begin(), codes.end(), code) != codes.end();
+        }
         bool Overlaps(const Grabbed& other) const
         {
-            return std::any_of(other.codes.begin(), other.codes.end(), [this](KeyCode c) { return Has(c); });
+            return std::any_of(other.codes.begin(), other.codes.end(),
+                               [this](KeyCode c) { return Has(c); });
         }
     };
 
@@ -283,14 +353,17 @@ private:
             return codes;
         int minCode = 0, maxCode = 0, perCode = 0;
         XDisplayKeycodes(d_, &minCode, &maxCode);
-        KeySym* map = XGetKeyboardMapping(d_, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+        KeySym* map =
+            XGetKeyboardMapping(d_, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
         if (!map)
             return codes;
         for (int code = minCode; code <= maxCode; code++) {
-            const KeySym* syms = map + static_cast<size_t>(code - minCode) * static_cast<size_t>(perCode);
-            const bool carries = std::any_of(syms, syms + std::min(perCode, 2), [&wanted](KeySym sym) {
-                return sym != NoSymbol && (sym == wanted[0] || sym == wanted[1]);
-            });
+            const KeySym* syms =
+                map + static_cast<size_t>(code - minCode) * static_cast<size_t>(perCode);
+            const bool carries =
+                std::any_of(syms, syms + std::min(perCode, 2), [&wanted](KeySym sym) {
+                    return sym != NoSymbol && (sym == wanted[0] || sym == wanted[1]);
+                });
             if (carries)
                 codes.push_back(static_cast<KeyCode>(code));
         }
@@ -356,7 +429,8 @@ private:
             return false;
         XEvent next;
         XPeekEvent(d_, &next);
-        if (next.type != KeyPress || next.xkey.keycode != release.keycode || next.xkey.time != release.time)
+        if (next.type != KeyPress || next.xkey.keycode != release.keycode ||
+            next.xkey.time != release.time)
             return false;
         XNextEvent(d_, &next);
         return true;

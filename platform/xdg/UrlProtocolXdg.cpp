@@ -1,19 +1,17 @@
 // The handler as the freedesktop.org desktops keep it: a desktop entry in
 // the user's data folder names the program for x-scheme-handler/<scheme>,
 // and xdg-mime makes it the user's default for that type.
+#include "config/AtomicFile.h"
+#include "config/WholeFile.h"
+#include "platform/RunProgram.h"
 #include "platform/UrlProtocol.h"
-
-#include <sys/stat.h>
+#include "platform/xdg/DesktopEntry.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-
-#include "config/AtomicFile.h"
-#include "config/WholeFile.h"
-#include "platform/RunProgram.h"
-#include "platform/xdg/DesktopEntry.h"
+#include <sys/stat.h>
 
 namespace UrlProtocol {
 
@@ -111,13 +109,15 @@ bool defaultRecorded(const std::string& listFile, const std::string& mimeType,
 
 bool IsSchemeSyntax(const std::string& scheme)
 {
-    return !scheme.empty() && scheme.size() <= 64 && isAsciiLetter(scheme[0]) && onlyOf(scheme, "+-.");
+    return !scheme.empty() && scheme.size() <= 64 && isAsciiLetter(scheme[0]) &&
+           onlyOf(scheme, "+-.");
 }
 
 bool Register(const Handler& h, std::string& error)
 {
     error.clear();
-    if (!IsSchemeSyntax(h.scheme) || h.scheme.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) {
+    if (!IsSchemeSyntax(h.scheme) ||
+        h.scheme.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) {
         error = "not a lower-case URL scheme";
         return false;
     }
@@ -143,10 +143,15 @@ bool Register(const Handler& h, std::string& error)
     const std::string mimeType = "x-scheme-handler/" + h.scheme;
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
-                             "Name=" + name + "\n"
+                             "Name=" +
+                             name +
+                             "\n"
                              "NoDisplay=true\n"
-                             "MimeType=" + mimeType + ";\n"
-                             "Exec=" + exec + "\n";
+                             "MimeType=" +
+                             mimeType +
+                             ";\n"
+                             "Exec=" +
+                             exec + "\n";
 
     const std::string dataHome = baseFolder("XDG_DATA_HOME", ".local/share");
     const std::string configHome = baseFolder("XDG_CONFIG_HOME", ".config");
@@ -173,12 +178,14 @@ bool Register(const Handler& h, std::string& error)
     const int code = RunProgram({"xdg-mime", "default", desktopFile, mimeType}, kXdgMimeTimeoutMs,
                                 output, runError);
     if (code != 0) {
-        error = code < 0 ? runError : "xdg-mime ended with code " + std::to_string(code) + ": " + output;
+        error = code < 0 ? runError
+                         : "xdg-mime ended with code " + std::to_string(code) + ": " + output;
         return false;
     }
     const std::string listFile = configHome + "/mimeapps.list";
     if (!defaultRecorded(listFile, mimeType, desktopFile)) {
-        error = "xdg-mime did not make " + desktopFile + " the default for " + mimeType + " in " + listFile;
+        error = "xdg-mime did not make " + desktopFile + " the default for " + mimeType + " in " +
+                listFile;
         return false;
     }
     return true;

@@ -1,17 +1,16 @@
 #include "scripting/ui/FormLuaScript.h"
 
+#include "config/ScriptSource.h"
+#include "editor/FileDrop.h"
+#include "editor/FormTextEditor.h"
+#include "editor/ScEdit.h"
+
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
 #include <utility>
-
-#include "editor/FileDrop.h"
-#include "editor/FormTextEditor.h"
-#include "editor/ScEdit.h"
-#include "config/ScriptSource.h"
 
 namespace {
 
@@ -19,13 +18,13 @@ namespace {
 // again from the events its own work processes.
 class BtnController
 {
-public:
+  public:
     explicit BtnController(QPushButton* button) : button_(button) { button_->setEnabled(false); }
     ~BtnController() { button_->setEnabled(true); }
     BtnController(const BtnController&) = delete;
     BtnController& operator=(const BtnController&) = delete;
 
-private:
+  private:
     QPushButton* button_;
 };
 
@@ -52,7 +51,8 @@ TfrmLuaScript::TfrmLuaScript(QWidget* owner) : QMainWindow(owner)
     resize(493, 360 + menuBar()->sizeHint().height());
     setMinimumSize(300, 300);
 
-    auto* drops = new FileDropFilter(this, [this](const std::vector<std::string>& paths) { FilesDropped(paths); });
+    auto* drops = new FileDropFilter(
+        this, [this](const std::vector<std::string>& paths) { FilesDropped(paths); });
     drops->Watch(this);
     drops->Watch(editor->Edit()->viewport());
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QMainWindow>
+#include "platform/AnsiString.h"
 
+#include <QMainWindow>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/AnsiString.h"
 
 class QAction;
 class QMenu;
@@ -20,10 +19,10 @@ class TfrmTextEditor;
 // window installs for all script windows.
 class TfrmLuaScript : public QMainWindow
 {
-public:
+  public:
     // source type, source id, script text, break flag, handled flag
-    using RunScriptCallback =
-        std::function<void(int srcType, int srcId, const AnsiString& script, bool* breakRequest, bool* handled)>;
+    using RunScriptCallback = std::function<void(int srcType, int srcId, const AnsiString& script,
+                                                 bool* breakRequest, bool* handled)>;
 
     explicit TfrmLuaScript(QWidget* owner = nullptr);
     ~TfrmLuaScript() override;
@@ -71,12 +70,17 @@ public:
     QAction* actFileSaveAs = nullptr;
     QAction* miCloseWindow = nullptr;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
-    enum class SaveResult { Saved, Cancelled, Failed };
+  private:
+    enum class SaveResult
+    {
+        Saved,
+        Cancelled,
+        Failed
+    };
 
     void buildControls();
     void buildMenus();

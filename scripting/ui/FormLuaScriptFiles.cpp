@@ -1,15 +1,14 @@
 // The script window's files: opening, saving, the save question, drops.
-#include <sys/stat.h>
-
-#include <cstring>
-#include <filesystem>
-
 #include "config/AtomicFile.h"
 #include "config/Settings.h"
 #include "config/TextLines.h"
 #include "editor/FormTextEditor.h"
 #include "platform/Dialogs.h"
 #include "scripting/ui/FormLuaScript.h"
+
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,8 +55,8 @@ void TfrmLuaScript::UpdateCaption(const AnsiString& file, bool isModified)
         setWindowTitle("[new file] - LuaScript");
         return;
     }
-    const AnsiString caption = "[" + nameOf(file) + (isModified ? " *" : "") + "] - [" + folderOf(file) +
-                               "] - LuaScript";
+    const AnsiString caption =
+        "[" + nameOf(file) + (isModified ? " *" : "") + "] - [" + folderOf(file) + "] - LuaScript";
     setWindowTitle(QString::fromStdString(caption));
 }
 
@@ -151,7 +150,8 @@ TfrmLuaScript::SaveResult TfrmLuaScript::saveAs()
 
     if (fileExists(name) &&
         Dialogs::Get().StyledMessageBox(
-            this, "File already exists, file will be overwritten.\r\nAre you sure you want to continue?",
+            this,
+            "File already exists, file will be overwritten.\r\nAre you sure you want to continue?",
             windowTitle().toStdString(), kOverwriteQuestionStyle) != Dialogs::kIdYes)
         return SaveResult::Cancelled;
 

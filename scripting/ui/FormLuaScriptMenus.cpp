@@ -1,18 +1,17 @@
 // The script window's menus: File with the recent files, Help with the
 // examples.
-#include <QAction>
-#include <QApplication>
-#include <QMenu>
-#include <QMenuBar>
-
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-
 #include "config/Settings.h"
 #include "platform/Dialogs.h"
 #include "scripting/ui/FormLuaScript.h"
 #include "scripting/ui/ScriptExamples.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -79,7 +78,8 @@ void TfrmLuaScript::ExampleClick(int tag)
     if (AskSaveChanges())
         return;
     if (tag < 0 || static_cast<size_t>(tag) >= kScriptExampleCount) {
-        Dialogs::Get().MessageBox(this, "Tag out of range!", QApplication::applicationDisplayName().toStdString(),
+        Dialogs::Get().MessageBox(this, "Tag out of range!",
+                                  QApplication::applicationDisplayName().toStdString(),
                                   Dialogs::Buttons::Ok, Dialogs::Icon::None);
         return;
     }
@@ -114,9 +114,13 @@ void TfrmLuaScript::UpdateMruMenu()
     // Both rebuild this menu, deleting the item that was clicked: they run
     // once the click has been delivered.
     QAction* removeObsolete = miOpenRecent->addAction("Remove obsolete files");
-    connect(removeObsolete, &QAction::triggered, this, [this] { RemoveObsoleteFilesClick(); }, Qt::QueuedConnection);
+    connect(
+        removeObsolete, &QAction::triggered, this, [this] { RemoveObsoleteFilesClick(); },
+        Qt::QueuedConnection);
     QAction* clearList = miOpenRecent->addAction("Clear list");
-    connect(clearList, &QAction::triggered, this, [this] { ClearRecentListClick(); }, Qt::QueuedConnection);
+    connect(
+        clearList, &QAction::triggered, this, [this] { ClearRecentListClick(); },
+        Qt::QueuedConnection);
 }
 
 void TfrmLuaScript::RecentFileClick(const AnsiString& path)

@@ -101,7 +101,8 @@ Sleep(3000)
 Hangup()
 )lua";
 
-const char kConferenceRoom[] = R"lua(-- Calls a conference room and enters its access code once the call
+const char kConferenceRoom[] =
+    R"lua(-- Calls a conference room and enters its access code once the call
 -- is established.
 local room = "200"      -- the conference room's number
 local code = "1234#"    -- its access code
@@ -124,7 +125,8 @@ for i = 1, 20 do
 end
 )lua";
 
-const char kRunCount[] = R"lua(-- Counts how often this script ran, in a variable shared by all scripts.
+const char kRunCount[] =
+    R"lua(-- Counts how often this script ran, in a variable shared by all scripts.
 local value, isSet = GetVariable("runcount")
 local count = 0
 if isSet ~= 0 then
@@ -135,7 +137,8 @@ SetVariable("runcount", count)
 print("this script ran " .. count .. " time(s)")
 )lua";
 
-const char kPlaySound[] = R"lua(-- Plays a WAV file from the program's folder without waiting for its end.
+const char kPlaySound[] =
+    R"lua(-- Plays a WAV file from the program's folder without waiting for its end.
 local winapi = require "vorn_winapi"
 
 local SND_ASYNC = 0x0001
@@ -147,7 +150,8 @@ local file = folder .. "/ring.wav"      -- the file to play
 winapi.PlaySound(file, 0, SND_FILENAME + SND_ASYNC)
 )lua";
 
-const char kSourceType[] = R"lua(-- Tells which event started this script and the id that came with it.
+const char kSourceType[] =
+    R"lua(-- Tells which event started this script and the id that came with it.
 local names = {
     [0] = "button", "making call", "call state change", "streaming state",
     "registration state", "startup", "timer", "dialog info (BLF)", "dialing",
@@ -168,7 +172,8 @@ local state = GetCallState()
 print("call state " .. state .. ": " .. (names[state] or "unknown"))
 )lua";
 
-const char kCustomRequest[] = R"lua(-- Sends an OPTIONS request and prints the status and the agent name
+const char kCustomRequest[] =
+    R"lua(-- Sends an OPTIONS request and prints the status and the agent name
 -- of the reply.
 local target = "sip:100@192.0.2.1"      -- the target to ask
 local headers = "Accept: application/sdp\r\nContent-Length: 0\r\n"
@@ -236,7 +241,8 @@ end
 ClearCustomRequests()
 )lua";
 
-const char kAnsweringBot[] = R"lua(-- An answering bot: answers, then plays numbered WAV files (greeting1.wav,
+const char kAnsweringBot[] =
+    R"lua(-- An answering bot: answers, then plays numbered WAV files (greeting1.wav,
 -- greeting2.wav, ...) one after another, letting the caller speak between
 -- them: after each file it waits for speech and then for the silence
 -- that follows.
@@ -285,7 +291,8 @@ end
 Hangup()
 )lua";
 
-const char kTextMessages[] = R"lua(-- Sends ten numbered text messages at random intervals of 0.2 to 2 s.
+const char kTextMessages[] =
+    R"lua(-- Sends ten numbered text messages at random intervals of 0.2 to 2 s.
 local target = "100"    -- who gets the messages
 
 math.randomseed(os.time())

@@ -1,14 +1,14 @@
 #include "settings_ui/pages/AccountPage.h"
 
+#include "config/Settings.h"
+#include "settings_ui/FormAccount.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include "config/Settings.h"
-#include "settings_ui/FormAccount.h"
 
 AccountPage::AccountPage(QWidget* parent) : SettingsPage(parent)
 {
@@ -24,7 +24,8 @@ AccountPage::AccountPage(QWidget* parent) : SettingsPage(parent)
 
     chbShowSettingsIfAnyAccountSettingsIsHidden =
         new QCheckBox("Show settings on startup if any account setting is hidden", this);
-    chbShowSettingsIfAnyAccountSettingsIsHidden->setObjectName("chbShowSettingsIfAnyAccountSettingsIsHidden");
+    chbShowSettingsIfAnyAccountSettingsIsHidden->setObjectName(
+        "chbShowSettingsIfAnyAccountSettingsIsHidden");
     btnAddAccount = new QPushButton("Add new", this);
     btnAddAccount->setObjectName("btnAddAccount");
     btnAddAccount->setVisible(false);
@@ -61,12 +62,14 @@ void AccountPage::Fill(Settings& s)
     cfg = &s;
     for (size_t i = 0; i < s.uaConf.accounts.size(); ++i)
         AddPanel(static_cast<int>(i));
-    chbShowSettingsIfAnyAccountSettingsIsHidden->setChecked(s.frmMain.ShowSettingsIfAccountSettingIsHidden);
+    chbShowSettingsIfAnyAccountSettingsIsHidden->setChecked(
+        s.frmMain.ShowSettingsIfAccountSettingIsHidden);
 }
 
 bool AccountPage::ReadBack(Settings& s)
 {
-    s.frmMain.ShowSettingsIfAccountSettingIsHidden = chbShowSettingsIfAnyAccountSettingsIsHidden->isChecked();
+    s.frmMain.ShowSettingsIfAccountSettingIsHidden =
+        chbShowSettingsIfAnyAccountSettingsIsHidden->isChecked();
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "settings_ui/SettingsPage.h"
+
+#include <vector>
 
 class QCheckBox;
 class QPushButton;
@@ -15,7 +15,7 @@ class TfrmAccount;
 // straight into their accounts, so read-back has nothing to do for them.
 class AccountPage : public SettingsPage
 {
-public:
+  public:
     explicit AccountPage(QWidget* parent = nullptr);
     ~AccountPage() override;
     void Fill(Settings& cfg) override;
@@ -33,7 +33,7 @@ public:
     QCheckBox* chbShowSettingsIfAnyAccountSettingsIsHidden = nullptr;
     QPushButton* btnAddAccount = nullptr;
 
-private:
+  private:
     TfrmAccount* AddPanel(int index);
 
     Settings* cfg = nullptr;

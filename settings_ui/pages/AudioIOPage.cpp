@@ -1,15 +1,5 @@
 #include "settings_ui/pages/AudioIOPage.h"
 
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-#include <filesystem>
-
 #include "config/AudioModules.h"
 #include "config/Paths.h"
 #include "config/Settings.h"
@@ -19,6 +9,15 @@
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/ProfileFilePicker.h"
 #include "settings_ui/pages/PageWidgets.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
 
 using namespace FieldConvert;
 using namespace PageWidgets;
@@ -65,7 +64,8 @@ void readDevice(const QComboBox* list, const AnsiString& module, char (&dev)[128
     CopyToField(dev, ToText(list->currentText()));
 }
 
-void readField(const QComboBox* modules, const QComboBox* devices, bool output, UaConf::AudioCfg& field)
+void readField(const QComboBox* modules, const QComboBox* devices, bool output,
+               UaConf::AudioCfg& field)
 {
     const AnsiString module = output ? AudioModules::GetOutputModuleFromId(modules->currentIndex())
                                      : AudioModules::GetInputModuleFromId(modules->currentIndex());
@@ -73,7 +73,7 @@ void readField(const QComboBox* modules, const QComboBox* devices, bool output, 
     readDevice(devices, field.mod, field.dev);
 }
 
-}  // namespace
+} // namespace
 
 AudioIOPage::AudioIOPage(QWidget* parent) : SettingsPage(parent)
 {
@@ -91,8 +91,8 @@ AudioIOPage::AudioIOPage(QWidget* parent) : SettingsPage(parent)
     grid->addWidget(edSoundInputWave, 1, 1);
     grid->addWidget(btnSelectWaveFile, 1, 2);
 
-    layout->addWidget(section(this, "Output", cbSoundOutputMod, "cbSoundOutputMod", cbSoundOutputDev,
-                              "cbSoundOutputDev", lblSoundOutputDev, grid));
+    layout->addWidget(section(this, "Output", cbSoundOutputMod, "cbSoundOutputMod",
+                              cbSoundOutputDev, "cbSoundOutputDev", lblSoundOutputDev, grid));
     layout->addWidget(section(this, "Alert output (call progress, ringback, busy signals)",
                               cbSoundAlertOutputMod, "cbSoundAlertOutputMod", cbSoundAlertOutputDev,
                               "cbSoundAlertOutputDev", lblSoundAlertOutputDev, grid));
@@ -116,10 +116,12 @@ AudioIOPage::AudioIOPage(QWidget* parent) : SettingsPage(parent)
 
     // The module lists are the table's and never change.
     AudioModules::FillInputsList(cbSoundInputMod);
-    for (QComboBox* c : {cbSoundOutputMod, cbSoundAlertOutputMod, cbSoundRingOutputMod, cbSoundOutputIntercomMod})
+    for (QComboBox* c :
+         {cbSoundOutputMod, cbSoundAlertOutputMod, cbSoundRingOutputMod, cbSoundOutputIntercomMod})
         AudioModules::FillOutputsList(c);
 
-    connect(cbSoundInputMod, &QComboBox::currentIndexChanged, this, [this] { cbSoundInputModChange(); });
+    connect(cbSoundInputMod, &QComboBox::currentIndexChanged, this,
+            [this] { cbSoundInputModChange(); });
     const auto output = [this](QComboBox* mod, QComboBox* dev, QLabel* label, auto field) {
         connect(mod, &QComboBox::currentIndexChanged, this, [this, mod, dev, label, field] {
             if (cfg)
@@ -127,8 +129,10 @@ AudioIOPage::AudioIOPage(QWidget* parent) : SettingsPage(parent)
         });
     };
     output(cbSoundOutputMod, cbSoundOutputDev, lblSoundOutputDev, &UaConf::audioCfgPlay);
-    output(cbSoundAlertOutputMod, cbSoundAlertOutputDev, lblSoundAlertOutputDev, &UaConf::audioCfgAlert);
-    output(cbSoundRingOutputMod, cbSoundRingOutputDev, lblSoundRingOutputDev, &UaConf::audioCfgRing);
+    output(cbSoundAlertOutputMod, cbSoundAlertOutputDev, lblSoundAlertOutputDev,
+           &UaConf::audioCfgAlert);
+    output(cbSoundRingOutputMod, cbSoundRingOutputDev, lblSoundRingOutputDev,
+           &UaConf::audioCfgRing);
     output(cbSoundOutputIntercomMod, cbSoundOutputIntercomDev, lblSoundOutputIntercomDev,
            &UaConf::audioCfgPlayIntercom);
     connect(btnSelectWaveFile, &QPushButton::clicked, this, [this] { btnSelectWaveFileClick(); });
@@ -158,7 +162,8 @@ void AudioIOPage::cbSoundInputModChange()
     }
 }
 
-void AudioIOPage::OutputModuleChanged(QComboBox* devices, QLabel* label, int moduleIndex, const char* storedDevice)
+void AudioIOPage::OutputModuleChanged(QComboBox* devices, QLabel* label, int moduleIndex,
+                                      const char* storedDevice)
 {
     const AnsiString module = AudioModules::GetOutputModuleFromId(moduleIndex);
     if (hasDeviceList(module)) {
@@ -192,7 +197,8 @@ void AudioIOPage::Fill(Settings& settings)
         {cbSoundOutputMod, cbSoundOutputDev, lblSoundOutputDev, uc.audioCfgPlay},
         {cbSoundAlertOutputMod, cbSoundAlertOutputDev, lblSoundAlertOutputDev, uc.audioCfgAlert},
         {cbSoundRingOutputMod, cbSoundRingOutputDev, lblSoundRingOutputDev, uc.audioCfgRing},
-        {cbSoundOutputIntercomMod, cbSoundOutputIntercomDev, lblSoundOutputIntercomDev, uc.audioCfgPlayIntercom},
+        {cbSoundOutputIntercomMod, cbSoundOutputIntercomDev, lblSoundOutputIntercomDev,
+         uc.audioCfgPlayIntercom},
     };
     for (const auto& o : outputs) {
         const QSignalBlocker quiet(o.mod);

@@ -13,7 +13,7 @@ class QPushButton;
 // fills the page.
 class AudioIOPage : public SettingsPage
 {
-public:
+  public:
     explicit AudioIOPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;
@@ -23,7 +23,8 @@ public:
     void cbSoundInputModChange();
     // The same for one output field: its list, label, module index and the
     // working copy's device of that field.
-    void OutputModuleChanged(QComboBox* devices, QLabel* label, int moduleIndex, const char* storedDevice);
+    void OutputModuleChanged(QComboBox* devices, QLabel* label, int moduleIndex,
+                             const char* storedDevice);
     // Picks the capture WAVE file from the profile directory.
     void btnSelectWaveFileClick();
 
@@ -47,6 +48,6 @@ public:
     QLineEdit* edPortaudioInSuggestedLatency = nullptr;
     QLineEdit* edPortaudioOutSuggestedLatency = nullptr;
 
-private:
+  private:
     Settings* cfg = nullptr;
 };

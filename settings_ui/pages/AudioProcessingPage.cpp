@@ -1,5 +1,9 @@
 #include "settings_ui/pages/AudioProcessingPage.h"
 
+#include "config/Settings.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,10 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-
-#include "config/Settings.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 using namespace PageWidgets;
@@ -37,13 +37,17 @@ AudioProcessingPage::AudioProcessingPage(QWidget* parent) : SettingsPage(parent)
     layout->addWidget(webrtc);
 
     chbAudioPreprocessingTxEnabled = WrappingCheck(this, "chbAudioPreprocessingTxEnabled",
-        "Enable audio preprocessing for microphone path (transmitted audio) [UNSTABLE/EXPERIMENTAL]");
-    chbAudioPreprocessingTxDenoiseEnabled = Check(this, "chbAudioPreprocessingTxDenoiseEnabled", "Enable denoise");
-    chbAudioPreprocessingTxAgcEnabled = Check(this, "chbAudioPreprocessingTxAgcEnabled", "Enable AGC");
+                                                   "Enable audio preprocessing for microphone path "
+                                                   "(transmitted audio) [UNSTABLE/EXPERIMENTAL]");
+    chbAudioPreprocessingTxDenoiseEnabled =
+        Check(this, "chbAudioPreprocessingTxDenoiseEnabled", "Enable denoise");
+    chbAudioPreprocessingTxAgcEnabled =
+        Check(this, "chbAudioPreprocessingTxAgcEnabled", "Enable AGC");
     edAudioPreprocessingTxAgcLevel = Edit(this, "edAudioPreprocessingTxAgcLevel");
     lblAudioPreprocessingTxAgcLevel = Label(this, "level", edAudioPreprocessingTxAgcLevel);
     lblAudioPreprocessingTxAgcLevel->setObjectName("lblAudioPreprocessingTxAgcLevel");
-    chbAudioPreprocessingTxVadEnabled = Check(this, "chbAudioPreprocessingTxVadEnabled", "Enable VAD");
+    chbAudioPreprocessingTxVadEnabled =
+        Check(this, "chbAudioPreprocessingTxVadEnabled", "Enable VAD");
     chbAudioPreprocessingTxDereverbEnabled =
         Check(this, "chbAudioPreprocessingTxDereverbEnabled", "Enable dereverb");
     auto* pre = new QGridLayout;
@@ -57,7 +61,8 @@ AudioProcessingPage::AudioProcessingPage(QWidget* parent) : SettingsPage(parent)
     pre->setColumnMinimumWidth(0, 16);
     layout->addLayout(pre);
 
-    chbAudioRxAgcEnabled = Check(this, "chbAudioRxAgcEnabled", "Enable AGC for RX (received audio) direction");
+    chbAudioRxAgcEnabled =
+        Check(this, "chbAudioRxAgcEnabled", "Enable AGC for RX (received audio) direction");
     edAudioRxAgcTarget = Edit(this, "edAudioRxAgcTarget");
     edAudioRxAgcMaxGain = Edit(this, "edAudioRxAgcMaxGain");
     edAudioRxAgcAttackRate = Edit(this, "edAudioRxAgcAttackRate");
@@ -65,10 +70,10 @@ AudioProcessingPage::AudioProcessingPage(QWidget* parent) : SettingsPage(parent)
     auto* rx = new QGridLayout;
     rx->addWidget(chbAudioRxAgcEnabled, 0, 0, 1, 3);
     int row = 1;
-    for (const auto& [text, edit] : {std::pair{"target level", edAudioRxAgcTarget},
-                                     std::pair{"max gain", edAudioRxAgcMaxGain},
-                                     std::pair{"attack rate", edAudioRxAgcAttackRate},
-                                     std::pair{"release rate", edAudioRxAgcReleaseRate}}) {
+    for (const auto& [text, edit] :
+         {std::pair{"target level", edAudioRxAgcTarget}, std::pair{"max gain", edAudioRxAgcMaxGain},
+          std::pair{"attack rate", edAudioRxAgcAttackRate},
+          std::pair{"release rate", edAudioRxAgcReleaseRate}}) {
         rx->addWidget(Label(this, text, edit), row, 1);
         rx->addWidget(edit, row++, 2);
     }

@@ -11,7 +11,7 @@ class QLineEdit;
 // and the gain control of received audio.
 class AudioProcessingPage : public SettingsPage
 {
-public:
+  public:
     explicit AudioProcessingPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;

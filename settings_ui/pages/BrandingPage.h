@@ -9,7 +9,7 @@ class QPushButton;
 // "Branding, bitmaps": custom images, titles and the User-Agent.
 class BrandingPage : public SettingsPage
 {
-public:
+  public:
     explicit BrandingPage(QWidget* parent = nullptr);
     void Fill(Settings& cfg) override { fields.Fill(cfg); }
     bool ReadBack(Settings& cfg) override
@@ -30,7 +30,7 @@ public:
     QLineEdit* edBmpBtnResetMicVolume = nullptr;
     QLineEdit* edBmpBtnResetSpeakerVolume = nullptr;
 
-private:
+  private:
     // An image edit with its picker button.
     QLineEdit* ImageEdit(PageLayout& l, const char* name, const char* label, const char* button,
                          FieldBindings::Text field, bool icon = false, const char* note = nullptr);

@@ -1,14 +1,14 @@
 #include "settings_ui/pages/CallsPage.h"
 
+#include "config/Settings.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-
-#include "config/Settings.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 
@@ -18,14 +18,16 @@ CallsPage::CallsPage(QWidget* parent) : SettingsPage(parent)
     PageLayout l(this);
     checks.Add(l.Check("chbAutoAnswer", "Auto answer after time"),
                [](Settings& s) -> bool& { return s.uaConf.autoAnswer; });
-    edAutoAnswerCode = l.Edit("edAutoAnswerCode", "Auto answer code (200 = accept, 486 = busy, ...)", nullptr, 60);
-    l.Range("Auto answer delay, random from range [ms]", "edAutoAnswerDelayMin", edAutoAnswerDelayMin,
-            "edAutoAnswerDelayMax", edAutoAnswerDelayMax, 60);
-    checks.Add(l.Check("chbAutoAnswerCallInfo",
-                       "Auto answer when Call-Info with answer-after param or Answer-After=X value is received "
-                       "(intercom)"),
+    edAutoAnswerCode =
+        l.Edit("edAutoAnswerCode", "Auto answer code (200 = accept, 486 = busy, ...)", nullptr, 60);
+    l.Range("Auto answer delay, random from range [ms]", "edAutoAnswerDelayMin",
+            edAutoAnswerDelayMin, "edAutoAnswerDelayMax", edAutoAnswerDelayMax, 60);
+    checks.Add(l.Check("chbAutoAnswerCallInfo", "Auto answer when Call-Info with answer-after "
+                                                "param or Answer-After=X value is received "
+                                                "(intercom)"),
                [](Settings& s) -> bool& { return s.uaConf.autoAnswerCallInfo; });
-    edAutoAnswerCallInfoDelayMin = l.Edit("edAutoAnswerCallInfoDelayMin", "Minimum delay [ms]", nullptr, 60);
+    edAutoAnswerCallInfoDelayMin =
+        l.Edit("edAutoAnswerCallInfoDelayMin", "Minimum delay [ms]", nullptr, 60);
     checks.Add(l.Check("chbAnswerOnEventTalk", "Answer on receiving NOTIFY with Event: talk"),
                [](Settings& s) -> bool& { return s.uaConf.answerOnEventTalk; });
     checks.Add(l.Check("chbHandleOodRefer", "Handle incoming out-of-dialog REFER requests"),
@@ -34,12 +36,14 @@ CallsPage::CallsPage(QWidget* parent) : SettingsPage(parent)
     memoCallsExtraHeaderLines->setObjectName("memoCallsExtraHeaderLines");
     memoCallsExtraHeaderLines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memoCallsExtraHeaderLines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    l.layout()->addWidget(
-        PageWidgets::Label(this, "Extra/custom header lines for outgoing calls", memoCallsExtraHeaderLines));
+    l.layout()->addWidget(PageWidgets::Label(this, "Extra/custom header lines for outgoing calls",
+                                             memoCallsExtraHeaderLines));
     l.layout()->addWidget(memoCallsExtraHeaderLines, 1);
-    checks.Add(l.Check("chbDisconnectCallOnAudioError",
-                       "Disconnect call on audio error (disable when using \"on audio error\" script event)"),
-               [](Settings& s) -> bool& { return s.Calls.DisconnectCallOnAudioError; });
+    checks.Add(
+        l.Check(
+            "chbDisconnectCallOnAudioError",
+            "Disconnect call on audio error (disable when using \"on audio error\" script event)"),
+        [](Settings& s) -> bool& { return s.Calls.DisconnectCallOnAudioError; });
 }
 
 void CallsPage::Fill(Settings& cfg)

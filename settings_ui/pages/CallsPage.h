@@ -9,7 +9,7 @@ class QPlainTextEdit;
 // "Calls": automatic answering and the options of outgoing calls.
 class CallsPage : public SettingsPage
 {
-public:
+  public:
     explicit CallsPage(QWidget* parent = nullptr);
     void Fill(Settings& cfg) override;
     bool ReadBack(Settings& cfg) override;
@@ -20,6 +20,6 @@ public:
     QLineEdit* edAutoAnswerCallInfoDelayMin = nullptr;
     QPlainTextEdit* memoCallsExtraHeaderLines = nullptr;
 
-private:
+  private:
     FieldBindings checks;
 };

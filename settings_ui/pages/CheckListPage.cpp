@@ -1,10 +1,11 @@
 #include "settings_ui/pages/CheckListPage.h"
 
-#include <QCheckBox>
-
 #include "config/Settings.h"
 
-CheckListPage::CheckListPage(const char* objectName, std::initializer_list<Entry> entries, QWidget* parent)
+#include <QCheckBox>
+
+CheckListPage::CheckListPage(const char* objectName, std::initializer_list<Entry> entries,
+                             QWidget* parent)
     : SettingsPage(parent)
 {
     setObjectName(objectName);
@@ -34,18 +35,25 @@ CheckListPage* NewLockingPage()
         "tsLocking",
         {
             {"chbHideSettings",
-             "Hide settings menu; WARNING: to restore edit root[\"frmMain\"][\"HideSettings\"] in JSON config file",
+             "Hide settings menu; WARNING: to restore edit root[\"frmMain\"][\"HideSettings\"] in "
+             "JSON config file",
              [](Settings& s) -> bool& { return s.frmMain.HideSettings; }},
-            {"chbHideViewMenu", "Hide \"View\" menu", [](Settings& s) -> bool& { return s.frmMain.HideView; }},
-            {"chbHideToolsMenu", "Hide \"Tools\" menu", [](Settings& s) -> bool& { return s.frmMain.HideTools; }},
-            {"chbHideHelpMenu", "Hide \"Help\" menu", [](Settings& s) -> bool& { return s.frmMain.HideHelp; }},
+            {"chbHideViewMenu", "Hide \"View\" menu",
+             [](Settings& s) -> bool& { return s.frmMain.HideView; }},
+            {"chbHideToolsMenu", "Hide \"Tools\" menu",
+             [](Settings& s) -> bool& { return s.frmMain.HideTools; }},
+            {"chbHideHelpMenu", "Hide \"Help\" menu",
+             [](Settings& s) -> bool& { return s.frmMain.HideHelp; }},
             {"chbKioskMode", "Kiosk mode (fullscreen, no main menu, status bar, border)",
              [](Settings& s) -> bool& { return s.frmMain.KioskMode; }},
-            {"chbHideSpeedDialToggleButton", "Hide speed dial toggle button (button with \"<<\" / \">>\")",
+            {"chbHideSpeedDialToggleButton",
+             "Hide speed dial toggle button (button with \"<<\" / \">>\")",
              [](Settings& s) -> bool& { return s.frmMain.HideSpeedDialToggleButton; }},
             {"chbHideMouseCursor", "Hide mouse cursor",
              [](Settings& s) -> bool& { return s.frmMain.HideMouseCursor; }},
-            {"chbHideStatusBar", "Hide status bar", [](Settings& s) -> bool& { return s.frmMain.HideStatusBar; }},
-            {"chbHideMainMenu", "Hide main menu", [](Settings& s) -> bool& { return s.frmMain.HideMainMenu; }},
+            {"chbHideStatusBar", "Hide status bar",
+             [](Settings& s) -> bool& { return s.frmMain.HideStatusBar; }},
+            {"chbHideMainMenu", "Hide main menu",
+             [](Settings& s) -> bool& { return s.frmMain.HideMainMenu; }},
         });
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <initializer_list>
-
 #include "settings_ui/SettingsPage.h"
 #include "settings_ui/pages/PageLayout.h"
+
+#include <initializer_list>
 
 // A page of check boxes only, each bound to one flag of the settings.
 class CheckListPage : public SettingsPage
 {
-public:
+  public:
     struct Entry
     {
         const char* name;
@@ -16,7 +16,8 @@ public:
         FieldBindings::Flag field;
     };
 
-    CheckListPage(const char* objectName, std::initializer_list<Entry> entries, QWidget* parent = nullptr);
+    CheckListPage(const char* objectName, std::initializer_list<Entry> entries,
+                  QWidget* parent = nullptr);
     void Fill(Settings& cfg) override { checks.Fill(cfg); }
     bool ReadBack(Settings& cfg) override
     {
@@ -24,7 +25,7 @@ public:
         return true;
     }
 
-private:
+  private:
     FieldBindings checks;
 };
 

@@ -1,14 +1,14 @@
 #include "settings_ui/pages/CodecsPage.h"
 
-#include <QGridLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-
 #include "config/Settings.h"
 #include "engine/Ua.h"
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/pages/PageWidgets.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 
 using namespace FieldConvert;
 using namespace PageWidgets;
@@ -37,13 +37,16 @@ QListWidget* codecList(QWidget* parent, const char* name)
     return l;
 }
 
-}  // namespace
+} // namespace
 
-CodecsPage::CodecsPage(QWidget* parent, CodecSource codecs) : SettingsPage(parent), source(std::move(codecs))
+CodecsPage::CodecsPage(QWidget* parent, CodecSource codecs)
+    : SettingsPage(parent), source(std::move(codecs))
 {
     setObjectName("tsCodecs");
     if (!source)
-        source = [](std::vector<AnsiString>& out) { return Ua::Instance()->GetAudioCodecList(out); };
+        source = [](std::vector<AnsiString>& out) {
+            return Ua::Instance()->GetAudioCodecList(out);
+        };
 
     lboxAudioCodecsAvailable = codecList(this, "lboxAudioCodecsAvailable");
     lboxAudioCodecsEnabled = codecList(this, "lboxAudioCodecsEnabled");
@@ -65,10 +68,14 @@ CodecsPage::CodecsPage(QWidget* parent, CodecSource codecs) : SettingsPage(paren
     grid->setRowStretch(1, 1);
     grid->setRowStretch(4, 1);
 
-    connect(btnAudioCodecEnable, &QPushButton::clicked, this, [this] { AudioCodecEnableSelected(); });
-    connect(btnAudioCodecDisable, &QPushButton::clicked, this, [this] { AudioCodecDisableSelected(); });
-    connect(lboxAudioCodecsAvailable, &QListWidget::itemDoubleClicked, this, [this] { AudioCodecEnableSelected(); });
-    connect(lboxAudioCodecsEnabled, &QListWidget::itemDoubleClicked, this, [this] { AudioCodecDisableSelected(); });
+    connect(btnAudioCodecEnable, &QPushButton::clicked, this,
+            [this] { AudioCodecEnableSelected(); });
+    connect(btnAudioCodecDisable, &QPushButton::clicked, this,
+            [this] { AudioCodecDisableSelected(); });
+    connect(lboxAudioCodecsAvailable, &QListWidget::itemDoubleClicked, this,
+            [this] { AudioCodecEnableSelected(); });
+    connect(lboxAudioCodecsEnabled, &QListWidget::itemDoubleClicked, this,
+            [this] { AudioCodecDisableSelected(); });
 }
 
 void CodecsPage::AudioCodecEnableSelected()
@@ -95,8 +102,8 @@ void CodecsPage::Fill(Settings& cfg)
     // engine does not offer shows nowhere.
     for (const AnsiString& name : cfg.uaConf.accounts.front().audio_codecs) {
         // Found items come in list order: the first is the topmost.
-        const QList<QListWidgetItem*> found =
-            lboxAudioCodecsAvailable->findItems(FromText(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const QList<QListWidgetItem*> found = lboxAudioCodecsAvailable->findItems(
+            FromText(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (found.isEmpty())
             continue;
         lboxAudioCodecsEnabled->addItem(found.front()->text());

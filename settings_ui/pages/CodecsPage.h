@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include "platform/AnsiString.h"
 #include "settings_ui/SettingsPage.h"
+
+#include <functional>
+#include <vector>
 
 class QListWidget;
 class QPushButton;
@@ -14,7 +14,7 @@ class QPushButton;
 // then both lists stay empty and the stored codecs are kept.
 class CodecsPage : public SettingsPage
 {
-public:
+  public:
     // The engine's codec list: 0 with the names, or -1 while it has none.
     using CodecSource = std::function<int(std::vector<AnsiString>&)>;
 
@@ -33,6 +33,6 @@ public:
     QPushButton* btnAudioCodecEnable = nullptr;
     QPushButton* btnAudioCodecDisable = nullptr;
 
-private:
+  private:
     CodecSource source;
 };

@@ -1,5 +1,10 @@
 #include "settings_ui/pages/ContactsPage.h"
 
+#include "config/Settings.h"
+#include "platform/Dialogs.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -9,11 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "config/Settings.h"
-#include "platform/Dialogs.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/PageWidgets.h"
-
 using namespace FieldConvert;
 using namespace PageWidgets;
 
@@ -22,11 +22,14 @@ ContactsPage::ContactsPage(QWidget* parent) : SettingsPage(parent)
     setObjectName("tsContacts");
     edContactsFile = Edit(this, "edContactsFile");
     btnSelectContactsFile = Button(this, "btnSelectContactsFile", "...");
-    chbContactsCheckIfFileUpdated = Check(this, "chbContactsCheckIfFileUpdated", "Check if file is updated every");
+    chbContactsCheckIfFileUpdated =
+        Check(this, "chbContactsCheckIfFileUpdated", "Check if file is updated every");
     edContactsCheckIfFileUpdated = Edit(this, "edContactsCheckIfFileUpdated");
     auto* popup = new QGroupBox("Show contact popup if contact note is not empty", this);
-    chbContactPopupShowOnIncoming = Check(popup, "chbContactPopupShowOnIncoming", "on incoming call");
-    chbContactPopupShowOnOutgoing = Check(popup, "chbContactPopupShowOnOutgoing", "on outgoing call");
+    chbContactPopupShowOnIncoming =
+        Check(popup, "chbContactPopupShowOnIncoming", "on incoming call");
+    chbContactPopupShowOnOutgoing =
+        Check(popup, "chbContactPopupShowOnOutgoing", "on outgoing call");
     auto* file = new QGroupBox("Open file associated with contact if set", this);
     chbContactOpenFileOnIncoming = Check(file, "chbContactOpenFileOnIncoming", "on incoming call");
     chbContactOpenFileOnOutgoing = Check(file, "chbContactOpenFileOnOutgoing", "on outgoing call");
@@ -35,9 +38,11 @@ ContactsPage::ContactsPage(QWidget* parent) : SettingsPage(parent)
     cbHttpQueryOpenMode = List(this, "cbHttpQueryOpenMode",
                                {"Manual only (HTTP query button)", "Automatic: on incoming call",
                                 "Automatic: on accepting incoming call"});
-    chbContactFilterUsingNote = Check(this, "chbContactFilterUsingNote", "Include \"Note\" field when filtering contacts");
+    chbContactFilterUsingNote =
+        Check(this, "chbContactFilterUsingNote", "Include \"Note\" field when filtering contacts");
     chbContactStoreNoteInSeparateFile =
-        Check(this, "chbContactStoreNoteInSeparateFile", "Store contact note in file associated with contact entry");
+        Check(this, "chbContactStoreNoteInSeparateFile",
+              "Store contact note in file associated with contact entry");
 
     auto* p = new QGridLayout(popup);
     p->addWidget(chbContactPopupShowOnIncoming, 0, 0);
@@ -48,8 +53,11 @@ ContactsPage::ContactsPage(QWidget* parent) : SettingsPage(parent)
 
     auto* grid = new QGridLayout(this);
     int row = 0;
-    grid->addWidget(Label(this, "Contacts/phonebook JSON file (if empty: file from application directory is used)",
-                          edContactsFile), row++, 0, 1, 3);
+    grid->addWidget(
+        Label(this,
+              "Contacts/phonebook JSON file (if empty: file from application directory is used)",
+              edContactsFile),
+        row++, 0, 1, 3);
     grid->addWidget(edContactsFile, row, 0, 1, 2);
     grid->addWidget(btnSelectContactsFile, row++, 2);
     grid->addWidget(chbContactsCheckIfFileUpdated, row, 0);
@@ -58,8 +66,11 @@ ContactsPage::ContactsPage(QWidget* parent) : SettingsPage(parent)
     grid->addWidget(popup, row++, 0, 1, 3);
     grid->addWidget(file, row++, 0, 1, 3);
     // The long caption wraps at the page's width rather than widen the page.
-    QLabel* httpQuery = Label(this, "HTTP query (opens browser with last incoming phone number passed as parameter on "
-                                    "action execute)", edContactHttpQuery);
+    QLabel* httpQuery =
+        Label(this,
+              "HTTP query (opens browser with last incoming phone number passed as parameter on "
+              "action execute)",
+              edContactHttpQuery);
     httpQuery->setWordWrap(true);
     grid->addWidget(httpQuery, row++, 0, 1, 3);
     grid->addWidget(edContactHttpQuery, row++, 0, 1, 3);
@@ -70,7 +81,8 @@ ContactsPage::ContactsPage(QWidget* parent) : SettingsPage(parent)
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 
-    connect(btnSelectContactsFile, &QPushButton::clicked, this, [this] { btnSelectContactsFileClick(); });
+    connect(btnSelectContactsFile, &QPushButton::clicked, this,
+            [this] { btnSelectContactsFileClick(); });
 }
 
 void ContactsPage::Fill(Settings& cfg)
@@ -114,5 +126,6 @@ void ContactsPage::btnSelectContactsFileClick()
         request.fileName = ToText(current);
     std::string chosen;
     if (Dialogs::Get().OpenFile(request, chosen))
-        edContactsFile->setText(FromText(QFileInfo(FromText(chosen)).absoluteFilePath().toStdString()));
+        edContactsFile->setText(
+            FromText(QFileInfo(FromText(chosen)).absoluteFilePath().toStdString()));
 }

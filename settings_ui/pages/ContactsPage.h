@@ -11,7 +11,7 @@ class QPushButton;
 // opened with a contact, and the HTTP query.
 class ContactsPage : public SettingsPage
 {
-public:
+  public:
     explicit ContactsPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;

@@ -1,9 +1,9 @@
 #include "settings_ui/pages/GeneralPage.h"
 
-#include <QLineEdit>
-
 #include "config/Settings.h"
 #include "settings_ui/FieldConvert.h"
+
+#include <QLineEdit>
 
 using namespace FieldConvert;
 
@@ -29,15 +29,18 @@ GeneralPage::GeneralPage(QWidget* parent) : SettingsPage(parent)
     checks.Add(l.Check("chbRestoreMainWindowOnIncomingCall",
                        "Restore minimized or bring to front main window on incoming call"),
                [](Settings& s) -> bool& { return s.frmMain.RestoreOnIncomingCall; });
-    checks.Add(l.Check("chbFrmMainShowWhenAnsweringCall",
-                       "Show main form when answering call (using tray notifier, shortcut, script, ...)"),
-               [](Settings& s) -> bool& { return s.frmMain.ShowWhenAnsweringCall; });
+    checks.Add(
+        l.Check("chbFrmMainShowWhenAnsweringCall",
+                "Show main form when answering call (using tray notifier, shortcut, script, ...)"),
+        [](Settings& s) -> bool& { return s.frmMain.ShowWhenAnsweringCall; });
     checks.Add(l.Check("chbFrmMainShowWhenMakingCall",
-                       "Show main form when making call (using shortcut, script, command line / protocol handler...)"),
+                       "Show main form when making call (using shortcut, "
+                       "script, command line / protocol handler...)"),
                [](Settings& s) -> bool& { return s.frmMain.ShowWhenMakingCall; });
     edGuiScaling = l.Edit("edGuiScaling", "GUI scaling (restart required)", "%", 60);
     edMainWindowHeight = l.Edit("edMainWindowHeight", "Main window height", nullptr, 60);
-    checks.Add(l.Check("chbSingleInstance", "Single instance (bring previous instance to front if already running)"),
+    checks.Add(l.Check("chbSingleInstance",
+                       "Single instance (bring previous instance to front if already running)"),
                [](Settings& s) -> bool& { return s.frmMain.SingleInstance; });
     checks.Add(l.Check("chbNoBeepOnEnterKey",
                        "Do not beep when using [Enter] in main window to dial or transfer call"),
@@ -58,8 +61,8 @@ void GeneralPage::Fill(Settings& cfg)
 bool GeneralPage::ReadBack(Settings& cfg)
 {
     checks.ReadBack(cfg);
-    cfg.gui.scalingPct =
-        Bounded(ToInt(edGuiScaling->text(), kScalingDefault), kScalingMin, kScalingMax, kScalingDefault);
+    cfg.gui.scalingPct = Bounded(ToInt(edGuiScaling->text(), kScalingDefault), kScalingMin,
+                                 kScalingMax, kScalingDefault);
     const int height = ToInt(edMainWindowHeight->text(), cfg.frmMain.AppHeight);
     if (height >= kMinAppHeight)
         cfg.frmMain.AppHeight = height;

@@ -8,7 +8,7 @@ class QLineEdit;
 // "General": how the main window behaves.
 class GeneralPage : public SettingsPage
 {
-public:
+  public:
     explicit GeneralPage(QWidget* parent = nullptr);
     void Fill(Settings& cfg) override;
     bool ReadBack(Settings& cfg) override;
@@ -16,6 +16,6 @@ public:
     QLineEdit* edGuiScaling = nullptr;
     QLineEdit* edMainWindowHeight = nullptr;
 
-private:
+  private:
     FieldBindings checks;
 };

@@ -7,7 +7,7 @@ class QCheckBox;
 // "History": how the call history is stored and shown.
 class HistoryPage : public SettingsPage
 {
-public:
+  public:
     explicit HistoryPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;

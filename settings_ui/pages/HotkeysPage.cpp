@@ -1,9 +1,9 @@
 #include "settings_ui/pages/HotkeysPage.h"
 
-#include <QVBoxLayout>
-
 #include "config/Settings.h"
 #include "settings_ui/FormHotkeys.h"
+
+#include <QVBoxLayout>
 
 HotkeysPage::HotkeysPage(QWidget* parent) : SettingsPage(parent)
 {

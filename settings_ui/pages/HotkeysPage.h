@@ -7,7 +7,7 @@ class TfrmHotkeys;
 // "Hotkeys": the hot-key panel on the working copy's hot-key list.
 class HotkeysPage : public SettingsPage
 {
-public:
+  public:
     explicit HotkeysPage(QWidget* parent = nullptr);
 
     // Binds the panel to the copy's list, which it edits in place.

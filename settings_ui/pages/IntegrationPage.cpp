@@ -1,5 +1,11 @@
 #include "settings_ui/pages/IntegrationPage.h"
 
+#include "config/Branding.h"
+#include "config/Settings.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/UrlProtocolRegistration.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -9,12 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "config/Branding.h"
-#include "config/Settings.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/UrlProtocolRegistration.h"
-#include "settings_ui/pages/PageWidgets.h"
-
 using namespace FieldConvert;
 using namespace PageWidgets;
 
@@ -23,17 +23,24 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     setObjectName("tsIntegration");
     auto* layout = new QVBoxLayout(this);
 
-    auto* in = new QGroupBox("Browser or e-mail client -> softphone (\"click to call\" / command line handling)", this);
+    auto* in = new QGroupBox(
+        "Browser or e-mail client -> softphone (\"click to call\" / command line handling)", this);
     edProtocolName = Edit(in, "edProtocolName");
     edProtocolName->setText("tel");
-    btnCreateIntegrationProtocol = Button(in, "btnCreateIntegrationProtocol",
-                                          "Associate application with protocol (browser integration)");
-    chAddFilterWMCopyData = WrappingCheck(in, "chAddFilterWMCopyData",
+    btnCreateIntegrationProtocol =
+        Button(in, "btnCreateIntegrationProtocol",
+               "Associate application with protocol (browser integration)");
+    chAddFilterWMCopyData = WrappingCheck(
+        in, "chAddFilterWMCopyData",
         "Allow WM_COPYDATA to be passed to when elevated (e.g. running as admin under debugger)");
-    chbDoNotUseSipPrefixForDirectIpCalls = WrappingCheck(in, "chbDoNotUseSipPrefixForDirectIpCalls",
-        "Do not use \"sip:\" prefix for direct IP calls (clean passed text even if starts with \"sip:\")");
-    chbDoNotPassParametersToPreviousInstance = WrappingCheck(in, "chbDoNotPassParametersToPreviousInstance",
-        "Do not pass parameters to previous instance (run new instance on each click / command line call)");
+    chbDoNotUseSipPrefixForDirectIpCalls =
+        WrappingCheck(in, "chbDoNotUseSipPrefixForDirectIpCalls",
+                      "Do not use \"sip:\" prefix for direct IP calls (clean passed text even if "
+                      "starts with \"sip:\")");
+    chbDoNotPassParametersToPreviousInstance =
+        WrappingCheck(in, "chbDoNotPassParametersToPreviousInstance",
+                      "Do not pass parameters to previous instance (run new instance on each click "
+                      "/ command line call)");
     auto* g = new QGridLayout(in);
     int row = 0;
     g->addWidget(Label(in, "Protocol name", edProtocolName), row, 0);
@@ -41,9 +48,10 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     g->addWidget(btnCreateIntegrationProtocol, row++, 0, 1, 2);
     // What the button does here: a desktop entry of this user's own.
     g->addWidget(Label(in, "For this user only: no administrator rights needed"), row++, 0, 1, 2);
-    const std::string entryNote = "Creates the desktop entry " + Branding::fileName +
-                                  "-<protocol name>.desktop in ~/.local/share/applications and makes "
-                                  "it the default handler of the protocol (xdg-mime)";
+    const std::string entryNote =
+        "Creates the desktop entry " + Branding::fileName +
+        "-<protocol name>.desktop in ~/.local/share/applications and makes "
+        "it the default handler of the protocol (xdg-mime)";
     // Long notes wrap at the page's width rather than widen the page.
     QLabel* entryLabel = Label(in, entryNote.c_str());
     entryLabel->setWordWrap(true);
@@ -54,8 +62,9 @@ IntegrationPage::IntegrationPage(QWidget* parent) : SettingsPage(parent)
     g->setColumnStretch(1, 1);
     layout->addWidget(in);
 
-    auto* out = new QGroupBox(
-        "Softphone -> browser (opening page specified in incoming INVITE with \"Access-URL\" header)", this);
+    auto* out = new QGroupBox("Softphone -> browser (opening page specified in incoming INVITE "
+                              "with \"Access-URL\" header)",
+                              this);
     cbSipAccessUrlMode = List(out, "cbSipAccessUrlMode",
                               {"always passive (only using \"Access-URL\" button)",
                                "as specified by \"mode\" parameter in received message",
@@ -75,8 +84,10 @@ void IntegrationPage::Fill(Settings& cfg)
 {
     edProtocolName->setText(FromText(cfg.Integration.Protocol));
     chAddFilterWMCopyData->setChecked(cfg.Integration.AddFilterWMCopyData);
-    chbDoNotUseSipPrefixForDirectIpCalls->setChecked(cfg.Integration.DoNotUseSipPrefixForDirectIpCalls);
-    chbDoNotPassParametersToPreviousInstance->setChecked(cfg.Integration.DoNotPassParametersToPreviousInstance);
+    chbDoNotUseSipPrefixForDirectIpCalls->setChecked(
+        cfg.Integration.DoNotUseSipPrefixForDirectIpCalls);
+    chbDoNotPassParametersToPreviousInstance->setChecked(
+        cfg.Integration.DoNotPassParametersToPreviousInstance);
     cbSipAccessUrlMode->setCurrentIndex(static_cast<int>(cfg.SipAccessUrl.AccessMode));
 }
 
@@ -84,8 +95,10 @@ bool IntegrationPage::ReadBack(Settings& cfg)
 {
     cfg.Integration.Protocol = ToText(edProtocolName->text());
     cfg.Integration.AddFilterWMCopyData = chAddFilterWMCopyData->isChecked();
-    cfg.Integration.DoNotUseSipPrefixForDirectIpCalls = chbDoNotUseSipPrefixForDirectIpCalls->isChecked();
-    cfg.Integration.DoNotPassParametersToPreviousInstance = chbDoNotPassParametersToPreviousInstance->isChecked();
+    cfg.Integration.DoNotUseSipPrefixForDirectIpCalls =
+        chbDoNotUseSipPrefixForDirectIpCalls->isChecked();
+    cfg.Integration.DoNotPassParametersToPreviousInstance =
+        chbDoNotPassParametersToPreviousInstance->isChecked();
     KeepIndex(cbSipAccessUrlMode->currentIndex(), cfg.SipAccessUrl.AccessMode);
     return true;
 }

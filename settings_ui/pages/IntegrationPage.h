@@ -11,7 +11,7 @@ class QPushButton;
 // registers the program for a URL protocol.
 class IntegrationPage : public SettingsPage
 {
-public:
+  public:
     explicit IntegrationPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;

@@ -1,5 +1,10 @@
 #include "settings_ui/pages/LoggingPage.h"
 
+#include "config/Settings.h"
+#include "platform/Dialogs.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -7,11 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "config/Settings.h"
-#include "platform/Dialogs.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 using namespace PageWidgets;
@@ -30,14 +30,15 @@ QStringList uiLogLines()
     return l;
 }
 
-}  // namespace
+} // namespace
 
 LoggingPage::LoggingPage(QWidget* parent) : SettingsPage(parent)
 {
     setObjectName("tsLogging");
     chbLogToFile = Check(this, "chbLogToFile", "Log to file");
     chbLogFlush = Check(this, "chbLogFlush", "Flush log file on each line added");
-    cbLogMaxFileSize = List(this, "cbLogMaxFileSize", {"1048576", "2097152", "5242880", "10485760", "104857600"}, true);
+    cbLogMaxFileSize = List(this, "cbLogMaxFileSize",
+                            {"1048576", "2097152", "5242880", "10485760", "104857600"}, true);
     // Typed text is read as it stands; it never becomes an entry.
     cbLogMaxFileSize->setInsertPolicy(QComboBox::NoInsert);
     cbLogRotate = List(this, "cbLogRotate", {"0", "1", "2", "3", "4", "5"});
@@ -53,14 +54,18 @@ LoggingPage::LoggingPage(QWidget* parent) : SettingsPage(parent)
     int row = 0;
     grid->addWidget(chbLogToFile, row++, 0, 1, 3);
     grid->addWidget(chbLogFlush, row++, 0, 1, 3);
-    grid->addWidget(Label(this, "Log file size limit (0 = no limit); file would be reset/rotated when exceeded",
-                          cbLogMaxFileSize), row++, 0, 1, 3);
+    grid->addWidget(
+        Label(this, "Log file size limit (0 = no limit); file would be reset/rotated when exceeded",
+              cbLogMaxFileSize),
+        row++, 0, 1, 3);
     grid->addWidget(cbLogMaxFileSize, row++, 0);
-    grid->addWidget(Label(this, "Number of old log files to keep (\"logrotate\")", cbLogRotate), row, 0);
+    grid->addWidget(Label(this, "Number of old log files to keep (\"logrotate\")", cbLogRotate),
+                    row, 0);
     grid->addWidget(cbLogRotate, row++, 1);
     grid->addWidget(chbLogMessages, row++, 0, 1, 3);
     grid->addWidget(chbLogAubuf, row++, 0, 1, 3);
-    grid->addWidget(Label(this, "Visible (buffered) log lines in log window:", cmbMaxUiLogLines), row, 0);
+    grid->addWidget(Label(this, "Visible (buffered) log lines in log window:", cmbMaxUiLogLines),
+                    row, 0);
     grid->addWidget(cmbMaxUiLogLines, row++, 1);
     grid->addWidget(Label(this, "Log window font", edLoggingConsoleFont), row, 0);
     grid->addWidget(edLoggingConsoleFont, row, 1);
@@ -68,7 +73,8 @@ LoggingPage::LoggingPage(QWidget* parent) : SettingsPage(parent)
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 
-    connect(btnLoggingConsoleFontSelect, &QPushButton::clicked, this, [this] { btnLoggingConsoleFontSelectClick(); });
+    connect(btnLoggingConsoleFontSelect, &QPushButton::clicked, this,
+            [this] { btnLoggingConsoleFontSelectClick(); });
 }
 
 void LoggingPage::Fill(Settings& settings)

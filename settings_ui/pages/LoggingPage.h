@@ -11,7 +11,7 @@ class QPushButton;
 // buffer logging, and the log window's line count and font.
 class LoggingPage : public SettingsPage
 {
-public:
+  public:
     explicit LoggingPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;
@@ -33,6 +33,6 @@ public:
     QLineEdit* edLoggingConsoleFont = nullptr;
     QPushButton* btnLoggingConsoleFontSelect = nullptr;
 
-private:
+  private:
     Settings* cfg = nullptr;
 };

@@ -1,12 +1,12 @@
 #include "settings_ui/pages/MessagesPage.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/ProfileFilePicker.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace FieldConvert;
 
@@ -14,17 +14,20 @@ MessagesPage::MessagesPage(QWidget* parent) : SettingsPage(parent)
 {
     setObjectName("tsMessages");
     PageLayout l(this);
-    edMessagesRing = l.FileEdit("edMessagesRing", "Sound for incoming message", "btnMessagesSelectRing",
-                                &btnMessagesSelectRing);
+    edMessagesRing = l.FileEdit("edMessagesRing", "Sound for incoming message",
+                                "btnMessagesSelectRing", &btnMessagesSelectRing);
     fields.Add(edMessagesRing, [](Settings& s) -> std::string& { return s.Messages.Ring; });
     edMessagesReplyCode =
         l.Edit("edMessagesReplyCode", "Reply to incoming messages with SIP code", nullptr, 60);
     edMessagesReplyReason = l.Edit("edMessagesReplyReason", "and reason (text)");
-    fields.Add(edMessagesReplyReason, [](Settings& s) -> std::string& { return s.uaConf.messages.replyReason; });
-    fields.Add(l.Check("chbMessagesDoNotReply", "Do not reply to incoming messages  (ONLY for SIP testing purposes)"),
+    fields.Add(edMessagesReplyReason,
+               [](Settings& s) -> std::string& { return s.uaConf.messages.replyReason; });
+    fields.Add(l.Check("chbMessagesDoNotReply",
+                       "Do not reply to incoming messages  (ONLY for SIP testing purposes)"),
                [](Settings& s) -> bool& { return s.uaConf.messages.doNotReply; });
     l.Stretch();
-    connect(btnMessagesSelectRing, &QPushButton::clicked, this, [this] { btnMessagesSelectRingClick(); });
+    connect(btnMessagesSelectRing, &QPushButton::clicked, this,
+            [this] { btnMessagesSelectRingClick(); });
 }
 
 void MessagesPage::Fill(Settings& s)
@@ -44,10 +47,11 @@ bool MessagesPage::ReadBack(Settings& s)
 void MessagesPage::btnMessagesSelectRingClick()
 {
     std::string name;
-    if (PickFileInFolder(this, Paths::GetProfileDir(), ToText(edMessagesRing->text()), kWaveFilter,
-                         "Audio file was not updated.\nFor portability ring WAVE files must be placed in "
-                         "application directory.",
-                         name) != PickResult::Picked)
+    if (PickFileInFolder(
+            this, Paths::GetProfileDir(), ToText(edMessagesRing->text()), kWaveFilter,
+            "Audio file was not updated.\nFor portability ring WAVE files must be placed in "
+            "application directory.",
+            name) != PickResult::Picked)
         return;
     if (cfg)
         cfg->Messages.Ring = name;

@@ -9,7 +9,7 @@ class QPushButton;
 // "Messages": the sound of and the reply to incoming SIP MESSAGEs.
 class MessagesPage : public SettingsPage
 {
-public:
+  public:
     explicit MessagesPage(QWidget* parent = nullptr);
     void Fill(Settings& cfg) override;
     bool ReadBack(Settings& cfg) override;
@@ -22,7 +22,7 @@ public:
     QLineEdit* edMessagesReplyCode = nullptr;
     QLineEdit* edMessagesReplyReason = nullptr;
 
-private:
+  private:
     FieldBindings fields;
     Settings* cfg = nullptr;
 };

@@ -1,18 +1,17 @@
 #include "settings_ui/pages/NetworkPage.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-
-#include <cstdint>
-
 #include "config/Branding.h"
 #include "config/Settings.h"
 #include "platform/Dialogs.h"
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/pages/PageLayout.h"
 #include "settings_ui/pages/PageWidgets.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <cstdint>
 
 using namespace FieldConvert;
 
@@ -36,30 +35,36 @@ NetworkPage::NetworkPage(QWidget* parent) : SettingsPage(parent)
     setObjectName("tsNetwork");
     PageLayout l(this);
     edLocalAddress = l.Edit("edLocalAddress", "Local IP address (+ optional port to bind to)");
-    l.Label("Binding is useful if you have multiple network interfaces and/or want to listen on non-random SIP port.");
-    l.Label("To listen on specific port without specifying IP use e.g. (for port 5090): 0.0.0.0:5090");
+    l.Label("Binding is useful if you have multiple network interfaces and/or want to listen on "
+            "non-random SIP port.");
+    l.Label(
+        "To listen on specific port without specifying IP use e.g. (for port 5090): 0.0.0.0:5090");
     cbNetworkInterfaces = l.Combo("cbNetworkInterfaces", nullptr);
     // The long caption wraps at the page's width rather than widen the page.
-    QLabel* ifCaption = PageWidgets::Label(this,
-                                           "Network interface (optional) - binding to network interface "
-                                           "instead of binding to IP address",
-                                           cbNetworkInterfaces);
+    QLabel* ifCaption =
+        PageWidgets::Label(this,
+                           "Network interface (optional) - binding to network interface "
+                           "instead of binding to IP address",
+                           cbNetworkInterfaces);
     ifCaption->setWordWrap(true);
     l.layout()->insertWidget(l.layout()->count() - 1, ifCaption);
     edIfName = PageWidgets::Edit(this, "edIfName");
-    lblNetworkInterfaceInfo = PageWidgets::Label(this, "Interface name (e.g. eth0) or empty string", edIfName);
+    lblNetworkInterfaceInfo =
+        PageWidgets::Label(this, "Interface name (e.g. eth0) or empty string", edIfName);
     lblNetworkInterfaceInfo->setObjectName("lblNetworkInterfaceInfo");
     QHBoxLayout* ifRow = l.Row();
     ifRow->addWidget(lblNetworkInterfaceInfo);
     ifRow->addWidget(edIfName, 1);
 
-    l.Range("RTP/RTCP local  port range", "edRtpPortMin", edRtpPortMin, "edRtpPortMax", edRtpPortMax, 70);
-    l.Range("RTP jitter buffer delay (frames)", "edJbufDelayMin", edJbufDelayMin, "edJbufDelayMax", edJbufDelayMax,
-            70);
+    l.Range("RTP/RTCP local  port range", "edRtpPortMin", edRtpPortMin, "edRtpPortMax",
+            edRtpPortMax, 70);
+    l.Range("RTP jitter buffer delay (frames)", "edJbufDelayMin", edJbufDelayMin, "edJbufDelayMax",
+            edJbufDelayMax, 70);
     edRtpTimeout = l.Edit("edRtpTimeout", "RTP timeout; 0 = disabled [s]", nullptr, 70);
     l.Stretch();
 
-    connect(cbNetworkInterfaces, &QComboBox::currentIndexChanged, this, [this] { UpdateNetworkInterfaceInfo(); });
+    connect(cbNetworkInterfaces, &QComboBox::currentIndexChanged, this,
+            [this] { UpdateNetworkInterfaceInfo(); });
 }
 
 void NetworkPage::Fill(Settings& cfg)
@@ -98,7 +103,8 @@ void NetworkPage::UpdateNetworkInterfaceInfo()
 
 bool NetworkPage::Refuse(const char* message)
 {
-    Dialogs::Get().MessageBox(window(), message, Branding::appName, Dialogs::Buttons::Ok, Dialogs::Icon::None);
+    Dialogs::Get().MessageBox(window(), message, Branding::appName, Dialogs::Buttons::Ok,
+                              Dialogs::Icon::None);
     return false;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "settings_ui/NetInterfaces.h"
 #include "settings_ui/SettingsPage.h"
+
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -13,7 +13,7 @@ class QLineEdit;
 // media timing, with the three checks that may stop Apply.
 class NetworkPage : public SettingsPage
 {
-public:
+  public:
     explicit NetworkPage(QWidget* parent = nullptr);
     void Fill(Settings& cfg) override;
     // Reads the values, then checks RTP ports, jitter buffer and RTP
@@ -21,7 +21,8 @@ public:
     // the working copy, shows its message and fails the read-back.
     bool ReadBack(Settings& cfg) override;
 
-    static constexpr const char* kCustomEntry = "Custom (interface name, e.g. eth0) / none (empty string)";
+    static constexpr const char* kCustomEntry =
+        "Custom (interface name, e.g. eth0) / none (empty string)";
 
     QLineEdit* edLocalAddress = nullptr;
     QComboBox* cbNetworkInterfaces = nullptr;
@@ -33,7 +34,7 @@ public:
     QLineEdit* edJbufDelayMax = nullptr;
     QLineEdit* edRtpTimeout = nullptr;
 
-private:
+  private:
     void UpdateNetworkInterfaceInfo();
     bool Refuse(const char* message);
 

@@ -1,9 +1,9 @@
 #include "settings_ui/pages/OpusPage.h"
 
-#include <QVBoxLayout>
-
 #include "config/Settings.h"
 #include "settings_ui/FormUaConfOpus.h"
+
+#include <QVBoxLayout>
 
 OpusPage::OpusPage(QWidget* parent) : SettingsPage(parent)
 {

@@ -7,7 +7,7 @@ class TfrmUaConfOpus;
 // "Opus", under "Codecs": the Opus options panel on the working copy.
 class OpusPage : public SettingsPage
 {
-public:
+  public:
     explicit OpusPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;

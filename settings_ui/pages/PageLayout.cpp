@@ -1,5 +1,9 @@
 #include "settings_ui/pages/PageLayout.h"
 
+#include "config/Settings.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,10 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include "config/Settings.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ QLineEdit* PageLayout::Edit(const char* name, const char* label, const char* uni
     return edit;
 }
 
-void PageLayout::Range(const char* caption, const char* minName, QLineEdit*& min, const char* maxName,
-                       QLineEdit*& max, int width)
+void PageLayout::Range(const char* caption, const char* minName, QLineEdit*& min,
+                       const char* maxName, QLineEdit*& max, int width)
 {
     min = PageWidgets::Edit(page, minName);
     max = PageWidgets::Edit(page, maxName);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,15 +20,15 @@ class Settings;
 // accessibility; every control carries its name as objectName.
 class PageLayout
 {
-public:
+  public:
     explicit PageLayout(QWidget* page);
 
     QCheckBox* Check(const char* name, const char* caption, int indent = 0);
     // A label, the edit, and an optional unit text after it, on one row.
     QLineEdit* Edit(const char* name, const char* label, const char* unit = nullptr, int width = 0);
     // "caption  min [edit]  max [edit]" on one row, both edits `width` wide.
-    void Range(const char* caption, const char* minName, QLineEdit*& min, const char* maxName, QLineEdit*& max,
-               int width);
+    void Range(const char* caption, const char* minName, QLineEdit*& min, const char* maxName,
+               QLineEdit*& max, int width);
     // A file-name edit with its "..." button.
     QLineEdit* FileEdit(const char* name, const char* label, const char* buttonName,
                         QPushButton** button, const char* note = nullptr);
@@ -41,7 +40,7 @@ public:
 
     QVBoxLayout* layout() const { return column; }
 
-private:
+  private:
     QWidget* page;
     QVBoxLayout* column;
 };
@@ -50,7 +49,7 @@ private:
 // fill sets the controls from the copy, read-back stores them.
 class FieldBindings
 {
-public:
+  public:
     using Flag = std::function<bool&(Settings&)>;
     using Text = std::function<std::string&(Settings&)>;
 
@@ -60,7 +59,7 @@ public:
     void Fill(Settings& cfg) const;
     void ReadBack(Settings& cfg) const;
 
-private:
+  private:
     std::vector<std::pair<QCheckBox*, Flag>> flags;
     std::vector<std::pair<QLineEdit*, Text>> texts;
 };

@@ -1,12 +1,12 @@
 #include "settings_ui/pages/PageWidgets.h"
 
+#include "settings_ui/pages/WrappingCheckBox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "settings_ui/pages/WrappingCheckBox.h"
 
 namespace PageWidgets {
 
@@ -58,4 +58,4 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text)
     return b;
 }
 
-}  // namespace PageWidgets
+} // namespace PageWidgets

@@ -24,4 +24,4 @@ QLabel* Label(QWidget* parent, const char* text, QWidget* buddy = nullptr);
 // A push button that is never the default: Enter in an edit presses nothing.
 QPushButton* Button(QWidget* parent, const char* name, const char* text);
 
-}  // namespace PageWidgets
+} // namespace PageWidgets

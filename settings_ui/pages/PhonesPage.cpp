@@ -1,9 +1,9 @@
 #include "settings_ui/pages/PhonesPage.h"
 
-#include <QVBoxLayout>
-
 #include "config/Settings.h"
 #include "settings_ui/FormPhones.h"
+
+#include <QVBoxLayout>
 
 PhonesPage::PhonesPage(QWidget* parent) : SettingsPage(parent)
 {

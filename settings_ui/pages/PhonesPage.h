@@ -7,7 +7,7 @@ class TfrmPhones;
 // "Phones (plugins)": the plugin list panel on the working copy's list.
 class PhonesPage : public SettingsPage
 {
-public:
+  public:
     explicit PhonesPage(QWidget* parent = nullptr);
 
     // Binds the panel to the copy's list, which it edits in place.

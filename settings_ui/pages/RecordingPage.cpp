@@ -1,5 +1,12 @@
 #include "settings_ui/pages/RecordingPage.h"
 
+#include "config/Paths.h"
+#include "config/Settings.h"
+#include "platform/Dialogs.h"
+#include "platform/UrlOpener.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -7,13 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "config/Paths.h"
-#include "config/Settings.h"
-#include "platform/Dialogs.h"
-#include "platform/UrlOpener.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 using namespace PageWidgets;
@@ -32,7 +32,8 @@ RecordingPage::RecordingPage(QWidget* parent) : SettingsPage(parent)
 {
     setObjectName("tsRecording");
     chbRecordingEnabled = Check(this, "chbRecordingEnabled", "Enable recording");
-    cbRecDirType = List(this, "cbRecDirType", {"\\recordings\\ subdirectory (relative)", "custom (absolute)"});
+    cbRecDirType =
+        List(this, "cbRecDirType", {"\\recordings\\ subdirectory (relative)", "custom (absolute)"});
     edCustomRecDir = Edit(this, "edCustomRecDir");
     lblCustomRecDir = Label(this, "Custom directory for recordings", edCustomRecDir);
     lblCustomRecDir->setObjectName("lblCustomRecDir");
@@ -69,10 +70,14 @@ RecordingPage::RecordingPage(QWidget* parent) : SettingsPage(parent)
     grid->setColumnStretch(1, 1);
 
     connect(cbRecDirType, &QComboBox::currentIndexChanged, this, [this] { cbRecDirTypeChange(); });
-    connect(cbRecordedSide, &QComboBox::currentIndexChanged, this, [this] { cbRecDirTypeChange(); });
-    connect(cbRecordingChannels, &QComboBox::currentIndexChanged, this, [this] { cbRecordingChannelsChange(); });
-    connect(btnSelectCustomRecDir, &QPushButton::clicked, this, [this] { btnSelectCustomRecDirClick(); });
-    connect(btnOpenRecordingFolder, &QPushButton::clicked, this, [this] { btnOpenRecordingFolderClick(); });
+    connect(cbRecordedSide, &QComboBox::currentIndexChanged, this,
+            [this] { cbRecDirTypeChange(); });
+    connect(cbRecordingChannels, &QComboBox::currentIndexChanged, this,
+            [this] { cbRecordingChannelsChange(); });
+    connect(btnSelectCustomRecDir, &QPushButton::clicked, this,
+            [this] { btnSelectCustomRecDirClick(); });
+    connect(btnOpenRecordingFolder, &QPushButton::clicked, this,
+            [this] { btnOpenRecordingFolderClick(); });
 }
 
 void RecordingPage::cbRecDirTypeChange()
@@ -120,7 +125,8 @@ bool RecordingPage::ReadBack(Settings& cfg)
 void RecordingPage::btnSelectCustomRecDirClick()
 {
     const QString current = edCustomRecDir->text();
-    const std::string start = !current.isEmpty() && QFileInfo(current).isDir() ? ToText(current) : std::string();
+    const std::string start =
+        !current.isEmpty() && QFileInfo(current).isDir() ? ToText(current) : std::string();
     std::string folder;
     if (Dialogs::Get().ChooseFolder(window(), "Recordings dir:", start, folder))
         edCustomRecDir->setText(FromText(folder));

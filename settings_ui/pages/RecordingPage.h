@@ -14,7 +14,7 @@ class QPushButton;
 // which side and when recording starts.
 class RecordingPage : public SettingsPage
 {
-public:
+  public:
     explicit RecordingPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;

@@ -1,12 +1,12 @@
 #include "settings_ui/pages/RingPage.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "settings_ui/FieldConvert.h"
 #include "settings_ui/ProfileFilePicker.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace FieldConvert;
 
@@ -46,10 +46,11 @@ bool RingPage::ReadBack(Settings& s)
 void RingPage::btnRingSelectClick(int which)
 {
     std::string name;
-    if (PickFileInFolder(this, Paths::GetProfileDir(), ToText(edits[which]->text()), kWaveFilter,
-                         "Ring file was not updated.\nFor portability ring WAVE files must be placed in "
-                         "application directory.",
-                         name) != PickResult::Picked)
+    if (PickFileInFolder(
+            this, Paths::GetProfileDir(), ToText(edits[which]->text()), kWaveFilter,
+            "Ring file was not updated.\nFor portability ring WAVE files must be placed in "
+            "application directory.",
+            name) != PickResult::Picked)
         return;
     if (cfg)
         Field(*cfg, which) = name;

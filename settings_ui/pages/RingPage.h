@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include "settings_ui/SettingsPage.h"
 #include "settings_ui/pages/PageLayout.h"
+
+#include <array>
 
 class QLineEdit;
 class QPushButton;
@@ -12,7 +12,7 @@ class QPushButton;
 // profile directory itself, stored by its bare name.
 class RingPage : public SettingsPage
 {
-public:
+  public:
     explicit RingPage(QWidget* parent = nullptr);
     void Fill(Settings& cfg) override;
     bool ReadBack(Settings& cfg) override;
@@ -21,7 +21,7 @@ public:
     std::array<QLineEdit*, 9> edits{};
     std::array<QPushButton*, 9> buttons{};
 
-private:
+  private:
     void btnRingSelectClick(int which);
     std::string& Field(Settings& cfg, int which) const;
 

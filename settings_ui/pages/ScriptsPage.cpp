@@ -1,5 +1,12 @@
 #include "settings_ui/pages/ScriptsPage.h"
 
+#include "config/Paths.h"
+#include "platform/Dialogs.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/ProfileFilePicker.h"
+#include "settings_ui/ScriptWindowHook.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -12,23 +19,15 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QWindow>
-
 #include <filesystem>
-
-#include "config/Paths.h"
-#include "platform/Dialogs.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/ProfileFilePicker.h"
-#include "settings_ui/ScriptWindowHook.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 using namespace PageWidgets;
 
 namespace {
 
-const char* const kScriptRefused =
-    "Entry was not updated.\nFor portability script files must be placed in \"script\" subdirectory.";
+const char* const kScriptRefused = "Entry was not updated.\nFor portability script files must be "
+                                   "placed in \"script\" subdirectory.";
 const char* const kScriptNotCreated = "Could not create file in \"script\" subdirectory.";
 
 using S_ = Settings::_Scripts;
@@ -40,40 +39,47 @@ int period(const QLineEdit* edit)
     return v < 1 ? 1000 : v;
 }
 
-}  // namespace
+} // namespace
 
 const std::array<ScriptsPage::Row, ScriptsPage::kRows>& ScriptsPage::Rows()
 {
     static const std::array<Row, kRows> rows = {{
         {"on making call", "edScriptOnMakeCallFile", "btnSelectedScriptOnMakeCallChange",
          "btnSelectedScriptOnMakeCallEdit", &S_::OnMakeCall, "on_make_call"},
-        {"on call state change", "edScriptOnCallStateChangeFile", "btnSelectedScriptOnCallStateChange",
-         "btnSelectedScriptOnCallStateEdit", &S_::OnCallState, "on_call_state"},
-        {"on streaming state change", "edScriptOnStreamingStateChangeFile", "btnSelectedScriptOnStreamingStateChange",
-         "btnSelectedScriptOnStreamingStateEdit", &S_::OnStreamingState, "on_streaming_state"},
+        {"on call state change", "edScriptOnCallStateChangeFile",
+         "btnSelectedScriptOnCallStateChange", "btnSelectedScriptOnCallStateEdit", &S_::OnCallState,
+         "on_call_state"},
+        {"on streaming state change", "edScriptOnStreamingStateChangeFile",
+         "btnSelectedScriptOnStreamingStateChange", "btnSelectedScriptOnStreamingStateEdit",
+         &S_::OnStreamingState, "on_streaming_state"},
         {"on registration state change", "edScriptOnRegistrationStateChangeFile",
          "btnSelectedScriptOnRegistrationStateChange", "btnSelectedScriptOnRegistrationStateEdit",
          &S_::OnRegistrationState, "on_registration_state"},
-        {"on startup", "edScriptOnStartupFile", "btnSelectedScriptOnStartupChange", "btnSelectedScriptOnStartupEdit",
-         &S_::OnStartup, "on_startup"},
-        {"on timer", "edScriptOnTimerFile", "btnSelectedScriptOnTimerChange", "btnSelectedScriptOnTimerEdit",
-         &S_::OnTimer, "on_timer"},
-        {"on timer 2", "edScriptOnTimer2File", "btnSelectedScriptOnTimer2Change", "btnSelectedScriptOnTimer2Edit",
-         &S_::OnTimer2, "on_timer2"},
-        {"on BLF (dialog-info) change", "edScriptOnDialogInfoFile", "btnSelectedScriptOnDialogInfoChange",
-         "btnSelectedScriptOnDialogInfoEdit", &S_::OnDialogInfo, "on_dialog_info"},
-        {"on dial (keypad)", "edScriptOnDialFile", "btnSelectedScriptOnDialChange", "btnSelectedScriptOnDialEdit",
-         &S_::OnDial, "on_dial"},
-        {"on programmable button", "edScriptOnProgrammableButtonFile", "btnSelectedScriptOnProgrammableButtonChange",
-         "btnSelectedScriptOnProgrammableButtonEdit", &S_::OnProgrammableButton, "on_programmable_button"},
+        {"on startup", "edScriptOnStartupFile", "btnSelectedScriptOnStartupChange",
+         "btnSelectedScriptOnStartupEdit", &S_::OnStartup, "on_startup"},
+        {"on timer", "edScriptOnTimerFile", "btnSelectedScriptOnTimerChange",
+         "btnSelectedScriptOnTimerEdit", &S_::OnTimer, "on_timer"},
+        {"on timer 2", "edScriptOnTimer2File", "btnSelectedScriptOnTimer2Change",
+         "btnSelectedScriptOnTimer2Edit", &S_::OnTimer2, "on_timer2"},
+        {"on BLF (dialog-info) change", "edScriptOnDialogInfoFile",
+         "btnSelectedScriptOnDialogInfoChange", "btnSelectedScriptOnDialogInfoEdit",
+         &S_::OnDialogInfo, "on_dialog_info"},
+        {"on dial (keypad)", "edScriptOnDialFile", "btnSelectedScriptOnDialChange",
+         "btnSelectedScriptOnDialEdit", &S_::OnDial, "on_dial"},
+        {"on programmable button", "edScriptOnProgrammableButtonFile",
+         "btnSelectedScriptOnProgrammableButtonChange", "btnSelectedScriptOnProgrammableButtonEdit",
+         &S_::OnProgrammableButton, "on_programmable_button"},
         {"on audio device error", "edScriptOnAudioErrorFile", "btnSelectedScriptOnAudioErrorChange",
          "btnSelectedScriptOnAudioErrorEdit", &S_::OnAudioDeviceError, "on_audio_error"},
-        {"on custom request reply", "edScriptOnCustomRequestReplyFile", "btnSelectedScriptOnCustomRequestReplyChange",
-         "btnSelectedScriptOnCustomRequestReplyEdit", &S_::OnCustomRequestReply, "on_custom_request_reply"},
-        {"on contact note open", "edScriptOnContactNoteOpenFile", "btnSelectedScriptOnContactNoteOpenChange",
-         "btnSelectedScriptOnContactNoteOpenEdit", &S_::OnContactNoteOpen, "on_contact_note_open"},
-        {"on recorder state", "edScriptOnRecorderStateFile", "btnSelectedScriptOnRecorderStateChange",
-         "btnSelectedScriptOnRecorderStateEdit", &S_::OnRecorderState, "on_recorder_state"},
+        {"on custom request reply", "edScriptOnCustomRequestReplyFile",
+         "btnSelectedScriptOnCustomRequestReplyChange", "btnSelectedScriptOnCustomRequestReplyEdit",
+         &S_::OnCustomRequestReply, "on_custom_request_reply"},
+        {"on contact note open", "edScriptOnContactNoteOpenFile",
+         "btnSelectedScriptOnContactNoteOpenChange", "btnSelectedScriptOnContactNoteOpenEdit",
+         &S_::OnContactNoteOpen, "on_contact_note_open"},
+        {"on recorder state", "edScriptOnRecorderStateFile",
+         "btnSelectedScriptOnRecorderStateChange", "btnSelectedScriptOnRecorderStateEdit",
+         &S_::OnRecorderState, "on_recorder_state"},
     }};
     return rows;
 }
@@ -87,7 +93,8 @@ ScriptsPage::ScriptsPage(QWidget* parent) : SettingsPage(parent)
 {
     setObjectName("tsScripts");
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label(this, "Lua scripts executed on events (\\script subdirectory)"), 0, 0, 1, 4);
+    grid->addWidget(Label(this, "Lua scripts executed on events (\\script subdirectory)"), 0, 0, 1,
+                    4);
     const QIcon editIcon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
     int row = 1;
     for (int i = 0; i < kRows; i++) {
@@ -103,8 +110,10 @@ ScriptsPage::ScriptsPage(QWidget* parent) : SettingsPage(parent)
         grid->addWidget(editors[i], row++, 3);
         QPushButton* picker = pickers[i];
         QPushButton* editor = editors[i];
-        connect(picker, &QPushButton::clicked, this, [this, picker] { btnSelectedScriptClick(picker); });
-        connect(editor, &QPushButton::clicked, this, [this, editor] { btnSelectedScriptEditClick(editor); });
+        connect(picker, &QPushButton::clicked, this,
+                [this, picker] { btnSelectedScriptClick(picker); });
+        connect(editor, &QPushButton::clicked, this,
+                [this, editor] { btnSelectedScriptEditClick(editor); });
         // The timer rows have their periods below them.
         QLineEdit** periodEdit = nullptr;
         const char* periodName = nullptr;

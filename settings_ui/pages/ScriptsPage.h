@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
-
-#include "platform/AnsiString.h"
 #include "config/Settings.h"
+#include "platform/AnsiString.h"
 #include "settings_ui/SettingsPage.h"
+
+#include <array>
 
 class QLineEdit;
 class QPushButton;
@@ -13,7 +13,7 @@ class QPushButton;
 // "scripts" folder named without folder, and the two timer periods.
 class ScriptsPage : public SettingsPage
 {
-public:
+  public:
     static constexpr int kRows = 14;
 
     struct Row
@@ -23,7 +23,7 @@ public:
         const char* picker;
         const char* editor;
         AnsiString Settings::_Scripts::*setting;
-        const char* prefix;    // of the names the edit button makes
+        const char* prefix; // of the names the edit button makes
     };
     static const std::array<Row, kRows>& Rows();
 
@@ -48,7 +48,7 @@ public:
     QLineEdit* edScriptTimer = nullptr;
     QLineEdit* edScriptTimer2 = nullptr;
 
-private:
+  private:
     void openScriptWindow(const AnsiString& path);
     int rowOf(QObject* sender, const std::array<QPushButton*, kRows>& buttons) const;
 };

@@ -1,15 +1,15 @@
 #include "settings_ui/pages/SpeedDialPage.h"
 
+#include "config/Settings.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include "config/Settings.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 
@@ -43,26 +43,33 @@ SpeedDialPage::SpeedDialPage(QWidget* parent) : SettingsPage(parent)
         vleSpeedDialColWidths->setItem(i, 0, key);
         vleSpeedDialColWidths->setItem(i, 1, new QTableWidgetItem);
     }
-    l.layout()->addWidget(
-        PageWidgets::Label(this, "Width of speed dial columns (restart required)", vleSpeedDialColWidths));
+    l.layout()->addWidget(PageWidgets::Label(this, "Width of speed dial columns (restart required)",
+                                             vleSpeedDialColWidths));
     l.layout()->addWidget(vleSpeedDialColWidths);
 
     checks.Add(l.Check("chbShowSpeedDialOnly", "Show only speed dial (console-only mode)"),
                [](Settings& s) -> bool& { return s.frmMain.SpeedDialOnly; });
-    checks.Add(l.Check("chbSpeedDialPopupMenu", "Enable popup menu (editing) for programmable keys"),
-               [](Settings& s) -> bool& { return s.frmMain.SpeedDialPopupMenu; });
+    checks.Add(
+        l.Check("chbSpeedDialPopupMenu", "Enable popup menu (editing) for programmable keys"),
+        [](Settings& s) -> bool& { return s.frmMain.SpeedDialPopupMenu; });
     checks.Add(l.Check("chbSpeedDialIgnorePresenceNote",
                        "Ignore presence note (do not show second line for presence button)"),
                [](Settings& s) -> bool& { return s.frmMain.SpeedDialIgnorePresenceNote; });
     l.Label("BLF / dialog-info settings:");
-    checks.Add(l.Check("chbSpeedDialIgnoreDialogInfoRemoteIdentity",
-                       "Ignore remote identity info (2nd line with caller/callee and call direction, if present "
-                       "in notifications)",
-                       1),
-               [](Settings& s) -> bool& { return s.frmMain.SpeedDialIgnoreDialogInfoRemoteIdentity; });
-    checks.Add(l.Check("chbSpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing",
-                       "Keep previous remote identity info if remote identity is missing in notification", 1),
-               [](Settings& s) -> bool& { return s.frmMain.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing; });
+    checks.Add(
+        l.Check("chbSpeedDialIgnoreDialogInfoRemoteIdentity",
+                "Ignore remote identity info (2nd line with caller/callee and call direction, if "
+                "present "
+                "in notifications)",
+                1),
+        [](Settings& s) -> bool& { return s.frmMain.SpeedDialIgnoreDialogInfoRemoteIdentity; });
+    checks.Add(
+        l.Check("chbSpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing",
+                "Keep previous remote identity info if remote identity is missing in notification",
+                1),
+        [](Settings& s) -> bool& {
+            return s.frmMain.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing;
+        });
     checks.Add(l.Check("chbSpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated",
                        "Ignore or clear remote identity if call state is set to terminated", 1),
                [](Settings& s) -> bool& {
@@ -89,6 +96,7 @@ bool SpeedDialPage::ReadBack(Settings& cfg)
     // No bound here: the settings reader bounds the widths when it reads
     // the file again.
     for (int i = 0; i < kColumns; ++i)
-        cfg.frmMain.SpeedDialWidth[i] = ToInt(vleSpeedDialColWidths->item(i, 1)->text(), cfg.frmMain.SpeedDialWidth[i]);
+        cfg.frmMain.SpeedDialWidth[i] =
+            ToInt(vleSpeedDialColWidths->item(i, 1)->text(), cfg.frmMain.SpeedDialWidth[i]);
     return true;
 }

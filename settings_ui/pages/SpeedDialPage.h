@@ -9,7 +9,7 @@ class QTableWidget;
 // "Speed Dial": the programmable-button panels of the main window.
 class SpeedDialPage : public SettingsPage
 {
-public:
+  public:
     explicit SpeedDialPage(QWidget* parent = nullptr);
     void Fill(Settings& cfg) override;
     bool ReadBack(Settings& cfg) override;
@@ -18,6 +18,6 @@ public:
     // Keys "1" to "12" in the first column, widths in the second.
     QTableWidget* vleSpeedDialColWidths = nullptr;
 
-private:
+  private:
     FieldBindings checks;
 };

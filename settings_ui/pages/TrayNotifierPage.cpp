@@ -1,15 +1,15 @@
 #include "settings_ui/pages/TrayNotifierPage.h"
 
+#include "config/Settings.h"
+#include "settings_ui/FieldConvert.h"
+#include "settings_ui/pages/BrandingPage.h"
+#include "settings_ui/pages/PageWidgets.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "config/Settings.h"
-#include "settings_ui/FieldConvert.h"
-#include "settings_ui/pages/BrandingPage.h"
-#include "settings_ui/pages/PageWidgets.h"
 
 using namespace FieldConvert;
 using namespace PageWidgets;
@@ -17,18 +17,23 @@ using namespace PageWidgets;
 TrayNotifierPage::TrayNotifierPage(QWidget* parent) : SettingsPage(parent)
 {
     setObjectName("tsTrayNotifier");
-    chbTrayNotifierShowOnIncoming = Check(this, "chbTrayNotifierShowOnIncoming", "Show tray notifier on incoming call");
+    chbTrayNotifierShowOnIncoming =
+        Check(this, "chbTrayNotifierShowOnIncoming", "Show tray notifier on incoming call");
     chbSkipTrayNotifierIfMainWindowVisible =
         Check(this, "chbSkipTrayNotifierIfMainWindowVisible", "Skip if main window is visible");
-    chbTrayNotifierShowOnOutgoing = WrappingCheck(this, "chbTrayNotifierShowOnOutgoing",
-        "Show tray notifier on outgoing call if application is hidden to tray (e.g. when using hotkeys)");
+    chbTrayNotifierShowOnOutgoing =
+        WrappingCheck(this, "chbTrayNotifierShowOnOutgoing",
+                      "Show tray notifier on outgoing call if application is hidden to tray (e.g. "
+                      "when using hotkeys)");
     edTrayNotifierBackgroundImage = Edit(this, "edTrayNotifierBackgroundImage");
     btnTrayNotifierBackgroundImage = Button(this, "btnTrayNotifierBackgroundImage", "...");
     edTrayNotifierGuiScaling = Edit(this, "edTrayNotifierGuiScaling");
-    chbTrayNotifierHideWhenAnsweringCall = Check(this, "chbTrayNotifierHideWhenAnsweringCall",
-                                                 "Hide tray notifier when (manually) answering call");
-    chbTrayNotifierHideWhenAnsweringCallAutomatically = Check(this, "chbTrayNotifierHideWhenAnsweringCallAutomatically",
-                                                              "Hide tray notifier when call is auto-answered");
+    chbTrayNotifierHideWhenAnsweringCall =
+        Check(this, "chbTrayNotifierHideWhenAnsweringCall",
+              "Hide tray notifier when (manually) answering call");
+    chbTrayNotifierHideWhenAnsweringCallAutomatically =
+        Check(this, "chbTrayNotifierHideWhenAnsweringCallAutomatically",
+              "Hide tray notifier when call is auto-answered");
     auto* grid = new QGridLayout(this);
     int row = 0;
     grid->addWidget(chbTrayNotifierShowOnIncoming, row++, 0, 1, 4);
@@ -59,7 +64,8 @@ void TrayNotifierPage::Fill(Settings& cfg)
     edTrayNotifierBackgroundImage->setText(FromText(t.BackgroundImage));
     edTrayNotifierGuiScaling->setText(FromInt(t.ScalingPct));
     chbTrayNotifierHideWhenAnsweringCall->setChecked(t.HideWhenAnsweringCall);
-    chbTrayNotifierHideWhenAnsweringCallAutomatically->setChecked(t.HideWhenAnsweringCallAutomatically);
+    chbTrayNotifierHideWhenAnsweringCallAutomatically->setChecked(
+        t.HideWhenAnsweringCallAutomatically);
 }
 
 bool TrayNotifierPage::ReadBack(Settings& cfg)
@@ -72,7 +78,8 @@ bool TrayNotifierPage::ReadBack(Settings& cfg)
     KeepInt(edTrayNotifierGuiScaling->text(), t.ScalingPct);
     t.ScalingPct = Bounded(t.ScalingPct, 50, 500, 100);
     t.HideWhenAnsweringCall = chbTrayNotifierHideWhenAnsweringCall->isChecked();
-    t.HideWhenAnsweringCallAutomatically = chbTrayNotifierHideWhenAnsweringCallAutomatically->isChecked();
+    t.HideWhenAnsweringCallAutomatically =
+        chbTrayNotifierHideWhenAnsweringCallAutomatically->isChecked();
     return true;
 }
 

@@ -10,7 +10,7 @@ class QPushButton;
 // background image and its scaling.
 class TrayNotifierPage : public SettingsPage
 {
-public:
+  public:
     explicit TrayNotifierPage(QWidget* parent = nullptr);
 
     void Fill(Settings& cfg) override;

@@ -3,7 +3,6 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
-
 #include <algorithm>
 
 WrappingCheckBox::WrappingCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
@@ -34,8 +33,10 @@ int WrappingCheckBox::heightForWidth(int width) const
     QStyleOptionButton opt;
     initStyleOption(&opt);
     opt.rect = QRect(0, 0, width, sizeHint().height());
-    const int textWidth = std::max(1, style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this).width());
-    const QRect text = fontMetrics().boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX), kTextFlags, this->text());
+    const int textWidth =
+        std::max(1, style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this).width());
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX),
+                                                  kTextFlags, this->text());
     return std::max(sizeHint().height(), sizeFor(text.size()).height());
 }
 
@@ -48,11 +49,12 @@ void WrappingCheckBox::paintEvent(QPaintEvent*)
     // The indicator beside the first line, not the middle of the caption.
     QStyleOptionButton indicator = opt;
     indicator.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
-    const QRect text = fontMetrics().boundingRect(contents, kTextFlags | Qt::AlignLeft | Qt::AlignVCenter, this->text());
+    const QRect text = fontMetrics().boundingRect(
+        contents, kTextFlags | Qt::AlignLeft | Qt::AlignVCenter, this->text());
     indicator.rect.moveTop(text.top() + (fontMetrics().height() - indicator.rect.height()) / 2);
     p.drawPrimitive(QStyle::PE_IndicatorCheckBox, indicator);
-    style()->drawItemText(&p, contents, kTextFlags | Qt::AlignLeft | Qt::AlignVCenter, opt.palette, isEnabled(),
-                          this->text(), QPalette::WindowText);
+    style()->drawItemText(&p, contents, kTextFlags | Qt::AlignLeft | Qt::AlignVCenter, opt.palette,
+                          isEnabled(), this->text(), QPalette::WindowText);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

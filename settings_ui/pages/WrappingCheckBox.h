@@ -9,18 +9,18 @@
 // line.
 class WrappingCheckBox : public QCheckBox
 {
-public:
+  public:
     WrappingCheckBox(const QString& text, QWidget* parent);
 
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
-private:
+  private:
     // The whole control's size for caption text of that size.
     QSize sizeFor(const QSize& text) const;
     static constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextShowMnemonic;

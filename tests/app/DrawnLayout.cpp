@@ -17,7 +17,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeView>
-
 #include <cmath>
 #include <functional>
 
@@ -29,7 +28,8 @@ std::string PathOf(const QWidget* w)
 {
     QString path;
     for (const QWidget* p = w; p; p = p->parentWidget()) {
-        const QString part = p->objectName().isEmpty() ? QString(p->metaObject()->className()) : p->objectName();
+        const QString part =
+            p->objectName().isEmpty() ? QString(p->metaObject()->className()) : p->objectName();
         path = path.isEmpty() ? part : part + "/" + path;
         if (p->isWindow())
             break;
@@ -77,11 +77,13 @@ void CheckMinimumSize(const QWidget* w, std::vector<std::string>& faults)
 {
     const QSize min = MinimumSize(w);
     const QSizePolicy policy = w->sizePolicy();
-    const bool narrow = policy.horizontalPolicy() != QSizePolicy::Ignored && min.width() > 0 && w->width() < min.width();
-    const bool low = policy.verticalPolicy() != QSizePolicy::Ignored && min.height() > 0 && w->height() < min.height();
+    const bool narrow = policy.horizontalPolicy() != QSizePolicy::Ignored && min.width() > 0 &&
+                        w->width() < min.width();
+    const bool low = policy.verticalPolicy() != QSizePolicy::Ignored && min.height() > 0 &&
+                     w->height() < min.height();
     if (narrow || low)
-        faults.push_back(PathOf(w) + ": " + SizeText(w->size()) + ", smaller than its minimum size hint " +
-                         SizeText(min));
+        faults.push_back(PathOf(w) + ": " + SizeText(w->size()) +
+                         ", smaller than its minimum size hint " + SizeText(min));
 }
 
 bool IsRichText(const QLabel* label)
@@ -98,8 +100,9 @@ void CheckLabel(const QLabel* label, std::vector<std::string>& faults)
     if (label->wordWrap()) {
         const int need = label->heightForWidth(label->width());
         if (need > label->height())
-            faults.push_back(PathOf(label) + ": wrapped text \"" + text.toStdString() + "\" needs " +
-                             std::to_string(need) + " px of height, has " + std::to_string(label->height()));
+            faults.push_back(PathOf(label) + ": wrapped text \"" + text.toStdString() +
+                             "\" needs " + std::to_string(need) + " px of height, has " +
+                             std::to_string(label->height()));
         return;
     }
     QRect room = label->contentsRect();
@@ -122,16 +125,18 @@ void CheckLabel(const QLabel* label, std::vector<std::string>& faults)
         doc.setDefaultFont(label->font());
         doc.setDocumentMargin(0);
         doc.setHtml(text);
-        need = QSize(static_cast<int>(std::ceil(doc.idealWidth())), static_cast<int>(std::ceil(doc.size().height())));
+        need = QSize(static_cast<int>(std::ceil(doc.idealWidth())),
+                     static_cast<int>(std::ceil(doc.size().height())));
     } else {
         need = fm.size(Qt::TextShowMnemonic | Qt::TextExpandTabs, text);
     }
     if (need.width() > room.width() || need.height() > room.height())
-        faults.push_back(PathOf(label) + ": text \"" + text.toStdString() + "\" needs " + SizeText(need) +
-                         ", has " + SizeText(room.size()));
+        faults.push_back(PathOf(label) + ": text \"" + text.toStdString() + "\" needs " +
+                         SizeText(need) + ", has " + SizeText(room.size()));
 }
 
-void CheckIndicatorButton(const QAbstractButton* b, QStyle::SubElement contents, std::vector<std::string>& faults)
+void CheckIndicatorButton(const QAbstractButton* b, QStyle::SubElement contents,
+                          std::vector<std::string>& faults)
 {
     if (b->text().isEmpty())
         return;
@@ -139,8 +144,9 @@ void CheckIndicatorButton(const QAbstractButton* b, QStyle::SubElement contents,
         // A caption that wraps: as a word-wrapped label.
         const int need = b->heightForWidth(b->width());
         if (need > b->height())
-            faults.push_back(PathOf(b) + ": wrapped text \"" + b->text().toStdString() + "\" needs " +
-                             std::to_string(need) + " px of height, has " + std::to_string(b->height()));
+            faults.push_back(PathOf(b) + ": wrapped text \"" + b->text().toStdString() +
+                             "\" needs " + std::to_string(need) + " px of height, has " +
+                             std::to_string(b->height()));
         return;
     }
     QStyleOptionButton opt;
@@ -153,8 +159,8 @@ void CheckIndicatorButton(const QAbstractButton* b, QStyle::SubElement contents,
     if (!b->icon().isNull())
         need.rwidth() += b->iconSize().width() + 4;
     if (need.width() > room.width() || need.height() > room.height())
-        faults.push_back(PathOf(b) + ": text \"" + b->text().toStdString() + "\" needs " + SizeText(need) +
-                         ", has " + SizeText(room.size()));
+        faults.push_back(PathOf(b) + ": text \"" + b->text().toStdString() + "\" needs " +
+                         SizeText(need) + ", has " + SizeText(room.size()));
 }
 
 void CheckPushButton(const QPushButton* b, std::vector<std::string>& faults)
@@ -173,8 +179,8 @@ void CheckPushButton(const QPushButton* b, std::vector<std::string>& faults)
     if (!b->icon().isNull())
         need.rwidth() += b->iconSize().width() + 4;
     if (need.width() > room.width() || need.height() > room.height())
-        faults.push_back(PathOf(b) + ": text \"" + b->text().toStdString() + "\" needs " + SizeText(need) +
-                         ", has " + SizeText(room.size()));
+        faults.push_back(PathOf(b) + ": text \"" + b->text().toStdString() + "\" needs " +
+                         SizeText(need) + ", has " + SizeText(room.size()));
 }
 
 void CheckHeader(const QHeaderView* header, std::vector<std::string>& faults)
@@ -191,12 +197,14 @@ void CheckHeader(const QHeaderView* header, std::vector<std::string>& faults)
             continue;
         const int start = header->sectionViewportPosition(logical);
         const int extent = header->orientation() == Qt::Horizontal ? header->viewport()->width()
-                                                                    : header->viewport()->height();
-        const int room = std::min(start + header->sectionSize(logical), extent) - std::max(start, 0);
+                                                                   : header->viewport()->height();
+        const int room =
+            std::min(start + header->sectionSize(logical), extent) - std::max(start, 0);
         if (room <= 0)
             continue;
-        const int need = header->orientation() == Qt::Horizontal ? fm.horizontalAdvance(text) + 2 * margin
-                                                                  : fm.height();
+        const int need = header->orientation() == Qt::Horizontal
+                             ? fm.horizontalAdvance(text) + 2 * margin
+                             : fm.height();
         if (need > room)
             faults.push_back(PathOf(header) + ": section \"" + text.toStdString() + "\" needs " +
                              std::to_string(need) + " px, has " + std::to_string(room));
@@ -236,10 +244,13 @@ void CheckItems(const QAbstractItemView* view, std::vector<std::string>& faults)
                 if (icon)
                     need += iconSize.width() + 2 * margin;
                 if (index.data(Qt::CheckStateRole).isValid())
-                    need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 2 * margin;
+                    need +=
+                        style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 2 * margin;
                 if (need > cell.width())
-                    faults.push_back(PathOf(view) + ": item \"" + (text.isEmpty() ? "(icon)" : text.toStdString()) + "\" needs " +
-                                     std::to_string(need) + " px, has " + std::to_string(cell.width()));
+                    faults.push_back(PathOf(view) + ": item \"" +
+                                     (text.isEmpty() ? "(icon)" : text.toStdString()) +
+                                     "\" needs " + std::to_string(need) + " px, has " +
+                                     std::to_string(cell.width()));
             }
             const QModelIndex first = model->index(r, 0, parent);
             if (tree && tree->isExpanded(first))
@@ -256,12 +267,14 @@ void CheckItems(const QAbstractItemView* view, std::vector<std::string>& faults)
 void CheckInsideParent(const QWidget* w, std::vector<std::string>& faults)
 {
     const QWidget* parent = w->parentWidget();
-    if (!parent || w->size().isEmpty() || qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) ||
+    if (!parent || w->size().isEmpty() ||
+        qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) ||
         parent->objectName() == "flowPanel")
         return;
     if (!parent->rect().contains(w->geometry()))
-        faults.push_back(PathOf(w) + ": at " + std::to_string(w->x()) + "," + std::to_string(w->y()) + " " +
-                         SizeText(w->size()) + ", cut by its parent's " + SizeText(parent->size()));
+        faults.push_back(PathOf(w) + ": at " + std::to_string(w->x()) + "," +
+                         std::to_string(w->y()) + " " + SizeText(w->size()) +
+                         ", cut by its parent's " + SizeText(parent->size()));
 }
 
 } // namespace

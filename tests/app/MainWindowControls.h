@@ -1,23 +1,22 @@
 #pragma once
 
+#include "app/FormMain.h"
+#include "buttons/ui/FormButtonContainer.h"
+#include "tests/support/NamedChild.h"
+
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
-
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/FormMain.h"
-#include "buttons/ui/FormButtonContainer.h"
-#include "tests/support/NamedChild.h"
-
 // The dial pad's twelve keys by their names: 1-9, *, 0, #.
 inline std::array<QToolButton*, 12> dialButtons(const QObject* window)
 {
-    static const char* const names[12] = {"btnDial1", "btnDial2", "btnDial3", "btnDial4",
-                                          "btnDial5", "btnDial6", "btnDial7", "btnDial8",
+    static const char* const names[12] = {"btnDial1", "btnDial2",    "btnDial3", "btnDial4",
+                                          "btnDial5", "btnDial6",    "btnDial7", "btnDial8",
                                           "btnDial9", "btnDialStar", "btnDial0", "btnDialHash"};
     std::array<QToolButton*, 12> keys{};
     for (size_t i = 0; i < keys.size(); i++)

@@ -1,11 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/Application.h"
 #include "app/FormMain.h"
 #include "app/Forms.h"
@@ -20,11 +14,16 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TextCount.h"
 
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
 // The program's forms on a temporary profile, the dialogs answered by a
 // fake and the log's lines collected.
 class MainWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Paths::SetProfileDir(profile.path());
@@ -75,7 +74,7 @@ protected:
     TempDir profile;
     FakeDialogs dialogs;
 
-private:
+  private:
     // Written by whichever thread logs, under the log's lock: read through
     // log() only.
     std::string logged;

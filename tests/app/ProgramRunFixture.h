@@ -2,20 +2,18 @@
 
 // The real program started on a temporary profile with a runtime folder of
 // its own, on Qt's offscreen platform or a virtual X server.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "app/InstanceChannel.h"
 #include "config/Settings.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 inline const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
 
@@ -38,7 +36,7 @@ inline bool onPath(const char* program)
 
 class ProgramRun : public ::testing::Test
 {
-protected:
+  protected:
     virtual bool xvfb() const = 0;
 
     void SetUp() override
@@ -59,8 +57,9 @@ protected:
     // it holds the program's own layout.
     void settings(const std::string& scripts) const
     {
-        ASSERT_TRUE(WriteFileBytes(profile.file("vorn.json"),
-                                   "{\"Logging\":{\"LogToFile\":true,\"Flush\":true},\"Scripts\":{" + scripts + "}}"));
+        ASSERT_TRUE(WriteFileBytes(
+            profile.file("vorn.json"),
+            "{\"Logging\":{\"LogToFile\":true,\"Flush\":true},\"Scripts\":{" + scripts + "}}"));
     }
     void script(const std::string& name, const std::string& body) const
     {
@@ -87,10 +86,7 @@ protected:
         v.insert(v.end(), args.begin(), args.end());
         return v;
     }
-    void start()
-    {
-        ASSERT_TRUE(program.Start(argv({}), env())) << program.Error();
-    }
+    void start() { ASSERT_TRUE(program.Start(argv({}), env())) << program.Error(); }
     // A second start that hands its command line over; its exit code.
     int second(const std::string& arg)
     {

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QDir>
-
-#include <string>
-#include <vector>
-
 #include "app/CallSession.h"
 #include "tests/app/MainWindowFixture.h"
+
+#include <QDir>
+#include <string>
+#include <vector>
 
 // The main window (Base: MainWindowTest or one of its kind) with script
 // files in the profile's scripts folder. The scripts write what they see,
 // one line each, into the file "seen" of the profile through Lua's io,
 // which the test reads back.
-template <class Base>
-class ScriptHookTestOn : public Base
+template <class Base> class ScriptHookTestOn : public Base
 {
-protected:
+  protected:
     using Base::drain;
     using Base::profile;
 
@@ -55,7 +53,10 @@ protected:
         }
         return lines;
     }
-    std::string scriptPath(const std::string& name) const { return profile.path() + "/scripts/" + name; }
+    std::string scriptPath(const std::string& name) const
+    {
+        return profile.path() + "/scripts/" + name;
+    }
 };
 
 using ScriptHookTest = ScriptHookTestOn<MainWindowTest>;

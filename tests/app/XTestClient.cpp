@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
 #include <vector>
 
 namespace {
@@ -39,8 +38,8 @@ void XTestClient::Tap(std::initializer_list<const char*> keys)
 
 void XTestClient::Grab(const char* key, unsigned mods)
 {
-    XGrabKey(d_, XKeysymToKeycode(d_, XStringToKeysym(key)), mods, DefaultRootWindow(d_), False, GrabModeAsync,
-             GrabModeAsync);
+    XGrabKey(d_, XKeysymToKeycode(d_, XStringToKeysym(key)), mods, DefaultRootWindow(d_), False,
+             GrabModeAsync, GrabModeAsync);
     XSync(d_, False);
 }
 

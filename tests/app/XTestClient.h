@@ -10,7 +10,7 @@ struct _XDisplay;
 // names clash with them). Keys by their X names ("Control_L", "a", "F9").
 class XTestClient
 {
-public:
+  public:
     // X modifier masks.
     static constexpr unsigned kShift = 1, kControl = 4, kAlt = 8;
 
@@ -27,6 +27,6 @@ public:
     // Whether this client could grab the key now (no one else holds it).
     bool CanGrab(const char* key, unsigned mods);
 
-private:
+  private:
     _XDisplay* d_;
 };

@@ -1,4 +1,8 @@
-#include <gtest/gtest.h>
+#include "app/Application.h"
+#include "app/FormAbout.h"
+#include "config/Paths.h"
+#include "config/Utilities.h"
+#include "tests/support/TempDir.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -6,20 +10,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
+#include <gtest/gtest.h>
 #include <regex>
-
-#include "app/Application.h"
-#include "app/FormAbout.h"
-#include "config/Paths.h"
-#include "config/Utilities.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 class AboutTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Paths::SetProfileDir(profile.path());
@@ -42,8 +40,9 @@ TEST_F(AboutTest, ShowsTitleVersionBuildAndPlaces)
     EXPECT_EQ(about->ProductName->text().toStdString(), "Reception phone");
     EXPECT_EQ(about->lblVersion->text().toStdString(), GetFileVersion(Paths::GetExecutablePath()));
     EXPECT_FALSE(about->lblVersion->text().isEmpty());
-    EXPECT_TRUE(std::regex_match(about->lblBuildTimestamp->text().toStdString(),
-                                 std::regex("[A-Z][a-z]{2} [0-9]{2} [0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+    EXPECT_TRUE(
+        std::regex_match(about->lblBuildTimestamp->text().toStdString(),
+                         std::regex("[A-Z][a-z]{2} [0-9]{2} [0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}")))
         << about->lblBuildTimestamp->text().toStdString();
     EXPECT_EQ(about->lblMemoryCheckValue->text().toStdString(), "NO");
     EXPECT_EQ(about->lblDebugBuildValue->text().toStdString(), "NO");

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "app/Application.h"
 #include "tests/support/FakeDialogs.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

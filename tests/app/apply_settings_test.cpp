@@ -3,21 +3,10 @@
 // notifier's scale, and the settings file written every time. A new
 // registrar makes the running engine restart and register there.
 
-#include <QCoreApplication>
-#include <QMenu>
-#include <QStatusBar>
-#include <QTest>
-
-#include <sys/stat.h>
-
-#include <chrono>
-#include <functional>
-#include <set>
-
 #include "app/AppStatus.h"
+#include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/HotKeys.h"
-#include "app/FormTrayNotifier.h"
 #include "app/PortaudioLock.h"
 #include "engine/Ua.h"
 #include "engine/queues/Command.h"
@@ -27,11 +16,20 @@
 #include "tests/support/Kamailio.h"
 #include "tests/support/NamedChild.h"
 
+#include <QCoreApplication>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+
 namespace {
 
 class ApplySettingsTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -51,7 +49,10 @@ protected:
         struct stat st;
         return stat(Paths::GetConfig().c_str(), &st) == 0;
     }
-    static bool restarting() { return AppStatus::Hint().find("Restarting UA...") != std::string::npos; }
+    static bool restarting()
+    {
+        return AppStatus::Hint().find("Restarting UA...") != std::string::npos;
+    }
     // Runs the window's events until the engine reported its start.
     bool waitForInitialized()
     {
@@ -151,7 +152,9 @@ TEST_F(ApplySettingsTest, NewWindowHeightAppliesAtOnce)
 
 TEST_F(ApplySettingsTest, HiddenMenusFollowTheSettings)
 {
-    ASSERT_EQ(frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"HideTools\": true, \"HideHelp\": true}}"), 0);
+    ASSERT_EQ(
+        frmMain->UpdateSettingsFromJson("{\"frmMain\": {\"HideTools\": true, \"HideHelp\": true}}"),
+        0);
     EXPECT_FALSE(child<QMenu>(frmMain, "miTools")->menuAction()->isVisible());
     EXPECT_FALSE(child<QMenu>(frmMain, "miHelp")->menuAction()->isVisible());
     EXPECT_TRUE(child<QMenu>(frmMain, "miView")->menuAction()->isVisible());
@@ -173,14 +176,16 @@ TEST_F(ApplySettingsTest, NewRegistrarRestartsTheEngineWhichRegistersThere)
     EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << log();
     // The start report enables the item again. Its "Initialized" text may
     // be gone already: the registration's own text follows at once.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QMenu>(frmMain, "miSettings")->isEnabled(); }, 30000)) << log();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return child<QMenu>(frmMain, "miSettings")->isEnabled(); }, 30000))
+        << log();
     EXPECT_NE(ReadFileBytes(Paths::GetConfig()).find(k.HostPort()), std::string::npos);
 }
 
 // Counts what the apply step asks of the key grabs.
 class CountingGrab : public KeyGrab
 {
-public:
+  public:
     bool Grab(int id, int vk, unsigned modifiers) override
     {
         grabs.push_back({vk, modifiers});
@@ -223,10 +228,11 @@ TEST_F(ApplySettingsTest, HotKeysRegisterAgainOnlyForAChangedKeyModifiersOrGloba
     {
         const char* name;
         std::function<void(HotKeyConf&)> change;
-        size_t grabs;  // in all, after the step
+        size_t grabs; // in all, after the step
         int releases;
     } const steps[] = {
-        {"action only", [](HotKeyConf& b) { b.action.type = HotKeyConf::Action::TYPE_HANGUP; }, 1, 0},
+        {"action only", [](HotKeyConf& b) { b.action.type = HotKeyConf::Action::TYPE_HANGUP; }, 1,
+         0},
         {"modifiers", [](HotKeyConf& b) { b.modifiers = HotKeyConf::MOD_ALT; }, 2, 1},
         {"key", [](HotKeyConf& b) { b.keyCode = "VK_F6"; }, 3, 2},
         {"global flag", [](HotKeyConf& b) { b.global = false; }, 3, 3},

@@ -1,13 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <QImage>
-#include <QLabel>
-#include <QToolButton>
-
-#include <memory>
-
 #include "app/Bitmaps.h"
 #include "config/Log.h"
 #include "config/Paths.h"
@@ -15,11 +5,18 @@
 #include "config/Settings.h"
 #include "tests/support/TempDir.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
 namespace {
 
 class BitmapsTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Paths::SetProfileDir(profile.path());
@@ -44,7 +41,8 @@ protected:
     {
         QImage image(size, size, QImage::Format_RGB32);
         image.fill(color);
-        ASSERT_TRUE(image.save(QString::fromStdString(profile.file(std::string("img/") + name)), "BMP"));
+        ASSERT_TRUE(
+            image.save(QString::fromStdString(profile.file(std::string("img/") + name)), "BMP"));
     }
     static QRgb colourOf(const QAbstractButton& b)
     {

@@ -4,11 +4,6 @@
 // action, the script hook that suppresses everything, and Hold/Mute/Mute
 // ring state.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "app/ButtonActions.h"
 #include "buttons/ButtonConf.h"
 #include "config/Log.h"
@@ -18,11 +13,15 @@
 #include "engine/queues/ControlQueue.h"
 #include "tests/support/CommandDrain.h"
 
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace {
 
 class RecordingHost : public ButtonActionHost
 {
-public:
+  public:
     Call call;
     bool paging = false;
     bool hasContact = false;
@@ -38,10 +37,11 @@ public:
     bool HasPeerContact() const override { return hasContact; }
     AnsiString PeerContactFile() const override { return contactFile; }
     AnsiString PeerUri() const override { return peerUri; }
-    void RunScript(int source, int srcId, const AnsiString& file, bool* handled, bool logRun) override
+    void RunScript(int source, int srcId, const AnsiString& file, bool* handled,
+                   bool logRun) override
     {
-        calls.push_back("RunScript " + std::to_string(source) + " " + std::to_string(srcId) + " " + file +
-                        (logRun ? " log" : ""));
+        calls.push_back("RunScript " + std::to_string(source) + " " + std::to_string(srcId) + " " +
+                        file + (logRun ? " log" : ""));
         if (scriptSetsHandled)
             *handled = true;
     }
@@ -77,7 +77,7 @@ public:
 
 class ButtonActions : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DrainCommands();
@@ -99,7 +99,8 @@ protected:
         appSettings = Settings();
         DrainCommands();
     }
-    void click(Button::Type type, bool down = false, int dlgInfoState = 0, const AnsiString& hook = "")
+    void click(Button::Type type, bool down = false, int dlgInfoState = 0,
+               const AnsiString& hook = "")
     {
         conf.type = type;
         RunButtonAction(host, hook, 42, conf, down, dlgInfoState);
@@ -207,7 +208,7 @@ TEST_F(ButtonActions, BlfOverrideOfTheShownState)
 {
     conf.blfOverrideEarly.active = true;
     conf.blfOverrideEarly.number = "500";
-    conf.blfOverrideConfirmed.number = "600";  // not active
+    conf.blfOverrideConfirmed.number = "600"; // not active
     click(Button::BLF, false, 2);
     click(Button::BLF, false, 3);
     click(Button::BLF, false, 7);
@@ -288,7 +289,8 @@ TEST_F(ButtonActions, PagingWhileBusyOnlyLogs)
     click(Button::PAGING);
     EXPECT_TRUE(DrainCommands().empty());
     EXPECT_EQ(logLines.size(), 2u);
-    EXPECT_NE(log().find("Could not start streaming - call or streaming already running\n"), std::string::npos);
+    EXPECT_NE(log().find("Could not start streaming - call or streaming already running\n"),
+              std::string::npos);
 
     host.call.uri.clear();
     click(Button::PAGING);
@@ -309,8 +311,9 @@ TEST_F(ButtonActions, ContactNoteAndFileFollowTheKnownContact)
     appSettings.Contacts.StoreNoteInSeparateFile = true;
     host.contactFile.clear();
     click(Button::CONTACT_NOTE);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"ShowPeerContactPopup", "OpenContactFile /tmp/doc.txt",
-                                                    "AddEditContact sip:55@host"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"ShowPeerContactPopup", "OpenContactFile /tmp/doc.txt",
+                                        "AddEditContact sip:55@host"}));
 }
 
 TEST_F(ButtonActions, SettingsHiddenAndTextMessageFromTheNumberBox)

@@ -1,34 +1,31 @@
 // Call handling end to end: the real main window and engine against SIPp on
 // loopback, for ringing, dial-pad tones, text messages both ways, message
 // waiting, recordings and the integration status file.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/FormMessage.h"
+#include "app/SimpleMessages.h"
+#include "app/TrayIcon.h"
+#include "config/WholeFile.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/SipWindowFixture.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/Sipp.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
-
-#include "app/FormMessage.h"
-#include "app/SimpleMessages.h"
-#include "app/TrayIcon.h"
-#include "config/WholeFile.h"
-#include "tests/app/SipWindowFixture.h"
-#include "tests/support/FreePort.h"
-#include "tests/support/Sipp.h"
-#include "tests/app/MainWindowControls.h"
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +38,7 @@ std::string readFile(const std::string& path)
 
 class CallHandlingE2e : public SipWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         SipWindowTest::SetUp();
@@ -60,13 +57,16 @@ protected:
     {
         child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString(number));
         QTest::mouseClick(child<QToolButton>(frmMain, "btnMakeCall"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << log();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait))
+            << log();
     }
     void hangUpAndWaitClosed()
     {
         const size_t before = history.entries.size();
         QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait))
+            << log();
     }
     QToolButton* dialButton(int tag) const
     {
@@ -101,13 +101,15 @@ TEST_F(CallHandlingE2e, DistinctiveRingPlaysItsFileOnlyWhenTheFileExists)
         SippOptions o;
         o.scenario = scenario("uac_call_cancel.xml");
         o.remote = target();
-        o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
+        o.extra = {"-s",   "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>",
+                   "-key", "after", "0"};
         Sipp uac(o);
         ASSERT_TRUE(uac.Start()) << uac.Report();
         ASSERT_TRUE(waitLog("Could not load " + profile.file(c.played))) << log();
         EXPECT_EQ(count("Could not load "), 1) << log();
         EXPECT_EQ(0, uac.Wait()) << uac.Report();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait))
+            << log();
     }
 }
 
@@ -137,10 +139,10 @@ TEST_F(CallHandlingE2e, SentMessageShowsThePeersAnswerUnless200)
 {
     struct Case
     {
-        std::string scenario;  // each checks the text it was sent
+        std::string scenario; // each checks the text it was sent
         const char* text;
         const char* code;
-        const char* shown;  // "" for no result line
+        const char* shown; // "" for no result line
     } const cases[] = {
         {"uas_message.xml", "0123456789", "200", ""},
         {"uas_message_taken.xml", "hello world", "202", "Received SIP/202 answer, Taken"},
@@ -183,7 +185,8 @@ TEST_F(CallHandlingE2e, ReceivedMessageOpensItsWindowAndOneForAnotherUserIsRefus
     // Only the message for us was taken.
     EXPECT_EQ(count("Received message from "), 1);
     EXPECT_EQ(SimpleMessages::CountIncomingWindows(), 1u);
-    TfrmMessage* window = SimpleMessages::FindByTarget("sip:carol@127.0.0.1:" + std::to_string(uac.Port()));
+    TfrmMessage* window =
+        SimpleMessages::FindByTarget("sip:carol@127.0.0.1:" + std::to_string(uac.Port()));
     ASSERT_NE(window, nullptr) << log();
     EXPECT_NE(window->memoMain->toPlainText().toStdString().find("hi there"), std::string::npos);
 }
@@ -201,7 +204,9 @@ TEST_F(CallHandlingE2e, MessageWaitingFromTheRegistrarSetsTheTrayImage)
     o.extra = {"-s", "alice"};
     Sipp notifier(o);
     EXPECT_EQ(0, notifier.Run()) << notifier.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() != appIcon; }, kWait)) << log();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() != appIcon; }, kWait))
+        << log();
     ASSERT_FALSE(child<ImageList>(frmMain, "imgListIcons")->images.empty());
     EXPECT_EQ(frmMain->Tray()->Icon().pixmap(16).toImage(),
               QIcon(child<ImageList>(frmMain, "imgListIcons")->images[0]).pixmap(16).toImage());
@@ -251,12 +256,14 @@ TEST_F(CallHandlingE2e, DisplayNameWithSemicolonsKeepsTheStatusFileAtThreeFields
         << log();
     const std::string party = "sip:666@127.0.0.1:" + std::to_string(uac.Port());
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndParty")->text().toStdString(), party);
-    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text().toStdString(), "Evil;forged-desc;CONFIRMED");
+    EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text().toStdString(),
+              "Evil;forged-desc;CONFIRMED");
     EXPECT_EQ(readFile("myfile.txt"), party + ";Evil,forged-desc,CONFIRMED;Incoming call");
     const size_t before = history.entries.size();
     QTest::mouseClick(child<QToolButton>(frmMain, "btnHangup"), Qt::LeftButton);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == before + 1; }, kWait))
+        << log();
 }
 
 // A dialled target that would break the INVITE's request line and To
@@ -313,7 +320,8 @@ TEST_F(CallHandlingE2e, StatusFileIsNeverSeenHalfWrittenAndALinkThereIsReplaced)
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
 
     EXPECT_GT(reads, 0);
-    const std::regex whole("(sip:abc@127\\.0\\.0\\.1:[0-9]+|abc);;(Trying\\.\\.\\.|Ringback|Connected(, 00:0[0-2])?)|keep");
+    const std::regex whole("(sip:abc@127\\.0\\.0\\.1:[0-9]+|abc);;(Trying\\.\\.\\.|Ringback|"
+                           "Connected(, 00:0[0-2])?)|keep");
     bool runningTime = false;
     for (const std::string& text : seen) {
         EXPECT_TRUE(std::regex_match(text, whole)) << "[" << text << "]";

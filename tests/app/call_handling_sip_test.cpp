@@ -1,19 +1,17 @@
 // The main window against real SIP peers (see SipWindowFixture.h).
-#include <gtest/gtest.h>
+#include "app/TrayIcon.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/SipWindowFixture.h"
+#include "tests/support/Kamailio.h"
+#include "tests/support/Sipp.h"
 
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "app/TrayIcon.h"
-#include "tests/app/SipWindowFixture.h"
-#include "tests/support/Kamailio.h"
-#include "tests/support/Sipp.h"
-#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -30,7 +28,10 @@ TEST_F(CallHandlingSipTest, AutomaticRejectIsSeenAs486ByTheCaller)
     ASSERT_TRUE(uac.Start()) << uac.Report();
     // The window handles the call while the caller waits for its answer.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return history.entries.size() == 1 && frmMain->Session()->CurrentCall().uri.empty(); }, kWait))
+        [&] {
+            return history.entries.size() == 1 && frmMain->Session()->CurrentCall().uri.empty();
+        },
+        kWait))
         << log();
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     EXPECT_EQ(history.entries[0].time, 0);
@@ -50,10 +51,12 @@ TEST_F(CallHandlingSipTest, CancelledCallLeavesOneMissedEntry)
     SippOptions o;
     o.scenario = scenario("uac_call_cancel.xml");
     o.remote = target();
-    o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>", "-key", "after", "0"};
+    o.extra = {"-s",   "alice", "-key", "alert", "<http://127.0.0.1/Bellcore-dr2>",
+               "-key", "after", "0"};
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText() == "Incoming call"; }, kWait))
+        << log();
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Front desk");
     EXPECT_TRUE(frmMain->Session()->CurrentCall().ringStarted);
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
@@ -68,14 +71,16 @@ TEST_F(CallHandlingSipTest, AnswerAfterZeroWaitsForTheMinimumThenAnswers)
 {
     appSettings.uaConf.autoAnswerCallInfo = true;
     appSettings.uaConf.autoAnswerCallInfoDelayMin = 1500;
-    snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod, sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s",
-             "nullaudio");
+    snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod,
+             sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s", "nullaudio");
     start();
-    Sipp uac(SippOptions{scenario("uac_call_answer_after.xml"), target(), 0, 1, "u1", {"-s", "alice"}});
+    Sipp uac(
+        SippOptions{scenario("uac_call_answer_after.xml"), target(), 0, 1, "u1", {"-s", "alice"}});
     ASSERT_TRUE(uac.Start()) << uac.Report();
     ASSERT_TRUE(waitLog("Intercom/paging auto answer, answer-after = 0\n")) << log();
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait))
+        << log();
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
     EXPECT_GE(history.entries[0].time, 1);
@@ -88,7 +93,8 @@ TEST_F(CallHandlingSipTest, HugeAnswerAfterIsClampedAndLeavesTheCallUnanswered)
     SippOptions o;
     o.scenario = scenario("uac_call_cancel.xml");
     o.remote = target();
-    o.extra = {"-s", "alice", "-key", "alert", "<http://127.0.0.1/ring>", "-key", "after", "4294968"};
+    o.extra = {"-s",   "alice", "-key",   "alert", "<http://127.0.0.1/ring>",
+               "-key", "after", "4294968"};
     Sipp uac(o);
     ASSERT_TRUE(uac.Start()) << uac.Report();
     // Without the clamp this was a 704 ms delay and the call was answered.
@@ -119,9 +125,10 @@ TEST_F(CallHandlingSipTest, WrongPasswordShowsTheRegistrarsAnswer)
     appSettings.uaConf = EngineHost::LoopbackConf("alice", kamailio.HostPort(), "wrong", port);
     start();
     const std::string expected = "Error registering alice@" + kamailio.HostPort() + " (";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText().toStdString().rfind(expected, 0) == 0; },
-                                kWait))
-        << statusText().toStdString() << "\n" << log();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return statusText().toStdString().rfind(expected, 0) == 0; }, kWait))
+        << statusText().toStdString() << "\n"
+        << log();
     EXPECT_EQ(frmMain->Session()->RegistrationState(), Callback::REG_STATE_ERROR);
 }
 

@@ -1,26 +1,6 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QComboBox>
-#include <QFile>
-#include <QLabel>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <vector>
-
 #include "app/AppStatus.h"
 #include "app/AutoAnswerDelay.h"
 #include "app/CallSession.h"
-#include "handover/CommandLine.h"
 #include "app/FormTrayNotifier.h"
 #include "app/Globals.h"
 #include "app/PeerDisplay.h"
@@ -30,8 +10,25 @@
 #include "engine/queues/CallbackQueue.h"
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
-#include "tests/app/MainWindowFixture.h"
+#include "handover/CommandLine.h"
 #include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -44,7 +41,7 @@ std::string readFile(const std::string& path)
 
 class CallHandlingTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -72,22 +69,25 @@ protected:
     }
 
     // Pushes a call state into the real queue and lets the real poll take it.
-    void pushState(Callback::ua_state_e state, const AnsiString& caller, const AnsiString& name = "",
-                   int scode = 0, int answerAfter = -1, const AnsiString& alertInfo = "")
+    void pushState(Callback::ua_state_e state, const AnsiString& caller,
+                   const AnsiString& name = "", int scode = 0, int answerAfter = -1,
+                   const AnsiString& alertInfo = "")
     {
-        CallbackQueue::Instance()->ChangeCallState(state, caller, name, scode, answerAfter, alertInfo, "", -1,
-                                                   "", "", "PCMU");
+        CallbackQueue::Instance()->ChangeCallState(state, caller, name, scode, answerAfter,
+                                                   alertInfo, "", -1, "", "", "PCMU");
         waitTaken(state);
     }
     void waitTaken(int state)
     {
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return frmMain->Session()->CurrentCall().state == state && queueEmpty(); }, 5000));
+            [&] { return frmMain->Session()->CurrentCall().state == state && queueEmpty(); },
+            5000));
     }
     static bool queueEmpty()
     {
         // The queue has no size query; the poll stopping shows it found none.
-        return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive() || frmMain->Session()->CurrentCall().connected;
+        return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive() ||
+               frmMain->Session()->CurrentCall().connected;
     }
 
     std::filesystem::path oldDir;
@@ -159,9 +159,9 @@ TEST_F(CallHandlingTest, RingFileByAlertInfo)
         {"", "default.wav"},
         {"<http://example.com/Bellcore-dr2>", "dr2.wav"},
         {"bellcore-dr1", "dr1.wav"},
-        {"bellcore-dr12", "dr1.wav"},  // one digit only
-        {"bellcore-dr3", "default.wav"},  // its file is missing
-        {"bellcore-dr4", "default.wav"},  // entry empty
+        {"bellcore-dr12", "dr1.wav"},    // one digit only
+        {"bellcore-dr3", "default.wav"}, // its file is missing
+        {"bellcore-dr4", "default.wav"}, // entry empty
         {"bellcore-dr0", "default.wav"},
         {"bellcore-dr9", "default.wav"},
         {"bellcore-drx", "default.wav"},
@@ -252,7 +252,8 @@ TEST_F(CallHandlingTest, CancelledIncomingCallGivesOneMissedEntryAndTheTrayImage
 
     // Showing the window means the user saw it.
     frmMain->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return frmMain->Tray()->Icon().cacheKey() == appIcon.cacheKey(); }, 5000));
 }
 
 TEST_F(CallHandlingTest, IncomingCallHungUpLocallyIsNotMissed)
@@ -287,7 +288,8 @@ TEST_F(CallHandlingTest, ConnectedOutgoingCallCountsItsTimeAndKeepsTheRecordingN
     EXPECT_EQ(count("Record file: "), 1);
 
     // The running time shows once a second while the call lasts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callStateText().startsWith("Connected, 00:0"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return callStateText().startsWith("Connected, 00:0"); }, 5000));
     EXPECT_EQ(readFile("myfile.txt").substr(0, 19), "abc;;Connected, 00:");
     pushState(Callback::CALL_STATE_CLOSED, "", "", 0);
     ASSERT_EQ(history.entries.size(), 1u);
@@ -316,15 +318,16 @@ TEST_F(CallHandlingTest, AnswerAfterUsesTheMinimumAndTheIntercomDevice)
     create();
     appSettings.uaConf.autoAnswerCallInfo = true;
     appSettings.uaConf.autoAnswerCallInfoDelayMin = 1500;
-    snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod, sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s",
-             "nullaudio");
+    snprintf(appSettings.uaConf.audioCfgPlayIntercom.mod,
+             sizeof(appSettings.uaConf.audioCfgPlayIntercom.mod), "%s", "nullaudio");
     pushState(Callback::CALL_STATE_INCOMING, "sip:200@127.0.0.1", "", 0, 0);
     EXPECT_TRUE(child<QTimer>(frmMain, "tmrAutoAnswer")->isActive());
     EXPECT_EQ(child<QTimer>(frmMain, "tmrAutoAnswer")->interval(), 1500);
     EXPECT_EQ(count("Delayed auto answer, time = 1500 ms\n"), 1);
     drain();
     // The timer's own tick answers.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QTimer>(frmMain, "tmrAutoAnswer")->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !child<QTimer>(frmMain, "tmrAutoAnswer")->isActive(); }, 5000));
     std::vector<Command> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, Command::ANSWER);
@@ -381,7 +384,8 @@ TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
         const char* text;
     } const cases[] = {
         {Callback::REG_STATE_REGISTERING, "", "Registering 8713@127.0.0.1:5060"},
-        {Callback::REG_STATE_ERROR, "403 Forbidden", "Error registering 8713@127.0.0.1:5060 (403 Forbidden)"},
+        {Callback::REG_STATE_ERROR, "403 Forbidden",
+         "Error registering 8713@127.0.0.1:5060 (403 Forbidden)"},
         {Callback::REG_STATE_REGISTERED, "200 OK", "Registered 8713@127.0.0.1:5060"},
         {Callback::REG_STATE_UNREGISTERING, "x", "Unregistering..."},
     };
@@ -395,7 +399,9 @@ TEST_F(CallHandlingTest, RegistrationTextsAndTheWrongPassword)
 
 TEST(MessageLogLines, PeerTextIsEscaped)
 {
-    EXPECT_EQ(SimpleMessages::EscapeForLog("a\r\nb\x01\x7F" "c"), "a\\r\\nb\\x01\\x7Fc");
+    EXPECT_EQ(SimpleMessages::EscapeForLog("a\r\nb\x01\x7F"
+                                           "c"),
+              "a\\r\\nb\\x01\\x7Fc");
     EXPECT_EQ(SimpleMessages::EscapeForLog("\xC3\xA9 ok"), "\xC3\xA9 ok");
 }
 
@@ -430,7 +436,9 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
         std::vector<std::function<void()>> reports;
         int calls;
     };
-    auto registered = [] { CallbackQueue::Instance()->ChangeRegState(0, Callback::REG_STATE_REGISTERED, "200 OK"); };
+    auto registered = [] {
+        CallbackQueue::Instance()->ChangeRegState(0, Callback::REG_STATE_REGISTERED, "200 OK");
+    };
     auto initialized = [] { CallbackQueue::Instance()->ChangeAppState(Callback::APP_INITIALIZED); };
     auto initFailed = [] { CallbackQueue::Instance()->ChangeAppState(Callback::APP_INIT_FAILED); };
     const Case cases[] = {
@@ -452,8 +460,7 @@ TEST_F(CallHandlingTest, OwnCommandLineRunsOnceAtTheEnginesFirstReport)
             child<QStatusBar>(frmMain, "StatusBar")->clearMessage();
             report();
             // Every one of these reports sets a status text once it is taken.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !statusText().isEmpty(); }, 5000))
-                << c.name;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !statusText().isEmpty(); }, 5000)) << c.name;
             for (const Command& cmd : drain())
                 if (cmd.type == Command::CALL && cmd.target == "201")
                     calls++;

@@ -1,14 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <QObject>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "app/CallSession.h"
 #include "config/Settings.h"
 #include "tests/support/TempDir.h"
+
+#include <QObject>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // The call session on its own, without a main window: the peer it reports,
 // when the phone counts as idle, the status file from its texts and the
@@ -18,7 +16,7 @@ namespace {
 
 class CallSessionTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { appSettings = Settings(); }
     void TearDown() override { appSettings = Settings(); }
 
@@ -100,17 +98,21 @@ TEST_F(CallSessionTest, SignalsEachChangeWithItsNewValue)
 {
     std::vector<std::string> seen;
     auto note = [&](const std::string& text) { seen.push_back(text); };
-    QObject::connect(&session, &CallSession::peerDisplayChanged, [&](const QString& party, const QString& desc) {
-        note("peer " + party.toStdString() + "/" + desc.toStdString());
-    });
+    QObject::connect(&session, &CallSession::peerDisplayChanged,
+                     [&](const QString& party, const QString& desc) {
+                         note("peer " + party.toStdString() + "/" + desc.toStdString());
+                     });
     QObject::connect(&session, &CallSession::stateTextChanged,
                      [&](const QString& text) { note("state " + text.toStdString()); });
-    QObject::connect(&session, &CallSession::callStateChanged, [&](int s) { note("call " + std::to_string(s)); });
-    QObject::connect(&session, &CallSession::pagingTxChanged, [&](bool on) { note(on ? "paging on" : "paging off"); });
+    QObject::connect(&session, &CallSession::callStateChanged,
+                     [&](int s) { note("call " + std::to_string(s)); });
+    QObject::connect(&session, &CallSession::pagingTxChanged,
+                     [&](bool on) { note(on ? "paging on" : "paging off"); });
     QObject::connect(&session, &CallSession::registrationChanged,
                      [&](int s) { note("registration " + std::to_string(s)); });
-    QObject::connect(&session, &CallSession::recorderChanged,
-                     [&](int id, int s) { note("recorder " + std::to_string(id) + "," + std::to_string(s)); });
+    QObject::connect(&session, &CallSession::recorderChanged, [&](int id, int s) {
+        note("recorder " + std::to_string(id) + "," + std::to_string(s));
+    });
     QObject::connect(&session, &CallSession::audioErrorCounted,
                      [&](int n) { note("audio errors " + std::to_string(n)); });
 
@@ -125,7 +127,7 @@ TEST_F(CallSessionTest, SignalsEachChangeWithItsNewValue)
     session.ClearPeerDisplay();
 
     const std::vector<std::string> expected = {
-        "peer 200/Front desk", "state Ringback", "call 3",         "paging on",      "registration 2",
+        "peer 200/Front desk", "state Ringback", "call 3",         "paging on", "registration 2",
         "recorder 4,1",        "audio errors 1", "audio errors 2", "peer /",
     };
     EXPECT_EQ(seen, expected);

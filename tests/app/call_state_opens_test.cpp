@@ -2,21 +2,19 @@
 // states through the real callback queue: the HTTP query on the call or on
 // its answer, and the access URL the caller sent, each as the settings say,
 // seen through a recording URL opener.
-#include <gtest/gtest.h>
-
-#include <QTest>
-#include <QTimer>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "app/CallSession.h"
 #include "app/Globals.h"
 #include "app/ProgramStart.h"
 #include "contacts/History.h"
 #include "engine/queues/CallbackQueue.h"
 #include "tests/app/MainWindowFixture.h"
+
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +25,7 @@ constexpr const char* kQuery = "https://q.example/?n=200";
 
 class CallStateOpensTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -55,9 +53,10 @@ protected:
     // One call state through the queue, taken by the window's own poll.
     void push(Callback::ua_state_e state, const AnsiString& accessUrl = "", int accessUrlMode = -1)
     {
-        CallbackQueue::Instance()->ChangeCallState(state, "sip:200@127.0.0.1", "", 0, -1, "", accessUrl,
-                                                   accessUrlMode, "", "", "PCMU");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().state == state; }, 5000));
+        CallbackQueue::Instance()->ChangeCallState(state, "sip:200@127.0.0.1", "", 0, -1, "",
+                                                   accessUrl, accessUrlMode, "", "", "PCMU");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frmMain->Session()->CurrentCall().state == state; }, 5000));
     }
 
     std::vector<std::string> opened;
@@ -69,12 +68,14 @@ struct HttpQueryCase
     const char* name;
     HttpMode mode;
     bool incoming;
-    std::vector<std::string> onRinging;   // opened when the call comes in
-    std::vector<std::string> onAnswered;  // opened in all once it is connected
+    std::vector<std::string> onRinging;  // opened when the call comes in
+    std::vector<std::string> onAnswered; // opened in all once it is connected
 };
 
-class HttpQueryOnCall : public CallStateOpensTest, public ::testing::WithParamInterface<HttpQueryCase>
-{};
+class HttpQueryOnCall : public CallStateOpensTest,
+                        public ::testing::WithParamInterface<HttpQueryCase>
+{
+};
 
 TEST_P(HttpQueryOnCall, OpensAtTheStepTheModeNames)
 {
@@ -98,19 +99,23 @@ const HttpQueryCase kHttpQueryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, HttpQueryOnCall, ::testing::ValuesIn(kHttpQueryCases),
-                         [](const ::testing::TestParamInfo<HttpQueryCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HttpQueryCase>& info) {
+                             return info.param.name;
+                         });
 
 struct AccessUrlCase
 {
     const char* name;
     AccessMode mode;
     const char* url;
-    int urlMode;  // the mode the caller gave with the URL, -1 none
+    int urlMode; // the mode the caller gave with the URL, -1 none
     bool opens;
 };
 
-class AccessUrlOnCall : public CallStateOpensTest, public ::testing::WithParamInterface<AccessUrlCase>
-{};
+class AccessUrlOnCall : public CallStateOpensTest,
+                        public ::testing::WithParamInterface<AccessUrlCase>
+{
+};
 
 TEST_P(AccessUrlOnCall, OpensAsTheModesSayAndOnlyAsAWebUrl)
 {
@@ -125,9 +130,12 @@ TEST_P(AccessUrlOnCall, OpensAsTheModesSayAndOnlyAsAWebUrl)
 
 const AccessUrlCase kAccessUrlCases[] = {
     {"ButtonOnly", AccessMode::ACCESS_MODE_BUTTON, "https://crm.example/c?id=1", 2, false},
-    {"PassiveUrlAsksActive", AccessMode::ACCESS_MODE_PASSIVE, "https://crm.example/c?id=1", 2, true},
-    {"PassiveUrlAsksPassive", AccessMode::ACCESS_MODE_PASSIVE, "https://crm.example/c?id=1", 1, false},
-    {"PassiveUrlWithoutMode", AccessMode::ACCESS_MODE_PASSIVE, "https://crm.example/c?id=1", -1, false},
+    {"PassiveUrlAsksActive", AccessMode::ACCESS_MODE_PASSIVE, "https://crm.example/c?id=1", 2,
+     true},
+    {"PassiveUrlAsksPassive", AccessMode::ACCESS_MODE_PASSIVE, "https://crm.example/c?id=1", 1,
+     false},
+    {"PassiveUrlWithoutMode", AccessMode::ACCESS_MODE_PASSIVE, "https://crm.example/c?id=1", -1,
+     false},
     {"Always", AccessMode::ACCESS_MODE_ALWAYS, "http://crm.example/c?id=1", 1, true},
     {"AlwaysWithoutMode", AccessMode::ACCESS_MODE_ALWAYS, "https://crm.example/c?id=1", -1, true},
     // The URL comes from the caller: anything but a web URL stays shut.
@@ -137,6 +145,8 @@ const AccessUrlCase kAccessUrlCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, AccessUrlOnCall, ::testing::ValuesIn(kAccessUrlCases),
-                         [](const ::testing::TestParamInfo<AccessUrlCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<AccessUrlCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

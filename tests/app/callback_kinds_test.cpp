@@ -1,21 +1,5 @@
 // The engine reports other than call states, handed to the real main window
 // one by one as its poll does.
-#include <gtest/gtest.h>
-
-#include <QLabel>
-#include <QMenu>
-#include <QSlider>
-#include <QStatusBar>
-#include <QTextBrowser>
-#include <QTimer>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <string>
-
 #include "app/Application.h"
 #include "app/CallSession.h"
 #include "app/FormMessage.h"
@@ -25,14 +9,28 @@
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/Callback.h"
 #include "engine/queues/ControlQueue.h"
-#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 
 namespace {
 
 class CallbackKindsTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -54,10 +52,12 @@ protected:
         std::ostringstream s;
         const UaCustomRequests::Request* request = UaCustomRequests::Get(requestUid);
         const CallSession* session = frmMain->Session();
-        s << callState() << "|" << session->PagingTx().active << "|" << session->AudioErrorCount() << "|"
-          << session->Recorder().id << "," << session->Recorder().state << "|" << session->CurrentCall().initialRxInvite
-          << "|" << frmMain->Tray()->Icon().cacheKey() << "|" << programmableButtons.dialogInfoStates.Get(0) << "|"
-          << (request && request->haveReply) << "|" << SimpleMessages::CountWindows() << "|" << log();
+        s << callState() << "|" << session->PagingTx().active << "|" << session->AudioErrorCount()
+          << "|" << session->Recorder().id << "," << session->Recorder().state << "|"
+          << session->CurrentCall().initialRxInvite << "|" << frmMain->Tray()->Icon().cacheKey()
+          << "|" << programmableButtons.dialogInfoStates.Get(0) << "|"
+          << (request && request->haveReply) << "|" << SimpleMessages::CountWindows() << "|"
+          << log();
         return s.str();
     }
     static std::string callState() { return callStateText().toStdString(); }
@@ -170,7 +170,8 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              EXPECT_EQ(callState(), "");
          },
          false},
-        {"event talk while idle", Callback::EVENT_TALK, [](Callback&) { appSettings.uaConf.answerOnEventTalk = true; },
+        {"event talk while idle", Callback::EVENT_TALK,
+         [](Callback&) { appSettings.uaConf.answerOnEventTalk = true; },
          [&] { EXPECT_TRUE(drain().empty()); }, true},
         {"never produced", 10,
          [](Callback& cb) {
@@ -183,9 +184,11 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              EXPECT_EQ(programmableButtons.dialogInfoStates.Get(0), -1);
          },
          true},
-        {"initial invite", Callback::CALL_INITIAL_RX_INVITE, [](Callback& cb) { cb.initialRxInvite = "INVITE x"; },
+        {"initial invite", Callback::CALL_INITIAL_RX_INVITE,
+         [](Callback& cb) { cb.initialRxInvite = "INVITE x"; },
          [] { EXPECT_EQ(frmMain->Session()->CurrentCall().initialRxInvite, "INVITE x"); }, false},
-        {"audio error", Callback::AUDIO_ERROR, [](Callback&) {}, [] { EXPECT_EQ(frmMain->Session()->AudioErrorCount(), audioErrorsBefore + 1); }, false},
+        {"audio error", Callback::AUDIO_ERROR, [](Callback&) {},
+         [] { EXPECT_EQ(frmMain->Session()->AudioErrorCount(), audioErrorsBefore + 1); }, false},
         {"custom request reply", Callback::CUSTOM_REQUEST_STATUS,
          [uid](Callback& cb) {
              cb.requestUid = uid;
@@ -210,7 +213,8 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
              TfrmMessage* w = SimpleMessages::FindByTarget("sip:5@127.0.0.1");
              ASSERT_NE(w, nullptr);
              EXPECT_TRUE(w->isVisible());
-             EXPECT_NE(w->memoMain->toPlainText().indexOf("ring me"), -1) << w->memoMain->toPlainText().toStdString();
+             EXPECT_NE(w->memoMain->toPlainText().indexOf("ring me"), -1)
+                 << w->memoMain->toPlainText().toStdString();
          },
          false},
         {"message status", Callback::MESSAGE_STATUS,
@@ -221,7 +225,8 @@ TEST_F(CallbackKindsTest, EachKindDoesItsPartAndUnknownKindsAreDropped)
          },
          [sender] {
              const QString shown = sender->memoMain->toPlainText();
-             EXPECT_NE(shown.indexOf("Received SIP/404 answer, Not Found"), -1) << shown.toStdString();
+             EXPECT_NE(shown.indexOf("Received SIP/404 answer, Not Found"), -1)
+                 << shown.toStdString();
          },
          false},
         {"recorder", Callback::RECORDER_STATE,
@@ -277,10 +282,10 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
     struct Case
     {
         const char* name;
-        std::function<void(Callback&)> setUp;  // the report, and the state it meets
-        std::vector<std::string> commands;     // "KIND value"
-        const char* status;                    // nullptr: not looked at
-        const char* logLine;                   // nullptr: none expected
+        std::function<void(Callback&)> setUp; // the report, and the state it meets
+        std::vector<std::string> commands;    // "KIND value"
+        const char* status;                   // nullptr: not looked at
+        const char* logLine;                  // nullptr: none expected
     } const cases[] = {
         {"started, account with a user",
          [](Callback& cb) {
@@ -289,66 +294,86 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
              appSettings.uaConf.accounts[0].user = "8713";
              appSettings.uaConf.accounts[0].reg_server = "pbx.example";
          },
-         {"SET_SOFTVOL_TX 100", "SET_SOFTVOL_RX 150"}, "Initialized: 8713@pbx.example", nullptr},
+         {"SET_SOFTVOL_TX 100", "SET_SOFTVOL_RX 150"},
+         "Initialized: 8713@pbx.example",
+         nullptr},
         {"started, account without a user",
          [](Callback& cb) {
              cb.type = Callback::APP_STATE;
              cb.appState = Callback::APP_INITIALIZED;
              appSettings.uaConf.accounts[0].user = "";
          },
-         {"SET_SOFTVOL_TX 100", "SET_SOFTVOL_RX 150"}, "Initialized: pbx.example", nullptr},
+         {"SET_SOFTVOL_TX 100", "SET_SOFTVOL_RX 150"},
+         "Initialized: pbx.example",
+         nullptr},
         {"initialisation failed",
          [](Callback& cb) {
              cb.type = Callback::APP_STATE;
              cb.appState = Callback::APP_INIT_FAILED;
          },
-         {}, "Failed to init application", nullptr},
+         {},
+         "Failed to init application",
+         nullptr},
         {"start failed",
          [](Callback& cb) {
              cb.type = Callback::APP_STATE;
              cb.appState = Callback::APP_START_FAILED;
          },
-         {}, "Failed to start application", nullptr},
+         {},
+         "Failed to start application",
+         nullptr},
         {"talk answers when allowed",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
              frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = true;
          },
-         {"ANSWER"}, nullptr, nullptr},
+         {"ANSWER"},
+         nullptr,
+         nullptr},
         {"talk is only logged otherwise",
          [](Callback& cb) {
              cb.type = Callback::EVENT_TALK;
              frmMain->Session()->CurrentCall().incoming = true;
              appSettings.uaConf.answerOnEventTalk = false;
          },
-         {}, nullptr, "Ignoring \"Event: talk\" (enable in configuration)\n"},
+         {},
+         nullptr,
+         "Ignoring \"Event: talk\" (enable in configuration)\n"},
         {"audio error ends the call",
          [](Callback& cb) {
              cb.type = Callback::AUDIO_ERROR;
              appSettings.Calls.DisconnectCallOnAudioError = true;
          },
-         {"HANGUP"}, nullptr, "Disconnecting call on audio error\n"},
+         {"HANGUP"},
+         nullptr,
+         "Disconnecting call on audio error\n"},
         {"audio error kept",
          [](Callback& cb) {
              cb.type = Callback::AUDIO_ERROR;
              appSettings.Calls.DisconnectCallOnAudioError = false;
          },
-         {}, nullptr, nullptr},
+         {},
+         nullptr,
+         nullptr},
         {"message with its tone",
          [](Callback& cb) {
              cb.type = Callback::MESSAGE_RECEIVED;
              cb.caller = "sip:6@127.0.0.1";
              appSettings.Messages.Ring = "pluck.wav";
          },
-         {"PLAY pluck.wav"}, nullptr, nullptr},
+         {"PLAY pluck.wav"},
+         nullptr,
+         nullptr},
         {"message tone missing",
          [](Callback& cb) {
              cb.type = Callback::MESSAGE_RECEIVED;
              cb.caller = "sip:7@127.0.0.1";
              appSettings.Messages.Ring = "gone.wav";
          },
-         {}, nullptr, "Ring file (gone.wav) for MESSAGE not found\n"},
+         {},
+         nullptr,
+         "Ring file (gone.wav) for MESSAGE not found\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +396,8 @@ TEST_F(CallbackKindsTest, ReportsPushTheirCommandsAndShowTheirTexts)
         if (c.status) {
             EXPECT_EQ(statusText().toStdString(), c.status);
             // A start that failed leaves the menu as it was.
-            EXPECT_EQ(child<QMenu>(frmMain, "miSettings")->isEnabled(), cb.appState != Callback::APP_START_FAILED);
+            EXPECT_EQ(child<QMenu>(frmMain, "miSettings")->isEnabled(),
+                      cb.appState != Callback::APP_START_FAILED);
         }
         if (c.logLine) {
             EXPECT_EQ(count(c.logLine), 1) << log();

@@ -1,29 +1,28 @@
-#include <gtest/gtest.h>
+#include "app/CallbackPoll.h"
+#include "engine/queues/CallbackQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "app/CallbackPoll.h"
-#include "engine/queues/CallbackQueue.h"
 
 namespace {
 
 class CallbackPollTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Callback drop;
         while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
         }
         timer.setInterval(10);
-        poll = std::make_unique<CallbackPoll>(&timer, [this](const Callback& cb) { got.push_back(cb.type); });
+        poll = std::make_unique<CallbackPoll>(
+            &timer, [this](const Callback& cb) { got.push_back(cb.type); });
     }
 
     QTimer timer;
@@ -68,7 +67,8 @@ TEST_F(CallbackPollTest, OneWakeHandsOnEveryWaitingRecordInOrder)
     // The first pass of the event loop that handed anything on handed all.
     ASSERT_EQ(got.size(), static_cast<size_t>(n));
     for (int i = 0; i < n; i++)
-        EXPECT_EQ(got[static_cast<size_t>(i)], i % 2 ? Callback::AUDIO_ERROR : Callback::APP_STATE) << i;
+        EXPECT_EQ(got[static_cast<size_t>(i)], i % 2 ? Callback::AUDIO_ERROR : Callback::APP_STATE)
+            << i;
     EXPECT_EQ(ticks.count(), 0);
     EXPECT_FALSE(timer.isActive());
 

@@ -2,29 +2,27 @@
 // only while it has work: the running call time once a second while a
 // call is connected, the contacts file check with its configured period.
 // No 10 ms tick is left running in a call or while idle.
-#include <gtest/gtest.h>
+#include "app/CallSession.h"
+#include "config/WholeFile.h"
+#include "engine/queues/CallbackQueue.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
-
-#include "app/CallSession.h"
-#include "config/WholeFile.h"
-#include "engine/queues/CallbackQueue.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/app/MainWindowControls.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 class CallbackTimersTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -53,8 +51,10 @@ protected:
     static bool pollIdle() { return !child<QTimer>(frmMain, "tmrCallbackPoll")->isActive(); }
     void pushState(Callback::ua_state_e state)
     {
-        CallbackQueue::Instance()->ChangeCallState(state, "abc", "", 0, -1, "", "", -1, "", "", "PCMU");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().state == state; }, 5000));
+        CallbackQueue::Instance()->ChangeCallState(state, "abc", "", 0, -1, "", "", -1, "", "",
+                                                   "PCMU");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frmMain->Session()->CurrentCall().state == state; }, 5000));
     }
     static std::string statusFile()
     {
@@ -126,7 +126,8 @@ TEST_F(CallbackTimersTest, IdleContactsCheckRunsOnItsOwnTimerAndRereadsAChangedF
     EXPECT_TRUE(check->isActive());
     EXPECT_TRUE(pollIdle());
 
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(10));
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                               std::chrono::seconds(10));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count(reload) == 1; }, 10000)) << log();
     EXPECT_EQ(fastTimersRunning(), 0);
 }
@@ -144,11 +145,11 @@ TEST_F(CallbackTimersTest, ContactsCheckFollowsThePeriodWithoutWrapping)
     {
         bool enabled;
         unsigned period;
-        int firstWaitMs;  // -1: not running
+        int firstWaitMs; // -1: not running
     } const cases[] = {
         {true, 1, 1000},
         {true, 2, 2000},
-        {true, 0, 1000},  // the minimum
+        {true, 0, 1000}, // the minimum
         {true, 60, 60000},
         // 4294968 s in ms wraps to 704 in 32 bits.
         {true, 4294968, INT_MAX},

@@ -3,13 +3,12 @@
 // winning, the call target decoded and cleaned, and what never becomes a
 // call or a button id.
 
-#include <gtest/gtest.h>
+#include "config/Settings.h"
+#include "handover/CommandLine.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "handover/CommandLine.h"
-#include "config/Settings.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ CommandLine parse(const std::vector<std::string>& args)
     all.insert(all.end(), args.begin(), args.end());
     for (std::string& a : all)
         argv.push_back(a.data());
-    const std::vector<char> payload = CommandLine::BuildSlots(static_cast<int>(argv.size()), argv.data());
+    const std::vector<char> payload =
+        CommandLine::BuildSlots(static_cast<int>(argv.size()), argv.data());
     CommandLine line;
     line.Parse(payload.data(), static_cast<int>(payload.size() / CommandLine::kSlotSize));
     return line;
@@ -45,7 +45,7 @@ void PrintTo(const ParseCase& c, std::ostream* os)
 
 class CommandLineParse : public ::testing::TestWithParam<ParseCase>
 {
-protected:
+  protected:
     void TearDown() override { appSettings.Integration.DoNotUseSipPrefixForDirectIpCalls = false; }
 };
 
@@ -82,7 +82,12 @@ const ParseCase kParseCases[] = {
     {"ButtonNegative", {"/vorn=PROGRAMMABLE_BTN_-2"}, false, Action::NONE, "", -2},
     {"LastWins", {"/vorn=123", "/vorn=HANGUP"}, false, Action::HANGUP, "123", -1},
     {"EmptyTargetKeepsEarlierAction", {"/vorn=ANSWER", "/vorn=abc"}, false, Action::ANSWER, "", -1},
-    {"OtherArgumentsIgnored", {"/profiledir=/tmp/x", "HANGUP", "/vornx=HANGUP"}, false, Action::NONE, "", -1},
+    {"OtherArgumentsIgnored",
+     {"/profiledir=/tmp/x", "HANGUP", "/vornx=HANGUP"},
+     false,
+     Action::NONE,
+     "",
+     -1},
     {"CrLfInSipTargetDropped", {"/vorn=sip:1@h%0D%0AVia: evil"}, false, Action::NONE, "", -1},
     {"NulInSipTargetDropped", {"/vorn=ANSWER", "/vorn=sip:1%00@h"}, false, Action::ANSWER, "", -1},
     {"ControlCharacterCleanedAwayInNumber", {"/vorn=12%0A3"}, false, Action::CALL, "123", -1},
@@ -100,9 +105,9 @@ struct DecodeCase
 TEST(CommandLineDecode, EscapesPlusAndStrayPercent)
 {
     const DecodeCase cases[] = {
-        {"%41%4a%4A", "AJJ"}, {"a+b", "a+b"},       {"%2", std::string(1, '\x02')},
-        {"%", "%"},           {"%zz1", "%zz1"},     {"100%", "100%"},
-        {"%2G", "\x02"},      {"%20x", " x"},       {"", ""},
+        {"%41%4a%4A", "AJJ"}, {"a+b", "a+b"},   {"%2", std::string(1, '\x02')},
+        {"%", "%"},           {"%zz1", "%zz1"}, {"100%", "100%"},
+        {"%2G", "\x02"},      {"%20x", " x"},   {"", ""},
     };
     for (const DecodeCase& c : cases)
         EXPECT_EQ(CommandLine::Decode(c.text), c.decoded) << c.text;
@@ -147,7 +152,8 @@ TEST(CommandLineSlots, ShowRequestIsTwoSlotsWithAnEmptyFirst)
 
 TEST(CommandLineProfileDir, FirstMatchInAnyCaseAsTyped)
 {
-    std::string a0 = "vorn", a1 = "/vorn=HANGUP", a2 = "/PROFILEDIR= /Tmp/A ", a3 = "/profiledir=/b";
+    std::string a0 = "vorn", a1 = "/vorn=HANGUP", a2 = "/PROFILEDIR= /Tmp/A ",
+                a3 = "/profiledir=/b";
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
     EXPECT_EQ(CommandLine::GetProfileDir(4, argv), " /Tmp/A ");
     EXPECT_EQ(CommandLine::GetProfileDir(2, argv), "");

@@ -2,7 +2,12 @@
 // keys typed into the number box, the dial-pad buttons, backspace with its
 // repeat, and the name and folder of a call recording. What the window
 // hands to the engine is read back from the real command queue.
-#include <gtest/gtest.h>
+#include "app/CallSession.h"
+#include "app/FormMainUnits.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -10,18 +15,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "app/CallSession.h"
-#include "app/FormMainUnits.h"
-#include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -32,7 +30,7 @@ constexpr const char* kHookScript =
 
 class DialPadTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -42,10 +40,7 @@ protected:
         create();
         drain();
     }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-    }
+    void TearDown() override { MainWindowTest::TearDown(); }
 
     // The commands pushed since the last call, as short texts: "CALL 123",
     // "DIGIT 5", "HOOK 53", "RECORD <path>", other kinds by their number.
@@ -67,7 +62,10 @@ protected:
         return out;
     }
     QLineEdit* box() const { return child<QComboBox>(frmMain, "cbCallURI")->lineEdit(); }
-    std::string text() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
+    std::string text() const
+    {
+        return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString();
+    }
     QToolButton* dialButton(int tag) const
     {
         for (QToolButton* b : dialButtons(frmMain))
@@ -87,16 +85,34 @@ TEST_F(DialPadTest, KeysInTheNumberBoxCallSendTonesAndRunTheHookInThatOrder)
         bool connected;
         bool noBeep;
         const char* before;
-        int key;  // a Qt key; letters as their character
+        int key; // a Qt key; letters as their character
         Strings commands;
         const char* after;
     } const cases[] = {
-        {"enter while idle calls, then the hook", false, false, " 123 ", Qt::Key_Return, {"CALL 123", "HOOK 13"}, nullptr},
-        {"swallowed enter: the hook sees 0", false, true, "123", Qt::Key_Return, {"CALL 123", "HOOK 0"}, "123"},
+        {"enter while idle calls, then the hook",
+         false,
+         false,
+         " 123 ",
+         Qt::Key_Return,
+         {"CALL 123", "HOOK 13"},
+         nullptr},
+        {"swallowed enter: the hook sees 0",
+         false,
+         true,
+         "123",
+         Qt::Key_Return,
+         {"CALL 123", "HOOK 0"},
+         "123"},
         {"blank box: no call", false, false, "   ", Qt::Key_Return, {"HOOK 13"}, nullptr},
         {"enter in a call calls nobody", true, true, "123", Qt::Key_Return, {"HOOK 0"}, "123"},
         {"digit while idle only types", false, false, "12", Qt::Key_5, {"HOOK 53"}, "125"},
-        {"digit in a call is a tone and is typed", true, false, "12", Qt::Key_5, {"DIGIT 5", "HOOK 53"}, "125"},
+        {"digit in a call is a tone and is typed",
+         true,
+         false,
+         "12",
+         Qt::Key_5,
+         {"DIGIT 5", "HOOK 53"},
+         "125"},
         {"letters in a call go out upper-case", true, false, "", 'a', {"DIGIT A", "HOOK 97"}, "a"},
         {"star in a call", true, false, "", Qt::Key_Asterisk, {"DIGIT *", "HOOK 42"}, "*"},
         {"other letters are no tones", true, false, "", 'e', {"HOOK 101"}, "e"},
@@ -194,7 +210,9 @@ TEST(RecordingName, DateDirectionAndAFileSafeCutPeer)
          "20240131_142530_1_MDEyMzQ1Njc4OTAxMjM0NTY3ODkwMTIzNDU2Nzg5MDE=.wav"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RecordingFileName("/rec/", when, c.incoming, c.peer), std::string("/rec/") + c.name) << c.peer;
+        EXPECT_EQ(RecordingFileName("/rec/", when, c.incoming, c.peer),
+                  std::string("/rec/") + c.name)
+            << c.peer;
 }
 
 TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
@@ -208,9 +226,10 @@ TEST_F(DialPadTest, RecordingFolderAndTheFirstStartsLogLine)
         const char* name;
         UaConf::RecordingCfg::RecDir dir;
         std::string customDir;
-        std::string folder;  // "" when nothing records
+        std::string folder; // "" when nothing records
     } const cases[] = {
-        {"profile's recordings", UaConf::RecordingCfg::RECDIR_DEFAULT, "", profile.file("recordings") + "/"},
+        {"profile's recordings", UaConf::RecordingCfg::RECDIR_DEFAULT, "",
+         profile.file("recordings") + "/"},
         {"custom without slash", UaConf::RecordingCfg::RECDIR_CUSTOM, custom, custom + "/"},
         {"custom with slash", UaConf::RecordingCfg::RECDIR_CUSTOM, custom + "/", custom + "/"},
         // An empty folder would have meant the root directory.

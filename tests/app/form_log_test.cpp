@@ -1,6 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "app/FormLog.h"
+#include "config/Log.h"
+#include "config/Paths.h"
+#include "config/ScopedLock.h"
+#include "config/Settings.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/support/CommandDrain.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,34 +19,24 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTest>
 #include <QTimer>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
-
-#include "app/FormLog.h"
-#include "config/Log.h"
-#include "config/Paths.h"
-#include "config/Settings.h"
-#include "config/ScopedLock.h"
-#include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
-#include "tests/support/CommandDrain.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 class FormLogTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         CLog::Instance()->Close();
@@ -52,8 +49,7 @@ protected:
         CLog::Destroy();
     }
 
-    template <class T>
-    T* child(const char* name)
+    template <class T> T* child(const char* name)
     {
         T* w = form->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -84,7 +80,7 @@ std::string linesText(int from, int to)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FormLogTest, ControlsCarryTheirNamesAndTexts)
 {
@@ -181,7 +177,7 @@ TEST_F(FormLogTest, LimitCountsTextLinesAcrossTicks)
     form->OnLog("a\nb\n");
     tick();
     EXPECT_EQ(shown(), "a\nb\n");
-    form->OnLog("c\nd\n");  // one entry, two lines
+    form->OnLog("c\nd\n"); // one entry, two lines
     tick();
     EXPECT_EQ(shown(), "b\nc\nd\n");
     form->OnLog("no line end");
@@ -194,8 +190,9 @@ TEST_F(FormLogTest, LimitCountsTextLinesAcrossTicks)
 TEST_F(FormLogTest, LongTrafficKeepsOnlyTheLineLimitAndNoHistory)
 {
     form->maxUiLogLines = 200;
-    const std::string trace = "INVITE sip:100@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5060\r\n"
-                              "To: <sip:100@127.0.0.1>\r\nContent-Length: 0\r\n\r\n";
+    const std::string trace =
+        "INVITE sip:100@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5060\r\n"
+        "To: <sip:100@127.0.0.1>\r\nContent-Length: 0\r\n\r\n";
     QTextDocument* document = redMain()->document();
     for (int round = 0; round < 60; round++) {
         if (round == 30)
@@ -315,7 +312,9 @@ TEST_F(FormLogTest, SelectionSurvivesATickWithoutAutoScroll)
     redMain()->setTextCursor(c);
     queueLines(4, 5);
     tick();
-    EXPECT_EQ(redMain()->textCursor().selectedText().toStdString(), "ne 1" "\u2029" "li");
+    EXPECT_EQ(redMain()->textCursor().selectedText().toStdString(), "ne 1"
+                                                                    "\u2029"
+                                                                    "li");
 }
 
 TEST_F(FormLogTest, CopyPutsTheSelectionOnTheClipboard)
@@ -368,7 +367,9 @@ TEST_F(FormLogTest, SaveWritesEveryLineToTheChosenFile)
     EXPECT_EQ(proposed.size(), dir.path().size() + 1 + 15);
     EXPECT_EQ(ReadFileBytes(dialogs.savePath), "line 1\r\nline 2\r\nlast without end\r\n");
     EXPECT_TRUE(dialogs.boxes.empty());
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(0, stat(dialogs.savePath.c_str(), &st));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -463,7 +464,7 @@ namespace {
 // leaves them are put back afterwards.
 class FormLogSettingsTest : public FormLogTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         saved = appSettings;
@@ -482,7 +483,7 @@ protected:
     Settings saved;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FormLogSettingsTest, UpdateUiShowsTheSettingsWithoutChangingThem)
 {
@@ -497,7 +498,8 @@ TEST_F(FormLogSettingsTest, UpdateUiShowsTheSettingsWithoutChangingThem)
     const Case cases[] = {
         {true, false, "DejaVu Sans Mono", 11, Font::STYLE_BOLD},
         {false, true, "Courier New", 8, Font::STYLE_ITALIC | Font::STYLE_UNDERLINE},
-        {true, true, "Monospace", 14, Font::STYLE_BOLD | Font::STYLE_ITALIC | Font::STYLE_UNDERLINE},
+        {true, true, "Monospace", 14,
+         Font::STYLE_BOLD | Font::STYLE_ITALIC | Font::STYLE_UNDERLINE},
         {false, false, "Courier New", 9, 0},
     };
     for (const Case& c : cases) {

@@ -3,23 +3,20 @@
 // counted failure, the lock keys do not hide a key; without a grabber (the
 // offscreen platform) every global key fails as counted. The real program
 // grabs on its display and grabs nothing under the offscreen platform.
-#include <gtest/gtest.h>
-
-#include <QTest>
-#include <QTimer>
-
-#include <memory>
-
 #include "app/Globals.h"
 #include "app/HotKeys.h"
 #include "platform/KeyGrab.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/XTestClient.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/Xvfb.h"
-#include "tests/support/NamedChild.h"
 
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -36,7 +33,7 @@ HotKeyConf globalKey(const char* key, int modifiers, HotKeyConf::Action::Type ty
 
 class GlobalHotKeysX11 : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -58,7 +55,10 @@ protected:
         grab.reset();
     }
 
-    bool waitForClick(int id) { return QTest::qWaitFor([id] { return frmMain->LastProgrammableBtnClick() == id; }, 10000); }
+    bool waitForClick(int id)
+    {
+        return QTest::qWaitFor([id] { return frmMain->LastProgrammableBtnClick() == id; }, 10000);
+    }
 
     Xvfb server;
     std::unique_ptr<XTestClient> peer;
@@ -86,8 +86,9 @@ TEST_F(GlobalHotKeysX11, PressedKeyRunsItsActionEachTime)
 TEST_F(GlobalHotKeysX11, KeyAnotherClientHoldsIsOneFailure)
 {
     peer->Grab("b", XTestClient::kControl);
-    appSettings.hotkeyConf = {globalKey("A key", HotKeyConf::MOD_CTRL, HotKeyConf::Action::TYPE_BUTTON, 15),
-                              globalKey("B key", HotKeyConf::MOD_CTRL, HotKeyConf::Action::TYPE_BUTTON, 16)};
+    appSettings.hotkeyConf = {
+        globalKey("A key", HotKeyConf::MOD_CTRL, HotKeyConf::Action::TYPE_BUTTON, 15),
+        globalKey("B key", HotKeyConf::MOD_CTRL, HotKeyConf::Action::TYPE_BUTTON, 16)};
     frmMain->RegisterGlobalHotKeys();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Failed to register 1 global hotkey(s), see log for details");
@@ -137,26 +138,43 @@ TEST_F(GlobalHotKeysX11, KeypadMediaAndBrowserKeysGrabTheirXKeys)
         const char* keyName;
         const char* xKey;
     } keys[] = {
-        {"VK_NUMPAD0", "KP_0"}, {"VK_NUMPAD5", "KP_5"}, {"VK_NUMPAD9", "KP_9"},
-        {"VK_MULTIPLY", "KP_Multiply"}, {"VK_ADD", "KP_Add"}, {"VK_SUBTRACT", "KP_Subtract"},
+        {"VK_NUMPAD0", "KP_0"},
+        {"VK_NUMPAD5", "KP_5"},
+        {"VK_NUMPAD9", "KP_9"},
+        {"VK_MULTIPLY", "KP_Multiply"},
+        {"VK_ADD", "KP_Add"},
+        {"VK_SUBTRACT", "KP_Subtract"},
         // The keypad's point key: KP_Delete first, KP_Decimal with Num Lock.
-        {"VK_DECIMAL", "KP_Delete"}, {"VK_DIVIDE", "KP_Divide"}, {"VK_APPS", "Menu"},
+        {"VK_DECIMAL", "KP_Delete"},
+        {"VK_DIVIDE", "KP_Divide"},
+        {"VK_APPS", "Menu"},
         // Enter of the keypad is Enter.
         {"VK_RETURN", "KP_Enter"},
-        {"VK_SNAPSHOT", "Print"}, {"VK_BROWSER_BACK", "XF86Back"}, {"VK_BROWSER_FORWARD", "XF86Forward"},
-        {"VK_BROWSER_REFRESH", "XF86Reload"}, {"VK_BROWSER_STOP", "Cancel"},
-        {"VK_BROWSER_SEARCH", "XF86Search"}, {"VK_BROWSER_FAVORITES", "XF86Favorites"},
-        {"VK_BROWSER_HOME", "XF86HomePage"}, {"VK_LAUNCH_MEDIA_SELECT", "XF86AudioMedia"},
-        {"VK_LAUNCH_APP1", "XF86MyComputer"}, {"VK_LAUNCH_APP2", "XF86Calculator"},
-        {"VK_VOLUME_MUTE", "XF86AudioMute"}, {"VK_VOLUME_DOWN", "XF86AudioLowerVolume"},
-        {"VK_VOLUME_UP", "XF86AudioRaiseVolume"}, {"VK_MEDIA_NEXT_TRACK", "XF86AudioNext"},
-        {"VK_MEDIA_PREV_TRACK", "XF86AudioPrev"}, {"VK_MEDIA_STOP", "XF86AudioStop"},
-        {"VK_MEDIA_PLAY_PAUSE", "XF86AudioPlay"}, {"VK_LAUNCH_MAIL", "XF86Mail"},
+        {"VK_SNAPSHOT", "Print"},
+        {"VK_BROWSER_BACK", "XF86Back"},
+        {"VK_BROWSER_FORWARD", "XF86Forward"},
+        {"VK_BROWSER_REFRESH", "XF86Reload"},
+        {"VK_BROWSER_STOP", "Cancel"},
+        {"VK_BROWSER_SEARCH", "XF86Search"},
+        {"VK_BROWSER_FAVORITES", "XF86Favorites"},
+        {"VK_BROWSER_HOME", "XF86HomePage"},
+        {"VK_LAUNCH_MEDIA_SELECT", "XF86AudioMedia"},
+        {"VK_LAUNCH_APP1", "XF86MyComputer"},
+        {"VK_LAUNCH_APP2", "XF86Calculator"},
+        {"VK_VOLUME_MUTE", "XF86AudioMute"},
+        {"VK_VOLUME_DOWN", "XF86AudioLowerVolume"},
+        {"VK_VOLUME_UP", "XF86AudioRaiseVolume"},
+        {"VK_MEDIA_NEXT_TRACK", "XF86AudioNext"},
+        {"VK_MEDIA_PREV_TRACK", "XF86AudioPrev"},
+        {"VK_MEDIA_STOP", "XF86AudioStop"},
+        {"VK_MEDIA_PLAY_PAUSE", "XF86AudioPlay"},
+        {"VK_LAUNCH_MAIL", "XF86Mail"},
         {"VK_CAPITAL", "Caps_Lock"},
     };
     int id = 15;
     for (const auto& k : keys)
-        appSettings.hotkeyConf.push_back(globalKey(k.keyName, 0, HotKeyConf::Action::TYPE_BUTTON, id++));
+        appSettings.hotkeyConf.push_back(
+            globalKey(k.keyName, 0, HotKeyConf::Action::TYPE_BUTTON, id++));
     frmMain->RegisterGlobalHotKeys();
     EXPECT_TRUE(dialogs.boxes.empty()) << log();
     id = 15;
@@ -192,7 +210,7 @@ namespace {
 // Grants every grab; presses come from the test.
 class GrantingGrab : public KeyGrab
 {
-public:
+  public:
     bool Grab(int, int, unsigned) override { return true; }
     void Release(int) override {}
 };
@@ -231,7 +249,7 @@ namespace {
 // The real program on the test's X server.
 class GlobalHotKeysProgram : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_FALSE(server.Display().empty()) << server.Error();
@@ -263,8 +281,7 @@ protected:
         std::erase(text, '\r');
         return text;
     }
-    template <typename Condition>
-    bool waitFor(Condition condition)
+    template <typename Condition> bool waitFor(Condition condition)
     {
         // A program that ended brings nothing more about: no use waiting on.
         bool met = false;
@@ -288,18 +305,23 @@ TEST_F(GlobalHotKeysProgram, GrabsOnItsDisplayAndRunsTheAction)
     // Probing is itself a grab: one made while the program registers would
     // take the key from it. The plugin scan is logged once the hot keys are
     // registered.
-    ASSERT_TRUE(waitFor([&] { return log().find("Enumerating phone device dlls...\n") != std::string::npos; }))
-        << program.Output() << log();
+    ASSERT_TRUE(waitFor([&] {
+        return log().find("Enumerating phone device dlls...\n") != std::string::npos;
+    })) << program.Output()
+        << log();
     EXPECT_FALSE(peer->CanGrab("a", XTestClient::kControl | XTestClient::kAlt)) << log();
     peer->Tap({"Control_L", "Alt_L", "a"});
-    ASSERT_TRUE(waitFor([&] { return log().find("Answer: no incoming call") != std::string::npos; }))
-        << log();
+    ASSERT_TRUE(waitFor([&] {
+        return log().find("Answer: no incoming call") != std::string::npos;
+    })) << log();
 }
 
 TEST_F(GlobalHotKeysProgram, OffscreenGrabsNothing)
 {
     start("offscreen");
-    ASSERT_TRUE(waitFor([&] { return log().find("Failed to register global hotkey Ctrl+Alt+A key\n") != std::string::npos; }))
-        << program.Output() << log();
+    ASSERT_TRUE(waitFor([&] {
+        return log().find("Failed to register global hotkey Ctrl+Alt+A key\n") != std::string::npos;
+    })) << program.Output()
+        << log();
     EXPECT_TRUE(peer->CanGrab("a", XTestClient::kControl | XTestClient::kAlt));
 }

@@ -3,23 +3,22 @@
 // counted, logged with the key's text and tried again, ids wrapping; local
 // keys found by exact modifiers.
 
-#include <gtest/gtest.h>
+#include "app/HotKeys.h"
+#include "config/Log.h"
+#include "platform/KeyGrab.h"
 
+#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
 
-#include "app/HotKeys.h"
-#include "config/Log.h"
-#include "platform/KeyGrab.h"
-
 namespace {
 
 class RecordingGrab : public KeyGrab
 {
-public:
-    std::map<int, std::pair<int, unsigned>> grabbed;  // id -> vk, modifiers
+  public:
+    std::map<int, std::pair<int, unsigned>> grabbed; // id -> vk, modifiers
     std::set<int> refusedKeys;
     int releases = 0;
 
@@ -49,7 +48,7 @@ HotKeyConf binding(const char* key, int modifiers, bool global, int action = 0)
 
 class HotKeysTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         KeyGrab::Install(&grab);
@@ -85,7 +84,7 @@ TEST_F(HotKeysTest, SyncKeepsUnchangedReleasesDroppedAndGrabsNew)
     keys.RegisterGlobal({binding("VK_F6", 2, true), binding("VK_F7", 2, true)}, nullptr);
     EXPECT_EQ(grab.releases, 1);
     ASSERT_EQ(grab.grabbed.size(), 2u);
-    EXPECT_EQ(grab.grabbed[1].first, 0x75);  // F6 kept its id
+    EXPECT_EQ(grab.grabbed[1].first, 0x75); // F6 kept its id
     EXPECT_EQ(grab.grabbed[2].first, 0x76);
     keys.Unregister(nullptr);
     EXPECT_TRUE(grab.grabbed.empty());
@@ -98,7 +97,8 @@ TEST_F(HotKeysTest, RefusedAndUnknownKeysAreCountedLoggedAndRetried)
     const std::list<HotKeyConf> conf = {binding("VK_F5", 6, true), binding("NO_SUCH_KEY", 0, true),
                                         binding("VK_F6", 0, true)};
     EXPECT_EQ(keys.RegisterGlobal(conf, nullptr), 2);
-    EXPECT_NE(logged.find("Failed to register global hotkey Ctrl+Alt+VK_F5\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Failed to register global hotkey Ctrl+Alt+VK_F5\n"), std::string::npos)
+        << logged;
     EXPECT_NE(logged.find("Failed to register global hotkey NO_SUCH_KEY\n"), std::string::npos);
     EXPECT_EQ(grab.grabbed.size(), 1u);
     grab.refusedKeys.clear();
@@ -130,15 +130,16 @@ TEST_F(HotKeysTest, IdsMoveOnAfterARelease)
 
 TEST_F(HotKeysTest, LocalKeyNeedsExactModifiers)
 {
-    const std::list<HotKeyConf> conf = {binding("VK_F5", 0, false, 3), binding("VK_F5", 1, false, 4),
-                                        binding("VK_F6", 8, false, 5), binding("VK_F7", 0, true, 1)};
+    const std::list<HotKeyConf> conf = {
+        binding("VK_F5", 0, false, 3), binding("VK_F5", 1, false, 4), binding("VK_F6", 8, false, 5),
+        binding("VK_F7", 0, true, 1)};
     ASSERT_NE(HotKeys::FindLocal(conf, 0x74, 0), nullptr);
     EXPECT_EQ(HotKeys::FindLocal(conf, 0x74, 0)->action.type, 3);
     EXPECT_EQ(HotKeys::FindLocal(conf, 0x74, 1)->action.type, 4);
     EXPECT_EQ(HotKeys::FindLocal(conf, 0x74, 2), nullptr);
     EXPECT_EQ(HotKeys::FindLocal(conf, 0x75, 0), nullptr);
-    EXPECT_EQ(HotKeys::FindLocal(conf, 0x75, 8), nullptr);  // bit 8 never matches
-    EXPECT_EQ(HotKeys::FindLocal(conf, 0x76, 0), nullptr);  // global only
+    EXPECT_EQ(HotKeys::FindLocal(conf, 0x75, 8), nullptr); // bit 8 never matches
+    EXPECT_EQ(HotKeys::FindLocal(conf, 0x76, 0), nullptr); // global only
 }
 
 TEST_F(HotKeysTest, IdsWrapFromTheTopToTheFirstFreeOne)

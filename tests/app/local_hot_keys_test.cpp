@@ -3,27 +3,25 @@
 // the arrows for itself, still reach their bindings first; the keypad, the
 // lock, print and application keys and the media and browser keys each
 // find their own row of the key table.
-#include <gtest/gtest.h>
+#include "app/CallSession.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/NamedChild.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <QTimer>
-
+#include <gtest/gtest.h>
 #include <string>
-
-#include "app/CallSession.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/support/NamedChild.h"
 
 namespace {
 
 struct LocalKeyCase
 {
-    const char* keyName;  // the key table's name, as the settings store it
+    const char* keyName; // the key table's name, as the settings store it
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    int binding;          // the index of the binding that fires, -1 none
+    int binding; // the index of the binding that fires, -1 none
 };
 
 // Ctrl and Alt bindings are of no use in a box that types: these are all
@@ -74,7 +72,7 @@ constexpr int kFirstId = 15;
 
 class LocalHotKeysTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -95,7 +93,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
         QComboBox* number = child<QComboBox>(frmMain, "cbCallURI");
         number->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([number] { return QApplication::focusWidget() == number; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([number] { return QApplication::focusWidget() == number; }, 5000));
     }
     void TearDown() override
     {
@@ -110,13 +109,15 @@ TEST_F(LocalHotKeysTest, EveryKeyReachesItsBindingWhileTheNumberBoxHasTheFocus)
         const std::string name = c.keyName ? c.keyName : "(unbound)";
         // A marker click in between, so the anti-repeat never hides a key.
         frmMain->ClickProgrammableButton(7);
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), c.key, textOf(c.key), c.modifiers);
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), c.key, textOf(c.key),
+                            c.modifiers);
         EXPECT_EQ(frmMain->LastProgrammableBtnClick(), c.binding < 0 ? 7 : kFirstId + c.binding)
             << name << " key " << std::hex << c.key << " modifiers " << c.modifiers.toInt();
         // Forget the key, as a second later.
         child<QTimer>(frmMain, "tmrAntirepeat")->setInterval(0);
         child<QTimer>(frmMain, "tmrAntirepeat")->start();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !child<QTimer>(frmMain, "tmrAntirepeat")->isActive(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !child<QTimer>(frmMain, "tmrAntirepeat")->isActive(); }, 5000));
         child<QTimer>(frmMain, "tmrAntirepeat")->setInterval(1000);
     }
 }

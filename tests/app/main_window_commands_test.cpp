@@ -1,13 +1,6 @@
 // The main window's shared commands on the real window: redial, the HTTP
 // query and the access URL through a recording URL opener, the program
 // start with the call's number, and every hot-key action.
-#include <QApplication>
-#include <QClipboard>
-#include <QTest>
-
-#include <sys/stat.h>
-
-
 #include "app/CallSession.h"
 #include "app/Globals.h"
 #include "app/ProgramStart.h"
@@ -16,11 +9,16 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/PollUntil.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <sys/stat.h>
+
 namespace {
 
 class MainWindowCommands : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -84,14 +82,16 @@ TEST_F(MainWindowCommands, RedialCallsTheNewestOutgoingEntryOnlyWhenIdle)
 struct HttpQueryCase
 {
     const char* name;
-    const char* callUri;  // "" for no call
+    const char* callUri; // "" for no call
     bool callIncoming;
     std::vector<std::pair<const char*, bool>> history;
     std::vector<std::string> opened;
 };
 
-class HttpQueryForCall : public MainWindowCommands, public ::testing::WithParamInterface<HttpQueryCase>
-{};
+class HttpQueryForCall : public MainWindowCommands,
+                         public ::testing::WithParamInterface<HttpQueryCase>
+{
+};
 
 TEST_P(HttpQueryForCall, OpensTheQueryOfTheRightNumber)
 {
@@ -111,17 +111,29 @@ TEST_P(HttpQueryForCall, OpensTheQueryOfTheRightNumber)
 }
 
 const HttpQueryCase kHttpQueryCases[] = {
-    {"IncomingCallItsOwnNumber", "sip:+49 30@h", true, {{"sip:old@h", true}},
+    {"IncomingCallItsOwnNumber",
+     "sip:+49 30@h",
+     true,
+     {{"sip:old@h", true}},
      {"https://q.example/?n=%2B49%2030&again=%2B49%2030"}},
     // During an outgoing call the newest incoming entry counts, not the call.
-    {"OutgoingCallNewestIncomingEntry", "sip:200@h", false, {{"sip:300@h", false}, {"sip:400@h", true}, {"sip:500@h", true}},
+    {"OutgoingCallNewestIncomingEntry",
+     "sip:200@h",
+     false,
+     {{"sip:300@h", false}, {"sip:400@h", true}, {"sip:500@h", true}},
      {"https://q.example/?n=sip%3A400%40h&again=sip%3A400%40h"}},
-    {"NoCallNewestIncomingEntry", "", false, {{"sip:600@h", true}}, {"https://q.example/?n=sip%3A600%40h&again=sip%3A600%40h"}},
+    {"NoCallNewestIncomingEntry",
+     "",
+     false,
+     {{"sip:600@h", true}},
+     {"https://q.example/?n=sip%3A600%40h&again=sip%3A600%40h"}},
     {"NothingToAsk", "", false, {{"sip:700@h", false}}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HttpQueryForCall, ::testing::ValuesIn(kHttpQueryCases),
-                         [](const ::testing::TestParamInfo<HttpQueryCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HttpQueryCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(MainWindowCommands, HttpQueryTemplateThatIsNoWebUrlOpensNothing)
 {
@@ -149,8 +161,9 @@ TEST_F(MainWindowCommands, ProgramGetsTheCallsNumberInOneArgument)
 {
     const std::string script = profile.file("args.sh");
     const std::string out = profile.file("args.txt");
-    ASSERT_TRUE(WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out +
-                                           ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                   out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n"));
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     historyOf({{"sip:old@h", false}});
     frmMain->Session()->CurrentCall().uri = "sip:1 2;$(id)@h";
@@ -188,7 +201,7 @@ TEST_F(MainWindowCommands, HotKeyActionsEachDoTheirs)
 
     run(T::TYPE_BUTTON, 16);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 16);
-    run(T::TYPE_BUTTON, 9);  // no button there
+    run(T::TYPE_BUTTON, 9); // no button there
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 16);
 
     run(T::TYPE_ANSWER);

@@ -1,4 +1,15 @@
+#include "app/CallSession.h"
+#include "app/Globals.h"
+#include "contacts/ui/FormContactEditor.h"
+#include "contacts/ui/FormContactPopup.h"
+#include "contacts/ui/FormContactsCsvImport.h"
+#include "contacts/ui/FormHistory.h"
+#include "contacts/ui/LinkTextEdit.h"
+#include "engine/queues/CallbackQueue.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/ScriptHookFixture.h"
+#include "tests/support/NamedChild.h"
+#include "tests/support/RecordingUrlOpener.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,43 +21,27 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
-
-#include "app/CallSession.h"
-#include "app/Globals.h"
-#include "contacts/ui/FormContactEditor.h"
-#include "contacts/ui/FormContactPopup.h"
-#include "contacts/ui/FormContactsCsvImport.h"
-#include "contacts/ui/FormHistory.h"
-#include "contacts/ui/LinkTextEdit.h"
-#include "engine/queues/CallbackQueue.h"
-#include "tests/app/ScriptHookFixture.h"
-#include "tests/support/RecordingUrlOpener.h"
-#include "tests/support/NamedChild.h"
 
 namespace {
 
 class MainWindowContactsTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_TRUE(WriteFileBytes(Paths::GetContactsFile(),
-                                   "{ \"Contacts\" : [ { \"description\" : \"Ann\", \"uri\" : \"100\", "
-                                   "\"note\" : \"A\" }, { \"description\" : \"Bob\", \"uri\" : \"200\", "
-                                   "\"note\" : \"B\" } ] }"));
+        ASSERT_TRUE(
+            WriteFileBytes(Paths::GetContactsFile(),
+                           "{ \"Contacts\" : [ { \"description\" : \"Ann\", \"uri\" : \"100\", "
+                           "\"note\" : \"A\" }, { \"description\" : \"Bob\", \"uri\" : \"200\", "
+                           "\"note\" : \"B\" } ] }"));
         create();
     }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-    }
+    void TearDown() override { MainWindowTest::TearDown(); }
 
     Contacts Reread() const
     {
@@ -207,12 +202,12 @@ TEST_F(MainWindowContactsTest, ContactFileOpensOnlyWhenItIsAPlainFile)
 // file opened is the one of the contact found for the call.
 class MainWindowContactScriptTest : public ScriptHookTestOn<MainWindowContactsTest>
 {
-protected:
+  protected:
     void SetUp() override
     {
         ScriptHookTestOn<MainWindowContactsTest>::SetUp();
         oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(profile.path());  // the status file goes here
+        std::filesystem::current_path(profile.path()); // the status file goes here
         Callback drop;
         while (CallbackQueue::Instance()->GetCallback(drop) == 0) {
         }
@@ -235,18 +230,20 @@ TEST_F(MainWindowContactScriptTest, ContactFileOpensAfterTheNoteScriptReReadTheC
     appSettings.frmContactPopup.ShowOnIncoming = true;
     appSettings.Contacts.OpenFileOnIncoming = true;
     appSettings.Scripts.OnContactNoteOpen = "note_open.lua";
-    script("note_open.lua", "local f = assert(io.open([[" + Paths::GetContactsFile() +
-                                "]], 'w'))\n"
-                                "f:write('{ \"Contacts\" : [ { \"description\" : \"Carl\", \"uri\" : \"300\" }, "
-                                "{ \"description\" : \"Dora\", \"uri\" : \"400\" }, "
-                                "{ \"description\" : \"Ann\", \"uri\" : \"100\", \"file\" : \"elsewhere\" } ] }')\n"
-                                "f:close()\n"
-                                "ReadContacts()\n"
-                                "note(GetContactName('100'))\n");
-    CallbackQueue::Instance()->ChangeCallState(Callback::CALL_STATE_INCOMING, "sip:100@127.0.0.1", "", 0, -1, "", "",
-                                               -1, "", "", "PCMU");
+    script("note_open.lua",
+           "local f = assert(io.open([[" + Paths::GetContactsFile() +
+               "]], 'w'))\n"
+               "f:write('{ \"Contacts\" : [ { \"description\" : \"Carl\", \"uri\" : \"300\" }, "
+               "{ \"description\" : \"Dora\", \"uri\" : \"400\" }, "
+               "{ \"description\" : \"Ann\", \"uri\" : \"100\", \"file\" : \"elsewhere\" } ] }')\n"
+               "f:close()\n"
+               "ReadContacts()\n"
+               "note(GetContactName('100'))\n");
+    CallbackQueue::Instance()->ChangeCallState(Callback::CALL_STATE_INCOMING, "sip:100@127.0.0.1",
+                                               "", 0, -1, "", "", -1, "", "", "PCMU");
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return frmMain->Session()->CurrentCall().state == Callback::CALL_STATE_INCOMING; }, 5000));
+        [] { return frmMain->Session()->CurrentCall().state == Callback::CALL_STATE_INCOMING; },
+        5000));
     EXPECT_EQ(seen(), std::vector<std::string>{"Ann"});
     EXPECT_EQ(opener.files, std::vector<std::string>{card});
     EXPECT_EQ(child<QLabel>(frmMain, "lbl2ndPartyDesc")->text(), "Ann");

@@ -1,20 +1,19 @@
-#include <QAbstractButton>
-#include <QComboBox>
-
-#include <sys/stat.h>
-
 #include "app/Globals.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "contacts/ui/FormHistory.h"
-#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <sys/stat.h>
 
 namespace {
 
 class MainWindowDataTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -58,7 +57,8 @@ TEST_F(MainWindowDataTest, RecentTargetsAreTheOutgoingOfTheFirstHundredInByteOrd
     // Newest first: 150 calls, the first 100 of them outgoing to "200",
     // "100" and "200" amid incoming ones; older calls do not count.
     for (int i = 0; i < 150; i++) {
-        const char* uri = i < 100 ? (i == 3 ? "100" : (i == 7 || i == 50 ? "200" : "incoming")) : "999";
+        const char* uri =
+            i < 100 ? (i == 3 ? "100" : (i == 7 || i == 50 ? "200" : "incoming")) : "999";
         history.entries.push_back(call(uri, i < 100 && std::string(uri) == "incoming"));
     }
     history.entries.push_back(call("older", false));
@@ -94,7 +94,8 @@ struct HistoryStoreCase
     bool written;
 };
 
-class HistoryStoreTest : public MainWindowDataTest, public ::testing::WithParamInterface<HistoryStoreCase>
+class HistoryStoreTest : public MainWindowDataTest,
+                         public ::testing::WithParamInterface<HistoryStoreCase>
 {
 };
 
@@ -110,9 +111,11 @@ TEST_P(HistoryStoreTest, FinalizeWritesTheHistoryUnlessTold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, HistoryStoreTest,
-                         ::testing::Values(HistoryStoreCase{false, true}, HistoryStoreCase{true, false}),
+                         ::testing::Values(HistoryStoreCase{false, true},
+                                           HistoryStoreCase{true, false}),
                          [](const ::testing::TestParamInfo<HistoryStoreCase>& info) {
-                             return std::string(info.param.noStoreToFile ? "NoStoreToFile" : "Stored");
+                             return std::string(info.param.noStoreToFile ? "NoStoreToFile"
+                                                                         : "Stored");
                          });
 
 TEST_F(MainWindowDataTest, ButtonsFileIsReadAndItsContactsAreMonitored)
@@ -143,9 +146,11 @@ TEST_F(MainWindowDataTest, ButtonPanelsHoldTheirIdsAndReportClicksById)
         ASSERT_NE(buttonContainers(frmMain)[i], nullptr);
         EXPECT_EQ(buttonContainers(frmMain)[i]->FirstId(), i * 15);
         EXPECT_EQ(buttonContainers(frmMain)[i]->Buttons().size(), 15u);
-        EXPECT_EQ(buttonContainers(frmMain)[i]->parentWidget(), child<QWidget>(frmMain, "pnlSpeedDial"));
+        EXPECT_EQ(buttonContainers(frmMain)[i]->parentWidget(),
+                  child<QWidget>(frmMain, "pnlSpeedDial"));
     }
-    EXPECT_EQ(buttonContainers(frmMain)[0]->parentWidget(), child<QWidget>(frmMain, "pnlButtonsBasic"));
+    EXPECT_EQ(buttonContainers(frmMain)[0]->parentWidget(),
+              child<QWidget>(frmMain, "pnlButtonsBasic"));
     buttonContainers(frmMain)[3]->OnButtonClick(buttonContainers(frmMain)[3]->Buttons()[4]);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 49);
     buttonContainers(frmMain)[12]->OnButtonClick(buttonContainers(frmMain)[12]->Buttons()[14]);
@@ -157,8 +162,9 @@ TEST_F(MainWindowDataTest, ContactsFileNameFollowsTheSetting)
     EXPECT_EQ(GetContactsFileName(), Paths::GetContactsFile());
     appSettings.Contacts.File = profile.file("book.json");
     EXPECT_EQ(GetContactsFileName(), profile.file("book.json"));
-    ASSERT_TRUE(WriteFileBytes(profile.file("book.json"),
-                               "{ \"Contacts\" : [ { \"description\" : \"Ann\", \"uri\" : \"301\" } ] }"));
+    ASSERT_TRUE(
+        WriteFileBytes(profile.file("book.json"),
+                       "{ \"Contacts\" : [ { \"description\" : \"Ann\", \"uri\" : \"301\" } ] }"));
     create();
     EXPECT_EQ(contacts.GetFilename(), profile.file("book.json"));
     ASSERT_EQ(contacts.entries.size(), 1u);
@@ -183,7 +189,8 @@ TEST_F(MainWindowDataTest, HistoryColumnWidthsGoBackAsTheyWereRead)
     appSettings.gui.scalingPct = 200;
     create();
     // A third value has no column to go to.
-    EXPECT_EQ(child<TfrmHistory>(frmMain, "frmHistory")->GetColumnWidths(), (std::vector<int>{100, 70}));
+    EXPECT_EQ(child<TfrmHistory>(frmMain, "frmHistory")->GetColumnWidths(),
+              (std::vector<int>{100, 70}));
     frmMain->Finalize();
     Settings s;
     ASSERT_EQ(s.Read(Paths::GetConfig()), 0);

@@ -1,14 +1,5 @@
 // What a script run reaches of the main window: the host every run gets,
 // on the real window.
-#include <QComboBox>
-#include <QImage>
-#include <QLabel>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QTimer>
-
-#include <sys/stat.h>
-
 #include "app/FormTrayNotifier.h"
 #include "app/MainWindowScriptHost.h"
 #include "app/TrayIcon.h"
@@ -16,8 +7,16 @@
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/ProgrammableButton.h"
 #include "config/ScriptSource.h"
-#include "tests/app/ScriptHookFixture.h"
 #include "tests/app/MainWindowControls.h"
+#include "tests/app/ScriptHookFixture.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,9 +34,10 @@ TEST_F(ScriptCallbacksTest, ARunFromTheWindowHasTheWindowAsItsHost)
 {
     create();
     bool breakRequest = false, handled = false;
-    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1,
-                          "SetDial('77') print('dial ' .. GetDial() .. ', registration ' .. GetRegistrationState())",
-                          &breakRequest, &handled);
+    frmMain->RunScriptSrc(
+        SCRIPT_SRC_SCRIPT_WINDOW, -1,
+        "SetDial('77') print('dial ' .. GetDial() .. ', registration ' .. GetRegistrationState())",
+        &breakRequest, &handled);
     EXPECT_EQ(child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(), "77");
     EXPECT_EQ(count("dial 77, registration 0"), 1) << log();
     EXPECT_EQ(count("not available"), 0) << log();
@@ -149,12 +149,14 @@ TEST_P(RecordStart, ChecksConfigurationThenMedia)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordStart,
-    ::testing::Values(
-        RecordCase{"NotEnabledIdle", false, false, false, -1, "OnRecordStart: recording is not enabled in configuration!\n"},
-        RecordCase{"NotEnabledInCall", false, true, false, -1, "OnRecordStart: recording is not enabled in configuration!\n"},
-        RecordCase{"Idle", true, false, false, -2, "OnRecordStart: no current call with active media\n"},
-        RecordCase{"EarlyMedia", true, false, true, 0, ""},
-        RecordCase{"Connected", true, true, false, 0, ""}),
+    ::testing::Values(RecordCase{"NotEnabledIdle", false, false, false, -1,
+                                 "OnRecordStart: recording is not enabled in configuration!\n"},
+                      RecordCase{"NotEnabledInCall", false, true, false, -1,
+                                 "OnRecordStart: recording is not enabled in configuration!\n"},
+                      RecordCase{"Idle", true, false, false, -2,
+                                 "OnRecordStart: no current call with active media\n"},
+                      RecordCase{"EarlyMedia", true, false, true, 0, ""},
+                      RecordCase{"Connected", true, true, false, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCallbacksTest, BlfStateOfASubscriptionEntry)
@@ -189,8 +191,8 @@ TEST_F(ScriptCallbacksTest, ButtonDownOnlyForButtonsThatExist)
     {
         int id;
         bool exists;
-    } cases[] = {{-1, false}, {0, true},   {7, true},    {8, false},   {14, false}, {15, true},
-                 {29, true},  {100, true}, {194, true},  {195, false}, {300, false}};
+    } cases[] = {{-1, false}, {0, true},   {7, true},   {8, false},   {14, false}, {15, true},
+                 {29, true},  {100, true}, {194, true}, {195, false}, {300, false}};
     for (const auto& c : cases) {
         EXPECT_FALSE(frmMain->OnGetButtonDown(c.id)) << c.id;
         frmMain->OnSetButtonDown(c.id, true);
@@ -211,7 +213,8 @@ TEST_F(ScriptCallbacksTest, CaptionsAndImageReachEveryPanel)
         frmMain->OnSetButtonCaption(id, "first " + std::to_string(id));
         frmMain->OnSetButtonCaption2(id, "second " + std::to_string(id));
         frmMain->OnSetButtonImage(id, "p.png");
-        TProgrammableButton* b = buttonContainers(frmMain)[static_cast<size_t>(id / 15)]->ButtonById(id);
+        TProgrammableButton* b =
+            buttonContainers(frmMain)[static_cast<size_t>(id / 15)]->ButtonById(id);
         ASSERT_NE(b, nullptr) << id;
         EXPECT_EQ(b->lblCaption->text().toStdString(), "first " + std::to_string(id));
         EXPECT_EQ(b->lblCaption2->text().toStdString(), "second " + std::to_string(id));
@@ -376,10 +379,11 @@ TEST_F(ScriptCallbacksTest, TrayNotifierShowsTheTextsItIsGiven)
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsPatch,
     ::testing::Values(PatchCase{"NotJson", "{ \"Scripts\" : ", 2}, PatchCase{"Empty", "", 2},
-                      PatchCase{"WrongTypeAfterAGoodKey",
-                                "{ \"Calls\" : { \"ExtraHeaderLines\" : \"X-A: 1\" },"
-                                " \"Scripts\" : { \"OnTimer\" : \"t.lua\", \"Timer\" : \"often\" } }",
-                                1}),
+                      PatchCase{
+                          "WrongTypeAfterAGoodKey",
+                          "{ \"Calls\" : { \"ExtraHeaderLines\" : \"X-A: 1\" },"
+                          " \"Scripts\" : { \"OnTimer\" : \"t.lua\", \"Timer\" : \"often\" } }",
+                          1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCallbacksTest, SettingsPatchThatReadsIsAppliedAndWritten)

@@ -1,27 +1,27 @@
 // Script functions as a script calls them, behind them the real main
 // window's callbacks.
+#include "app/Application.h"
+#include "app/ExitWatchdog.h"
+#include "config/ScriptSource.h"
+#include "scripting/ScriptExec.h"
+#include "tests/app/ScriptHookFixture.h"
+#include "tests/support/NamedChild.h"
+
 #include <QAction>
 #include <QMenuBar>
 #include <QTimer>
-
 #include <sys/stat.h>
-
-#include "app/Application.h"
-#include "app/ExitWatchdog.h"
-#include "scripting/ScriptExec.h"
-#include "config/ScriptSource.h"
-#include "tests/app/ScriptHookFixture.h"
-#include "tests/support/NamedChild.h"
 
 namespace {
 
 class ScriptFunctions : public ScriptHookTest
 {
-protected:
+  protected:
     void run(const std::string& text)
     {
         bool breakRequest = false, handled = false;
-        frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + text, &breakRequest, &handled);
+        frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + text, &breakRequest,
+                              &handled);
     }
     static bool exists(const std::string& path)
     {
@@ -76,19 +76,21 @@ TEST_P(UpdateSettings, ResultAndWhatItChanged)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, UpdateSettings,
-    ::testing::Values(UpdateCase{"Invalid", "{ \"Calls\" : [", 2},
-                      UpdateCase{"WrongType",
-                                 "{ \"Calls\" : { \"ExtraHeaderLines\" : \"X-New: 1\" }, \"Scripts\" : { \"Timer\" : [] } }",
-                                 1},
-                      UpdateCase{"Empty", "{}", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, UpdateSettings,
+                         ::testing::Values(UpdateCase{"Invalid", "{ \"Calls\" : [", 2},
+                                           UpdateCase{
+                                               "WrongType",
+                                               "{ \"Calls\" : { \"ExtraHeaderLines\" : \"X-New: "
+                                               "1\" }, \"Scripts\" : { \"Timer\" : [] } }",
+                                               1},
+                                           UpdateCase{"Empty", "{}", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptFunctions, PluginEnableTwiceAndOutsideItsFolder)
 {
     create();
-    run("note(PluginEnable('x.so', 1)) note(PluginEnable('x.so', 1)) note(PluginEnable('../y.so', 1))"
+    run("note(PluginEnable('x.so', 1)) note(PluginEnable('x.so', 1)) note(PluginEnable('../y.so', "
+        "1))"
         " note(PluginEnable('x.so', 0)) note(PluginEnable('x.so', 0))");
     EXPECT_EQ(seen(), (std::vector<std::string>{"0", "-1", "-1", "0", "-1"}));
     EXPECT_TRUE(appSettings.phoneConf.empty());

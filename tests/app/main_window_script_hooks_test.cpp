@@ -1,23 +1,22 @@
 // The main window runs the script files named in its settings at its
 // events, with each event's source and id, and keeps to the scripts folder.
+#include "buttons/ProgrammableButtons.h"
+#include "config/ScriptSource.h"
+#include "engine/queues/Callback.h"
+#include "engine/queues/CallbackQueue.h"
+#include "plugins/PhoneInterface.h"
+#include "scripting/ScriptExec.h"
+#include "scripting/ScriptVariables.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/ScriptHookFixture.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
 #include <algorithm>
 #include <filesystem>
-
-#include "buttons/ProgrammableButtons.h"
-#include "engine/queues/Callback.h"
-#include "engine/queues/CallbackQueue.h"
-#include "plugins/PhoneInterface.h"
-#include "scripting/ScriptExec.h"
-#include "config/ScriptSource.h"
-#include "scripting/ScriptVariables.h"
-#include "tests/app/ScriptHookFixture.h"
-#include "tests/app/MainWindowControls.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ const char kNoteSource[] = "note(GetExecSourceType() .. ' ' .. GetExecSourceId()
 
 class ScriptHooks : public ScriptHookTest
 {
-protected:
+  protected:
     void TearDown() override
     {
         for (int id = 0; id < 8; id++)
@@ -41,7 +40,10 @@ protected:
         conf.type = Button::DTMF;
         conf.number = std::to_string(id);
     }
-    std::string dialText() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
+    std::string dialText() const
+    {
+        return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString();
+    }
 };
 
 TEST_F(ScriptHooks, DialPadButtonsRunTheDialHookWithTheKeysCode)
@@ -80,7 +82,8 @@ TEST_P(EnterKey, NumberBoxKeysRunTheDialHook)
     ASSERT_NE(edit, nullptr);
     QTest::keyClicks(edit, "5a");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(seen(), (std::vector<std::string>{"8 53", "8 97", std::string("8 ") + GetParam().id}));
+    EXPECT_EQ(seen(),
+              (std::vector<std::string>{"8 53", "8 97", std::string("8 ") + GetParam().id}));
     // The Enter placed the call to the typed text.
     const std::vector<Command> cmds = drain();
     ASSERT_EQ(cmds.size(), 1u);
@@ -89,7 +92,8 @@ TEST_P(EnterKey, NumberBoxKeysRunTheDialHook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Swallowed, EnterKey,
-                         ::testing::Values(EnterCase{"Swallowed", true, "0"}, EnterCase{"Passed", false, "13"}),
+                         ::testing::Values(EnterCase{"Swallowed", true, "0"},
+                                           EnterCase{"Passed", false, "13"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptHooks, MissingDialScriptShowsOneBoxPerKey)
@@ -114,7 +118,8 @@ TEST_F(ScriptHooks, UnreadableScriptShowsTheLoadBox)
     create();
     dialButtons(frmMain)[0]->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Failed to load script file (" + scriptPath("folder.lua") + ").");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to load script file (" + scriptPath("folder.lua") + ").");
 }
 
 // The text a script file runs as: its lines, each ended with CR LF,
@@ -125,10 +130,11 @@ TEST_F(ScriptHooks, FileTextIsJoinedWithCrLf)
     appSettings.Scripts.OnDial = "lines.lua";
     create();
     QDir().mkpath(QString::fromStdString(scriptPath("")));
-    ASSERT_TRUE(WriteFileBytes(scriptPath("lines.lua"),
-                               prelude() + "local s = debug.getinfo(1, 'S').source\r\n"
-                                           "note(select(2, s:gsub('\\r\\n', '')) .. ' ' .. select(2, s:gsub('\\n', '')) "
-                                           ".. ' ' .. tostring(s:sub(-2) == '\\r\\n'))"));
+    ASSERT_TRUE(WriteFileBytes(
+        scriptPath("lines.lua"),
+        prelude() + "local s = debug.getinfo(1, 'S').source\r\n"
+                    "note(select(2, s:gsub('\\r\\n', '')) .. ' ' .. select(2, s:gsub('\\n', '')) "
+                    ".. ' ' .. tostring(s:sub(-2) == '\\r\\n'))"));
     dialButtons(frmMain)[0]->click();
     EXPECT_EQ(seen(), std::vector<std::string>{"3 3 true"});
 }
@@ -138,13 +144,13 @@ TEST_F(ScriptHooks, FileTextIsJoinedWithCrLf)
 struct EscapeCase
 {
     const char* label;
-    const char* name;  // "@" stands for the profile folder
+    const char* name; // "@" stands for the profile folder
     bool runs;
 };
 
 class EscapingName : public ScriptHooks, public ::testing::WithParamInterface<EscapeCase>
 {
-protected:
+  protected:
     std::string name() const
     {
         std::string n = GetParam().name;
@@ -214,7 +220,8 @@ TEST_P(EscapingName, AsTheTimersScript)
 INSTANTIATE_TEST_SUITE_P(Names, EscapingName,
                          ::testing::Values(EscapeCase{"Subfolder", "sub/x.lua", true},
                                            EscapeCase{"Parent", "../x.lua", false},
-                                           EscapeCase{"ParentOfSubfolder", "sub/../../x.lua", false},
+                                           EscapeCase{"ParentOfSubfolder", "sub/../../x.lua",
+                                                      false},
                                            EscapeCase{"Absolute", "@/x.lua", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -223,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Names, EscapingName,
 TEST_F(ScriptHooks, ButtonHookThatSetsHandledStopsOnlyThatButton)
 {
     appSettings.Scripts.OnProgrammableButton = "hook.lua";
-    script("hook.lua", std::string(kNoteSource) + "if GetExecSourceId() == 3 then SetHandled(1) end\n");
+    script("hook.lua",
+           std::string(kNoteSource) + "if GetExecSourceId() == 3 then SetHandled(1) end\n");
     create();
     for (int id : {2, 3, 5})
         dtmfButton(id);
@@ -264,14 +272,14 @@ TEST_F(ScriptHooks, ScriptButtonRunsItsOwnScriptAfterTheHook)
 struct TimerCase
 {
     const char* name;
-    const char* timer;  // its objectName
+    const char* timer; // its objectName
     AnsiString Settings::_Scripts::*script;
     int Settings::_Scripts::*period;
 };
 
 class ScriptTimer : public ScriptHooks, public ::testing::WithParamInterface<TimerCase>
 {
-protected:
+  protected:
     QTimer* timer() const { return child<QTimer>(frmMain, GetParam().timer); }
     AnsiString& name() const { return appSettings.Scripts.*(GetParam().script); }
 };
@@ -282,7 +290,8 @@ TEST_P(ScriptTimer, RunsOneAfterTheOtherWithoutALogLine)
 {
     name() = "tick.lua";
     appSettings.Scripts.*(GetParam().period) = 1;
-    script("tick.lua", "note('begin ' .. GetExecSourceType() .. ' ' .. GetExecSourceId()) Sleep(20) note('end')\n");
+    script("tick.lua", "note('begin ' .. GetExecSourceType() .. ' ' .. GetExecSourceId()) "
+                       "Sleep(20) note('end')\n");
     create();
     frmMain->StartScriptTimers();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen().size() >= 6; }, kWait));
@@ -302,14 +311,13 @@ TEST_P(ScriptTimer, AnApplyDuringItsRunDoesNotNestTheNextRun)
 {
     name() = "tick.lua";
     appSettings.Scripts.*(GetParam().period) = 1;
-    script("tick.lua",
-           "local d = tonumber((GetVariable('tickDepth'))) or 0\n"
-           "SetVariable('tickDepth', d + 1)\n"
-           "note('begin ' .. d)\n"
-           "if d == 0 then UpdateSettings('{}') end\n"
-           "Sleep(20)\n"
-           "SetVariable('tickDepth', d)\n"
-           "note('end ' .. d)\n");
+    script("tick.lua", "local d = tonumber((GetVariable('tickDepth'))) or 0\n"
+                       "SetVariable('tickDepth', d + 1)\n"
+                       "note('begin ' .. d)\n"
+                       "if d == 0 then UpdateSettings('{}') end\n"
+                       "Sleep(20)\n"
+                       "SetVariable('tickDepth', d)\n"
+                       "note('end ' .. d)\n");
     create();
     frmMain->StartScriptTimers();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen().size() >= 6; }, kWait));
@@ -333,7 +341,8 @@ TEST_P(ScriptTimer, EmptyNameSwitchesItOffAndAnApplyBringsItBack)
     ASSERT_TRUE(timer()->isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !timer()->isActive(); }, kWait));
     const std::string key = std::string(GetParam().timer) == "tmrScript" ? "OnTimer" : "OnTimer2";
-    ASSERT_EQ(frmMain->UpdateSettingsFromJson("{ \"Scripts\" : { \"" + key + "\" : \"tick.lua\" } }"), 0);
+    ASSERT_EQ(
+        frmMain->UpdateSettingsFromJson("{ \"Scripts\" : { \"" + key + "\" : \"tick.lua\" } }"), 0);
     EXPECT_EQ(name(), "tick.lua");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait));
     EXPECT_EQ(seen()[0], "tick");
@@ -341,7 +350,8 @@ TEST_P(ScriptTimer, EmptyNameSwitchesItOffAndAnApplyBringsItBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Timers, ScriptTimer,
-    ::testing::Values(TimerCase{"First", "tmrScript", &Settings::_Scripts::OnTimer, &Settings::_Scripts::Timer},
+    ::testing::Values(TimerCase{"First", "tmrScript", &Settings::_Scripts::OnTimer,
+                                &Settings::_Scripts::Timer},
                       TimerCase{"Second", "tmrScript2", &Settings::_Scripts::OnTimer2,
                                 &Settings::_Scripts::Timer2}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -353,7 +363,8 @@ TEST_F(ScriptHooks, PluginScriptsRunWithTheWindowsCallbacks)
     create();
     const std::string dir = profile.file("phone");
     std::filesystem::create_directory(dir);
-    std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
+    std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so",
+                               dir + "/sample.so");
     std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
     PhoneInterface::EnumerateDlls(dir);
     PhoneInterface::UpdateProfileDir(profile.path());
@@ -387,7 +398,8 @@ TEST_F(ScriptHooks, NothingRunsAfterTheFinalisation)
     EXPECT_FALSE(child<QTimer>(frmMain, "tmrScript")->isActive());
     EXPECT_FALSE(child<QTimer>(frmMain, "tmrScript2")->isActive());
     bool breakRequest = false, handled = false;
-    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + kNoteSource, &breakRequest, &handled);
+    frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + kNoteSource, &breakRequest,
+                          &handled);
     frmMain->RunScript(SCRIPT_SRC_STARTUP, -1, scriptPath("x.lua"), &handled, true);
     EXPECT_TRUE(seen().empty());
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -404,7 +416,7 @@ struct EventCase
 {
     const char* name;
     AnsiString Settings::_Scripts::*hook;
-    const char* value;  // a Lua expression the script notes
+    const char* value; // a Lua expression the script notes
     void (*push)();
     const char* line;
 };
@@ -416,8 +428,9 @@ class EngineEventHook : public ScriptHooks, public ::testing::WithParamInterface
 TEST_P(EngineEventHook, RunsWithItsSourceAndSeesTheStoredState)
 {
     appSettings.Scripts.*(GetParam().hook) = "event.lua";
-    script("event.lua", std::string("note(GetExecSourceType() .. ' ' .. GetExecSourceId() .. ' ' .. tostring(") +
-                            GetParam().value + "))\n");
+    script("event.lua",
+           std::string("note(GetExecSourceType() .. ' ' .. GetExecSourceId() .. ' ' .. tostring(") +
+               GetParam().value + "))\n");
     create();
     GetParam().push();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty(); }, kWait)) << log();
@@ -429,13 +442,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EventCase{"Streaming", &Settings::_Scripts::OnStreamingState, "GetStreamingState()",
                   [] { CallbackQueue::Instance()->ChangePagingTxState(true); }, "3 -1 1"},
-        EventCase{"Recorder", &Settings::_Scripts::OnRecorderState, "GetRecorderState(GetExecSourceId())",
+        EventCase{"Recorder", &Settings::_Scripts::OnRecorderState,
+                  "GetRecorderState(GetExecSourceId())",
                   [] { CallbackQueue::Instance()->ChangeRecorderState(4, 2); }, "14 4 2"},
         EventCase{"AudioError", &Settings::_Scripts::OnAudioDeviceError, "GetAudioErrorCount()",
                   [] { CallbackQueue::Instance()->OnAudioError(); }, "10 -1 1"},
-        EventCase{"Registration", &Settings::_Scripts::OnRegistrationState, "GetRegistrationState()",
-                  [] { CallbackQueue::Instance()->ChangeRegState(0, Callback::REG_STATE_REGISTERED, ""); },
-                  "4 -1 2"}),
+        EventCase{
+            "Registration", &Settings::_Scripts::OnRegistrationState, "GetRegistrationState()",
+            [] {
+                CallbackQueue::Instance()->ChangeRegState(0, Callback::REG_STATE_REGISTERED, "");
+            },
+            "4 -1 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A reply to a request the window never sent runs no script.

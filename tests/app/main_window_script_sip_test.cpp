@@ -1,29 +1,28 @@
 // Script hooks of the main window against real SIP peers: the engine runs
 // as the program runs it, SIPp or kamailio answer on loopback, and the hook
 // scripts write what they see into a file through Lua's io.
-#include <QComboBox>
-#include <QStatusBar>
-#include <QTest>
-#include <QToolButton>
-
-#include <string>
-
 #include "app/Globals.h"
 #include "buttons/ProgrammableButtons.h"
-#include "engine/Ua.h"
 #include "config/ScriptSource.h"
+#include "engine/Ua.h"
 #include "tests/app/ScriptHookFixture.h"
 #include "tests/app/SipWindowFixture.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
-#include "tests/support/Sipp.h"
 #include "tests/support/NamedChild.h"
+#include "tests/support/Sipp.h"
+
+#include <QComboBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <string>
 
 namespace {
 
 class ScriptSip : public ScriptHookTestOn<SipWindowTest>
 {
-protected:
+  protected:
     static constexpr int kWait = 20000;
 
     void TearDown() override
@@ -39,7 +38,8 @@ protected:
     void run(const std::string& text)
     {
         bool breakRequest = false, handled = false;
-        frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + text, &breakRequest, &handled);
+        frmMain->RunScriptSrc(SCRIPT_SRC_SCRIPT_WINDOW, -1, prelude() + text, &breakRequest,
+                              &handled);
     }
 };
 
@@ -64,8 +64,10 @@ TEST_P(MakingCallScript, RedirectsTheCall)
     const std::string redirected = "sip:456@" + uas.HostPort();
     appSettings.Scripts.OnMakeCall = "make.lua";
     appSettings.Scripts.OnCallState = "state.lua";
-    script("make.lua", std::string(GetParam().function) + "('" + redirected +
-                           "') note(GetExecSourceType() .. ' ' .. GetDial() .. ' ' .. GetInitialCallTarget())\n");
+    script(
+        "make.lua",
+        std::string(GetParam().function) + "('" + redirected +
+            "') note(GetExecSourceType() .. ' ' .. GetDial() .. ' ' .. GetInitialCallTarget())\n");
     script("state.lua", "if GetCallState() == 6 then Hangup() end\n");
     ASSERT_NO_FATAL_FAILURE(start());
     child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString(typed));
@@ -74,13 +76,15 @@ TEST_P(MakingCallScript, RedirectsTheCall)
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait))
         << log() << uas.Report();
     EXPECT_EQ(uas.Wait(), 0) << uas.Report() << log();
-    EXPECT_NE(uas.Messages().find("INVITE " + redirected + " SIP/2.0"), std::string::npos) << uas.Messages();
+    EXPECT_NE(uas.Messages().find("INVITE " + redirected + " SIP/2.0"), std::string::npos)
+        << uas.Messages();
     EXPECT_EQ(seen(), std::vector<std::string>{"1 " + typed + " " + redirected});
     EXPECT_EQ(history.entries[0].uri, GetParam().shownTargetFollows ? redirected : typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, MakingCallScript,
-                         ::testing::Values(RedirectCase{"InitialTarget", "SetInitialCallTarget", false},
+                         ::testing::Values(RedirectCase{"InitialTarget", "SetInitialCallTarget",
+                                                        false},
                                            RedirectCase{"CallTarget", "SetCallTarget", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -94,13 +98,19 @@ TEST_F(ScriptSip, CallStateHookSeesEveryStateAndRecordsInTheCall)
     appSettings.Scripts.OnCallState = "state.lua";
     const std::string wav = profile.file("rec.wav");
     script("state.lua", "local s = GetCallState() note(GetExecSourceType() .. ' ' .. s)\n"
-                        "if s == 2 then note('record ' .. RecordStart([[" + wav + "]], 1, 0)) end\n"
-                        "if s == 6 then note('record ' .. RecordStart([[" + wav + "]], 1, 0) .. ' ' .. "
-                        "GetRecordingState() .. ' ' .. GetRecordFile()) Hangup() end\n");
+                        "if s == 2 then note('record ' .. RecordStart([[" +
+                            wav +
+                            "]], 1, 0)) end\n"
+                            "if s == 6 then note('record ' .. RecordStart([[" +
+                            wav +
+                            "]], 1, 0) .. ' ' .. "
+                            "GetRecordingState() .. ' ' .. GetRecordFile()) Hangup() end\n");
     ASSERT_NO_FATAL_FAILURE(start());
-    child<QComboBox>(frmMain, "cbCallURI")->setEditText(QString::fromStdString("sip:200@" + uas.HostPort()));
+    child<QComboBox>(frmMain, "cbCallURI")
+        ->setEditText(QString::fromStdString("sip:200@" + uas.HostPort()));
     child<QToolButton>(frmMain, "btnMakeCall")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty() && seen().back() == "2 0"; }, kWait)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen().empty() && seen().back() == "2 0"; }, kWait))
+        << log();
     EXPECT_EQ(uas.Wait(), 0) << uas.Report() << log();
     const std::vector<std::string> lines = seen();
     ASSERT_GE(lines.size(), 5u);
@@ -127,8 +137,9 @@ TEST_F(ScriptSip, CustomRequestReplyHookGetsTheUidAndStatus)
     Sipp uas(o);
     ASSERT_TRUE(uas.Start()) << uas.Report();
     appSettings.Scripts.OnCustomRequestReply = "reply.lua";
-    script("reply.lua", "local id = GetExecSourceId() local have, err, code = GetCustomRequestReply(id)\n"
-                        "note(GetExecSourceType() .. ' ' .. id .. ' ' .. have .. ' ' .. code)\n");
+    script("reply.lua",
+           "local id = GetExecSourceId() local have, err, code = GetCustomRequestReply(id)\n"
+           "note(GetExecSourceType() .. ' ' .. id .. ' ' .. have .. ' ' .. code)\n");
     ASSERT_NO_FATAL_FAILURE(start());
     run("note('sent ' .. SendCustomRequest('sip:x@" + uas.HostPort() + "', 'OPTIONS', ''))");
     ASSERT_TRUE(waitSeen(2)) << log();
@@ -148,7 +159,9 @@ TEST_F(ScriptSip, RegistrationHookSeesRegistered)
     ASSERT_TRUE(k.Start()) << k.Error();
     appSettings.uaConf = EngineHost::LoopbackConf("alice", k.HostPort(), "secret", port);
     appSettings.Scripts.OnRegistrationState = "reg.lua";
-    script("reg.lua", "note(GetExecSourceType() .. ' ' .. GetExecSourceId() .. ' ' .. GetRegistrationState())\n");
+    script(
+        "reg.lua",
+        "note(GetExecSourceType() .. ' ' .. GetExecSourceId() .. ' ' .. GetRegistrationState())\n");
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -175,8 +188,9 @@ TEST_F(ScriptSip, DialogInfoHookReadsTheStoredState)
     programmableButtons.SetFilename(Paths::GetButtonsFile());
     ASSERT_EQ(programmableButtons.Write(), 0);
     appSettings.Scripts.OnDialogInfo = "blf.lua";
-    script("blf.lua", "local uri, state = GetBlfState(GetExecSourceId())\n"
-                      "note(GetExecSourceType() .. ' ' .. GetExecSourceId() .. ' ' .. uri .. ' ' .. state)\n");
+    script("blf.lua",
+           "local uri, state = GetBlfState(GetExecSourceId())\n"
+           "note(GetExecSourceType() .. ' ' .. GetExecSourceId() .. ' ' .. uri .. ' ' .. state)\n");
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);
     // Once the window's subscription is in place, bob's phone reports a

@@ -1,4 +1,6 @@
-#include <gtest/gtest-spi.h>
+#include "config/Branding.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -8,16 +10,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusTipEvent>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-
-#include "config/Branding.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/app/MainWindowControls.h"
+#include <gtest/gtest-spi.h>
 
 namespace {
 
@@ -43,9 +42,15 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
     const std::pair<const char*, const char*> rows[] = {
         {"btnMakeCall", "Chamar/Atender"},
         {"btnHangup", "Gancho"},
-        {"btnDial1", "1"}, {"btnDial5", "5"}, {"btnDial9", "9"},
-        {"btnDialStar", "*"}, {"btnDial0", "0"}, {"btnDialHash", "#"},
-        {"lbl2ndPartyDesc", ""}, {"lbl2ndParty", ""}, {"lblCallState", ""},
+        {"btnDial1", "1"},
+        {"btnDial5", "5"},
+        {"btnDial9", "9"},
+        {"btnDialStar", "*"},
+        {"btnDial0", "0"},
+        {"btnDialHash", "#"},
+        {"lbl2ndPartyDesc", ""},
+        {"lbl2ndParty", ""},
+        {"lblCallState", ""},
         {"edTransfer", "Transfer to ... [Enter]"},
         {"miFile", "Programa"},
         {"miMinimizeTray", "Minim. para o tray"},
@@ -74,11 +79,11 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
         ASSERT_NE(o, nullptr) << name;
         EXPECT_EQ(captionOf(o), caption) << name;
     }
-    for (const char* name : {"StatusBar", "pnlMain", "cbCallURI", "btnBackspace", "pcMain", "tsDialpad",
-                             "tsContacts", "tsHistory", "imgDialpadBackground", "trbarSoftvolMic",
-                             "trbarSoftvolSpeaker", "btnResetMicVolume", "btnResetSpeakerVolume",
-                             "pnlButtonsBasic", "pnlSpeedDial", "MainMenu", "miViewLog", "popupTray",
-                             "imgListIcons"})
+    for (const char* name :
+         {"StatusBar", "pnlMain", "cbCallURI", "btnBackspace", "pcMain", "tsDialpad", "tsContacts",
+          "tsHistory", "imgDialpadBackground", "trbarSoftvolMic", "trbarSoftvolSpeaker",
+          "btnResetMicVolume", "btnResetSpeakerVolume", "pnlButtonsBasic", "pnlSpeedDial",
+          "MainMenu", "miViewLog", "popupTray", "imgListIcons"})
         EXPECT_NE(frmMain->findChild<QObject*>(name), nullptr) << name;
 
     QTabWidget* pages = child<QTabWidget>(frmMain, "pcMain");
@@ -89,7 +94,8 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
     EXPECT_EQ(tabOf("tsDialpad"), "Teclado");
     EXPECT_EQ(tabOf("tsContacts"), "Contatos");
     EXPECT_EQ(tabOf("tsHistory"), "Hist\xC3\xB3rico");
-    EXPECT_EQ(child<QToolButton>(frmMain, "btnResetMicVolume")->toolTip().toStdString(), "Reset audio input volume");
+    EXPECT_EQ(child<QToolButton>(frmMain, "btnResetMicVolume")->toolTip().toStdString(),
+              "Reset audio input volume");
     EXPECT_EQ(child<QToolButton>(frmMain, "btnResetSpeakerVolume")->toolTip().toStdString(),
               "Reset audio output volume");
     EXPECT_TRUE(child<QComboBox>(frmMain, "cbCallURI")->isEditable());
@@ -103,7 +109,8 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].title, "Open CSV file");
     EXPECT_EQ(dialogs.openRequests[0].filter, "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
-    for (QSlider* s : {child<QSlider>(frmMain, "trbarSoftvolMic"), child<QSlider>(frmMain, "trbarSoftvolSpeaker")}) {
+    for (QSlider* s : {child<QSlider>(frmMain, "trbarSoftvolMic"),
+                       child<QSlider>(frmMain, "trbarSoftvolSpeaker")}) {
         EXPECT_EQ(s->orientation(), Qt::Vertical);
         EXPECT_EQ(s->minimum(), 10);
         EXPECT_EQ(s->maximum(), 512);
@@ -112,8 +119,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndCaptions)
 }
 
 // Looks a control up the way the tests do; true when the lookup threw.
-template <class T>
-bool lookupThrows(const char* name)
+template <class T> bool lookupThrows(const char* name)
 {
     try {
         child<T>(frmMain, name);
@@ -160,8 +166,8 @@ TEST_F(MainWindowTest, TimersHaveTheirIntervalsAndOnlyThePollRunsAtFirst)
         const char* name;
         int interval;
     };
-    const Row rows[] = {{"tmrStartup", 1000},  {"tmrCallbackPoll", 10}, {"tmrBackspace", 166},
-                        {"tmrAntirepeat", 1000}, {"tmrScript", 1000},   {"tmrScript2", 1000},
+    const Row rows[] = {{"tmrStartup", 1000},       {"tmrCallbackPoll", 10}, {"tmrBackspace", 166},
+                        {"tmrAntirepeat", 1000},    {"tmrScript", 1000},     {"tmrScript2", 1000},
                         {"tmrClearCallState", 8000}};
     for (const Row& r : rows) {
         auto* t = frmMain->findChild<QTimer*>(r.name);
@@ -262,7 +268,8 @@ TEST_F(MainWindowTest, TrayNotificationImageThatFailsToLoadIsReported)
     appSettings.frmMain.TrayNotificationImage = "missing.bmp";
     create();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Failed to load image for tray notification - check configuration");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to load image for tray notification - check configuration");
     // The design-time picture stays.
     EXPECT_EQ(child<ImageList>(frmMain, "imgListIcons")->images.size(), 1u);
 }

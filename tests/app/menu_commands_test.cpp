@@ -2,13 +2,6 @@
 // the clear-history question (No by default), the transfer box and its
 // hint, the script timers, and clicking a button by id.
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTextBrowser>
-#include <QTest>
-#include <QTimer>
-
 #include "app/FormMessage.h"
 #include "app/Globals.h"
 #include "app/SimpleMessages.h"
@@ -17,11 +10,18 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
 namespace {
 
 class MenuCommandsTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -48,7 +48,7 @@ TEST_F(MenuCommandsTest, ClearHistoryAsksWithNoAsDefault)
     frmMain->miClearCallsHistoryClick();
     ASSERT_EQ(dialogs.styledBoxes.size(), 1u);
     EXPECT_EQ(dialogs.styledBoxes[0].text, "Delete call history?");
-    EXPECT_EQ(dialogs.styledBoxes[0].style & 0x30fu, 0x104u);  // Yes/No, second button default
+    EXPECT_EQ(dialogs.styledBoxes[0].style & 0x30fu, 0x104u); // Yes/No, second button default
     EXPECT_EQ(history.entries.size(), 1u);
 
     dialogs.styledAnswer = Dialogs::kIdYes;
@@ -144,7 +144,8 @@ TEST_F(MenuCommandsTest, LocalHotKeyFiresOnceUntilTheAntiRepeatTimerForgetsIt)
 
     child<QTimer>(frmMain, "tmrAntirepeat")->setInterval(1);
     child<QTimer>(frmMain, "tmrAntirepeat")->start();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !child<QTimer>(frmMain, "tmrAntirepeat")->isActive(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !child<QTimer>(frmMain, "tmrAntirepeat")->isActive(); },
+                                10000));
     frmMain->FormKeyDown(Qt::Key_F5, Qt::NoModifier);
     EXPECT_EQ(frmMain->LastProgrammableBtnClick(), 15);
 }

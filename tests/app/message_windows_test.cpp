@@ -1,4 +1,8 @@
-#include <gtest/gtest.h>
+#include "app/FormMessage.h"
+#include "app/SimpleMessages.h"
+#include "engine/queues/Command.h"
+#include "engine/queues/ControlQueue.h"
+#include "tests/app/MainWindowFixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -6,21 +10,15 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "app/FormMessage.h"
-#include "app/SimpleMessages.h"
-#include "engine/queues/Command.h"
-#include "engine/queues/ControlQueue.h"
-#include "tests/app/MainWindowFixture.h"
 
 namespace {
 
 class MessageWindowsTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -55,11 +53,14 @@ TEST_F(MessageWindowsTest, OneWindowPerSenderAndABareNumberMatchesItsUri)
 TEST_F(MessageWindowsTest, TwentySixIncomingWindowsAtMost)
 {
     for (int i = 0; i < 26; i++)
-        SimpleMessages::OnIncomingMessage("sip:" + std::to_string(1000 + i) + "@pbx.example", "text/plain", "x");
+        SimpleMessages::OnIncomingMessage("sip:" + std::to_string(1000 + i) + "@pbx.example",
+                                          "text/plain", "x");
     EXPECT_EQ(SimpleMessages::CountIncomingWindows(), 26u);
     SimpleMessages::OnIncomingMessage("sip:2000@pbx.example", "text/plain", "dropped");
     EXPECT_EQ(SimpleMessages::CountIncomingWindows(), 26u);
-    EXPECT_EQ(count("Limit for MESSAGE windows for incoming transactions exceeded, ignoring incoming message\n"), 1);
+    EXPECT_EQ(count("Limit for MESSAGE windows for incoming transactions exceeded, ignoring "
+                    "incoming message\n"),
+              1);
     // A known sender still gets through; closing one lets a new one in.
     SimpleMessages::OnIncomingMessage("sip:1000@pbx.example", "text/plain", "known");
     EXPECT_EQ(count("Limit for MESSAGE windows"), 1);
@@ -84,7 +85,7 @@ TEST_F(MessageWindowsTest, SendResultsByCode)
     {
         int error, code;
         const char* reason;
-        const char* line;  // nullptr: nothing shown
+        const char* line; // nullptr: nothing shown
     } const cases[] = {
         {0, 200, "OK", nullptr},
         {0, 202, "Accepted", "Received SIP/202 answer, Accepted"},
@@ -138,7 +139,8 @@ TEST(MessageLinks, OnlyWebMailAndPhoneSchemesOpen)
 {
     for (const char* ok : {"http://a", "https://a", "mailto:a@b", "sip:1@b", "sips:1@b", "tel:+1"})
         EXPECT_TRUE(TfrmMessage::IsOpenableLink(ok)) << ok;
-    for (const char* no : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/bin/sh", ""})
+    for (const char* no :
+         {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/bin/sh", ""})
         EXPECT_FALSE(TfrmMessage::IsOpenableLink(no)) << no;
 }
 

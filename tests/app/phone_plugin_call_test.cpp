@@ -2,35 +2,34 @@
 // public header) is loaded by the main window's own start-up run, the
 // engine runs on loopback and SIPp or a plain UDP socket is the far end.
 // The keys go out from the GUI thread and from the plugin's own thread.
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QTest>
-
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "plugins/PhoneInterface.h"
 #include "tests/app/SipWindowFixture.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/UdpPeer.h"
 #include "tests/support/WavFile.h"
-#include "tests/support/NamedChild.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
 class PhonePluginWindow : public SipWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         SipWindowTest::SetUp();
         const std::string dir = profile.file("phone");
         std::filesystem::create_directory(dir);
-        std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
+        std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so",
+                                   dir + "/sample.so");
         std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
         appSettings.phoneConf = {PhoneConf{"sample.so"}};
     }
@@ -46,7 +45,10 @@ protected:
     }
 
     // A command for the plugin (see tests/plugins/sample).
-    int Send(const std::string& text) { return PhoneInterface::SendMessageBuffer("sample.so", text); }
+    int Send(const std::string& text)
+    {
+        return PhoneInterface::SendMessageBuffer("sample.so", text);
+    }
     bool TraceHas(const std::string& line) const
     {
         std::ifstream in(profile.file("trace_sample.so.txt"));
@@ -65,7 +67,7 @@ protected:
 // "t:" from a thread of the plugin's own.
 class PhonePluginCall : public PhonePluginWindow, public ::testing::WithParamInterface<const char*>
 {
-protected:
+  protected:
     void Key(int key, int state)
     {
         Send(std::string(GetParam()) + "key " + std::to_string(key) + " " + std::to_string(state));
@@ -108,7 +110,8 @@ TEST_P(PhonePluginCall, IncomingCallIsToldToThePluginAndOffHookAnswersIt)
     ASSERT_TRUE(waitTrace("Ring 1")) << log();
     EXPECT_TRUE(TraceHas("SetCallState 1 sipp"));
     Key(PHONE_KEY_HOOK, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->CurrentCall().connected; }, kWait))
+        << log();
     EXPECT_TRUE(waitTrace("Ring 0"));
     // The caller hangs up after a second.
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries.size() == 1; }, kWait)) << log();
@@ -137,7 +140,8 @@ TEST_P(PhonePluginCall, ClearKeyRejectsARingingCall)
 
 INSTANTIATE_TEST_SUITE_P(Threads, PhonePluginCall, ::testing::Values("", "t:"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).empty() ? "FromTheGuiThread" : "FromThePluginsThread";
+                             return std::string(info.param).empty() ? "FromTheGuiThread"
+                                                                    : "FromThePluginsThread";
                          });
 
 struct Rtp
@@ -162,8 +166,10 @@ TEST_F(PhonePluginWindow, PagingSendsTwentyMillisecondPacketsAndASecondIsRefused
     UdpPeer peer;
     ASSERT_TRUE(peer.Ok());
     const std::string wav = profile.file("page.wav");
-    std::ofstream(wav, std::ios::binary) << WavImageS16(1, 8000, std::vector<int16_t>(8000 * 2, 1000));
-    const std::string page = "paging 127.0.0.1:" + std::to_string(peer.Port()) + " " + wav + " PCMU";
+    std::ofstream(wav, std::ios::binary)
+        << WavImageS16(1, 8000, std::vector<int16_t>(8000 * 2, 1000));
+    const std::string page =
+        "paging 127.0.0.1:" + std::to_string(peer.Port()) + " " + wav + " PCMU";
     EXPECT_EQ(Send(page), 0);
 
     std::vector<Rtp> packets;
@@ -184,12 +190,14 @@ TEST_F(PhonePluginWindow, PagingSendsTwentyMillisecondPacketsAndASecondIsRefused
         EXPECT_EQ(packets[i].ts - packets[i - 1].ts, 160u);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->PagingTx().active; }, kWait)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->Session()->PagingTx().active; }, kWait))
+        << log();
     EXPECT_EQ(Send(page), -1);
     EXPECT_EQ(count("Could not start streaming - call or streaming already running\n"), 1);
     // On hook ends the transmission.
     Send("key 12 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->Session()->PagingTx().active; }, kWait)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmMain->Session()->PagingTx().active; }, kWait))
+        << log();
 }
 
 } // namespace

@@ -1,14 +1,5 @@
 // The main window's plugin handlers, driven by a real plugin loaded by the
 // real host into the real main window.
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QTest>
-#include <QTimer>
-
-#include <filesystem>
-#include <fstream>
-
 #include "app/AppStatus.h"
 #include "app/CallSession.h"
 #include "engine/queues/Command.h"
@@ -18,11 +9,18 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
 
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
 namespace {
 
 class PhonePluginMainWindow : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -30,7 +28,8 @@ protected:
         drain();
         const std::string dir = profile.file("phone");
         std::filesystem::create_directory(dir);
-        std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir + "/sample.so");
+        std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so",
+                                   dir + "/sample.so");
         std::filesystem::permissions(dir + "/sample.so", std::filesystem::perms(0755));
         PhoneInterface::EnumerateDlls(dir);
         PhoneInterface::UpdateProfileDir(profile.path());
@@ -43,8 +42,14 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    int Send(const std::string& text) { return PhoneInterface::SendMessageBuffer("sample.so", text); }
-    std::string Dial() const { return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString(); }
+    int Send(const std::string& text)
+    {
+        return PhoneInterface::SendMessageBuffer("sample.so", text);
+    }
+    std::string Dial() const
+    {
+        return child<QComboBox>(frmMain, "cbCallURI")->currentText().toStdString();
+    }
     bool TraceHas(const std::string& line)
     {
         std::ifstream in(profile.file("trace_sample.so.txt"));
@@ -60,7 +65,8 @@ protected:
 TEST_F(PhonePluginMainWindow, DigitKeysDialAndReleasedKeysAndUnknownCodesAreIgnored)
 {
     child<QComboBox>(frmMain, "cbCallURI")->setEditText("");
-    for (const char* k : {"key 1 1", "key 2 1", "key 5 0", "key 10 1", "key 11 2", "key 15 1", "key -1 1", "key 3 1"})
+    for (const char* k : {"key 1 1", "key 2 1", "key 5 0", "key 10 1", "key 11 2", "key 15 1",
+                          "key -1 1", "key 3 1"})
         Send(k);
     EXPECT_EQ(Dial(), "12*#3");
     EXPECT_TRUE(TraceHas("SetCallState 1 12*#3"));
@@ -111,7 +117,8 @@ TEST_F(PhonePluginMainWindow, PagingUsesTwentyMillisecondsAndIsRefusedInACall)
 
     frmMain->Session()->CurrentCall().uri = "sip:200@127.0.0.1";
     EXPECT_EQ(Send("paging 127.0.0.1:4000 tone.wav PCMU"), -1);
-    EXPECT_NE(log().find("Could not start streaming - call or streaming already running\n"), std::string::npos);
+    EXPECT_NE(log().find("Could not start streaming - call or streaming already running\n"),
+              std::string::npos);
     EXPECT_TRUE(drain().empty());
 }
 
@@ -153,9 +160,15 @@ TEST_F(PhonePluginMainWindow, HookAndClearKeysFollowTheCallsState)
         bool incoming, connected, paging;
         const char* key;
         std::vector<Command::type_e> commands;
-        const char* dial;  // the dial text afterwards, from "12"
+        const char* dial; // the dial text afterwards, from "12"
     } const cases[] = {
-        {"off hook answers a ringing call", true, false, false, "key 12 0", {Command::ANSWER}, "12"},
+        {"off hook answers a ringing call",
+         true,
+         false,
+         false,
+         "key 12 0",
+         {Command::ANSWER},
+         "12"},
         {"state 2 answers too", true, false, false, "key 12 2", {Command::ANSWER}, "12"},
         {"on hook hangs up", true, false, false, "key 12 1", {Command::HANGUP}, "12"},
         {"clear in a connected incoming call deletes", true, true, false, "key 14 1", {}, "1"},
@@ -201,7 +214,8 @@ TEST_F(PhonePluginMainWindow, ScriptOfAKeyReportedInABroadcastMayDisableThePlugi
     ASSERT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"sample.so", "tail.so"}));
     std::filesystem::create_directory(profile.file("scripts"));
     {
-        std::ofstream(profile.file("scripts/off.lua")) << "PluginEnable('sample.so', 0)\nPluginEnable('tail.so', 0)\n";
+        std::ofstream(profile.file("scripts/off.lua"))
+            << "PluginEnable('sample.so', 0)\nPluginEnable('tail.so', 0)\n";
     }
     appSettings.Scripts.OnMakeCall = "off.lua";
     child<QComboBox>(frmMain, "cbCallURI")->setEditText("123");

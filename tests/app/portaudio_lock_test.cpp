@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-
 #include "app/PortaudioLock.h"
 #include "platform/PortaudioLock.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 

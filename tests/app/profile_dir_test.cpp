@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <string>
-
 #include "app/Startup.h"
 #include "tests/support/TempDir.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +17,7 @@ std::string currentDir()
 
 class ProfileDirTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { saved = currentDir(); }
     void TearDown() override { ASSERT_EQ(chdir(saved.c_str()), 0); }
 

@@ -3,18 +3,15 @@
 // only when they are http or https, with the number encoded and never cut
 // inside an escape.
 
-#include <gtest/gtest.h>
-
-#include <QUrl>
-
-#include <sys/stat.h>
-
-#include <string>
-#include <vector>
-
 #include "app/ProgramStart.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -57,11 +54,13 @@ TEST(ProgramStart, ProgramGetsShellCharactersInOneArgument)
     const std::string out = dir.file("args");
     const std::string script = dir.file("print-args");
     // A program that writes each argument on a line of its own.
-    ASSERT_TRUE(WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out +
-                                           ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                   out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n"));
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     const std::string number = "1;touch " + dir.file("pwned") + " $(id) `id` | &";
-    ASSERT_TRUE(ProgramStart::Start(script, ProgramStart::BuildArguments("-n [number] \"a b\"", number)));
+    ASSERT_TRUE(
+        ProgramStart::Start(script, ProgramStart::BuildArguments("-n [number] \"a b\"", number)));
     PollUntil([&] { return !ReadFileBytes(out).empty(); }, 30000);
     EXPECT_EQ(ReadFileBytes(out), "-n\n" + number + "\na b\n");
     struct stat st;
@@ -70,7 +69,7 @@ TEST(ProgramStart, ProgramGetsShellCharactersInOneArgument)
 
 class UrlOpening : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ProgramStart::SetUrlOpener([this](const QUrl& url) {
@@ -84,8 +83,9 @@ protected:
 
 TEST_F(UrlOpening, OnlyHttpAndHttpsOpen)
 {
-    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "ftp://h/x", "",
-                             "smb://h/share"};
+    const char* refused[] = {
+        "file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "ftp://h/x", "",
+        "smb://h/share"};
     for (const char* url : refused)
         EXPECT_FALSE(ProgramStart::OpenWebUrl(url)) << url;
     EXPECT_TRUE(ProgramStart::OpenWebUrl("http://example.com/a"));

@@ -2,21 +2,9 @@
 // opens them: the menu items, the run-script callback, the openers handed to
 // the button editor and the settings pages, and a patch applied through the
 // real main window.
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-
-#include <sys/stat.h>
-
-#include <algorithm>
-
+#include "app/Application.h"
 #include "buttons/ui/FormButtonEdit.h"
 #include "editor/FormTextEditor.h"
-#include "app/Application.h"
 #include "engine/Ua.h"
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptVariables.h"
@@ -26,11 +14,21 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <sys/stat.h>
+
 namespace {
 
 class ScriptAndPatchWindowsTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -120,7 +118,8 @@ TEST_F(ScriptAndPatchWindowsTest, ExecuteRunsThroughTheMainWindow)
     child<QAction>(frmMain, "miScripting")->trigger();
     ASSERT_EQ(scriptWindows().size(), 1u);
     TfrmLuaScript* w = scriptWindows().front();
-    w->editor->SetText("SetVariable(\"from_window\", GetExecSourceType() .. \"/\" .. GetExecSourceId())");
+    w->editor->SetText(
+        "SetVariable(\"from_window\", GetExecSourceType() .. \"/\" .. GetExecSourceId())");
     QTest::mouseClick(w->btnExecute, Qt::LeftButton);
     bool isSet = false;
     EXPECT_EQ(ScriptVariables::Get("from_window", isSet), "9/-1");
@@ -150,7 +149,7 @@ TEST_F(ScriptAndPatchWindowsTest, ExitDuringAClosedWindowsRunStillEnds)
     ASSERT_EQ(scriptWindows().size(), 1u);
     QPointer<TfrmLuaScript> w = scriptWindows().front();
     w->editor->SetText("while Sleep(5) == 0 do end\n");
-    dialogs.styledAnswer = Dialogs::kIdNo;  // the text is not saved
+    dialogs.styledAnswer = Dialogs::kIdNo; // the text is not saved
     bool hidden = false;
     QTimer::singleShot(0, w, [&] {
         w->close();

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "app/ScriptFile.h"
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/ScopedLock.h"
 #include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,10 +23,11 @@ TEST(ScriptFileTest, NamesStayInsideTheScriptsFolder)
         bool accepted;
     };
     const Case cases[] = {
-        {"start.lua", true},          {"sub/start.lua", true},   {"..start.lua", true},
-        {"a/..b/c.lua", true},        {"../start.lua", false},   {"sub/../../x.lua", false},
-        {"/etc/passwd", false},       {"..", false},             {"sub/..", false},
-        {"", false},
+        {"start.lua", true},     {"sub/start.lua", true},
+        {"..start.lua", true},   {"a/..b/c.lua", true},
+        {"../start.lua", false}, {"sub/../../x.lua", false},
+        {"/etc/passwd", false},  {"..", false},
+        {"sub/..", false},       {"", false},
     };
     for (const Case& c : cases) {
         AnsiString path = "unchanged";

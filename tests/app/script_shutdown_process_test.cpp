@@ -1,10 +1,10 @@
 // The real program ends in order when a script asks for it, and ends even
 // when a script run ignores its break and keeps the GUI thread.
-#include <gtest/gtest.h>
-
 #include "tests/app/ProgramRunFixture.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/TextCount.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Platform
 
 class ScriptShutdown : public ProgramRun, public ::testing::WithParamInterface<Platform>
 {
-protected:
+  protected:
     bool xvfb() const override { return GetParam().xvfb; }
 };
 
@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(Platforms, ScriptShutdown,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Where the closing script runs from.
-enum class Hook { Startup, Timer, Button };
+enum class Hook
+{
+    Startup,
+    Timer,
+    Button
+};
 
 struct CloseCase
 {
@@ -59,7 +64,7 @@ struct CloseCase
 
 class ScriptClose : public ProgramRun, public ::testing::WithParamInterface<CloseCase>
 {
-protected:
+  protected:
     bool xvfb() const override { return GetParam().xvfb; }
 };
 
@@ -88,7 +93,11 @@ TEST_P(ScriptClose, EndsTheProgramOnceTheRunReturned)
     std::string expected;
     for (int i = 1; i <= 500; i++)
         expected += "line " + std::to_string(i) + "\n";
-    expected += std::string("source ") + (hook == Hook::Startup ? "5" : hook == Hook::Timer ? "6" : "0") + "\n";
+    expected += std::string("source ") +
+                (hook == Hook::Startup ? "5"
+                 : hook == Hook::Timer ? "6"
+                                       : "0") +
+                "\n";
     expected += "broken true\n";
     EXPECT_EQ(seen(), expected);
     const std::string text = log();

@@ -4,28 +4,9 @@
 // user, garbage, too much, a slot cut short) leaves it running and acts on
 // nothing it should not.
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <ostream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "handover/CommandLine.h"
 #include "app/InstanceChannel.h"
 #include "config/Settings.h"
+#include "handover/CommandLine.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/PollUntil.h"
@@ -33,8 +14,25 @@
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Unprivileged.h"
 #include "tests/support/TextCount.h"
+#include "tests/support/Unprivileged.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <signal.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,7 +40,7 @@ const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
 
 class SecondInstance : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Settings s;
@@ -70,12 +68,14 @@ protected:
 
     void startFirst()
     {
-        ASSERT_TRUE(first.Start({kProgram, "/profiledir=" + profile.path()}, env())) << first.Error();
+        ASSERT_TRUE(first.Start({kProgram, "/profiledir=" + profile.path()}, env()))
+            << first.Error();
         ASSERT_TRUE(PollUntil([&] {
             struct stat st;
             return lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
                    log().find("Application started") != std::string::npos;
-        })) << first.Output() << log();
+        })) << first.Output()
+            << log();
         // The socket file exists from bind on; it listens right after.
         ASSERT_TRUE(PollUntil([&] { return InstanceChannel::Connection("Vorn").Connected(); }));
     }
@@ -212,7 +212,8 @@ TEST_F(SecondInstance, HandOverLoadsNoGuiToolkit)
     ASSERT_NO_FATAL_FAILURE(startFirst());
     extraEnv = {"LD_DEBUG=libs"};
     Process p;
-    ASSERT_TRUE(p.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=HANGUP"}, env())) << p.Error();
+    ASSERT_TRUE(p.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=HANGUP"}, env()))
+        << p.Error();
     EXPECT_EQ(p.Wait(30000), 0);
     EXPECT_TRUE(waitForLog("action = HANGUP\n")) << log();
     const std::string loaded = p.Output();
@@ -260,24 +261,26 @@ TEST_F(SecondInstance, SettingsFileThatIsNotARegularFileDoesNotHoldTheSecondStar
     };
     size_t answers = 0;
     // Each case in a function of its own, so a failed one does not skip the next.
-    for (const auto& c : cases) [&] {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(unlink(config.c_str()), 0);
-        ASSERT_TRUE(c.make());
-        Process p;
-        ASSERT_TRUE(p.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=ANSWER"}, env())) << p.Error();
-        bool grew = false;
-        const bool ended = PollUntil([&] {
-            grew = ResidentBytes(p.Pid()) > (2LL << 30);
-            return grew || !p.Running();
-        });
-        if (grew || !ended)
-            p.Stop(0);
-        ASSERT_FALSE(grew) << "the settings file was read without limit";
-        ASSERT_TRUE(ended) << p.Output();
-        EXPECT_EQ(p.Wait(0), 0) << p.Output();
-        EXPECT_TRUE(waitForLog("action = ANSWER\n", ++answers)) << log();
-    }();
+    for (const auto& c : cases)
+        [&] {
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(unlink(config.c_str()), 0);
+            ASSERT_TRUE(c.make());
+            Process p;
+            ASSERT_TRUE(p.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=ANSWER"}, env()))
+                << p.Error();
+            bool grew = false;
+            const bool ended = PollUntil([&] {
+                grew = ResidentBytes(p.Pid()) > (2LL << 30);
+                return grew || !p.Running();
+            });
+            if (grew || !ended)
+                p.Stop(0);
+            ASSERT_FALSE(grew) << "the settings file was read without limit";
+            ASSERT_TRUE(ended) << p.Output();
+            EXPECT_EQ(p.Wait(0), 0) << p.Output();
+            EXPECT_TRUE(waitForLog("action = ANSWER\n", ++answers)) << log();
+        }();
 }
 
 // Resumes a stopped process whichever way the test ends.
@@ -391,7 +394,8 @@ TEST_F(SecondInstance, SilentSenderIsDroppedUnreadAndBlocksNothing)
     strncpy(addr.sun_path, socketPath.c_str(), sizeof(addr.sun_path) - 1);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     const std::string bytes = slotBytes({"", "/vorn=HANGUP"});
-    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
     // Meanwhile the first goes on with other starts.
     ASSERT_NO_FATAL_FAILURE(answerMarker(1));
     // In the end it closes the silent one without an answer.
@@ -425,13 +429,15 @@ const FolderCase kBadFolders[] = {
      }},
     {"LinkToAFolderOfOurs", false,
      [](const std::string& path, const std::string& elsewhere) {
-         return chmod(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), path.c_str()) == 0;
+         return chmod(elsewhere.c_str(), 0700) == 0 &&
+                symlink(elsewhere.c_str(), path.c_str()) == 0;
      }},
     {"AnotherUsers", true,
      [](const std::string& path, const std::string&) {
          return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), 65534, 65534) == 0;
      }},
-    {"AFile", false, [](const std::string& path, const std::string&) { return WriteFileBytes(path, "x"); }},
+    {"AFile", false,
+     [](const std::string& path, const std::string&) { return WriteFileBytes(path, "x"); }},
 };
 
 // A runtime folder whose "vorn" is not ours alone: both starts meet in the
@@ -439,7 +445,7 @@ const FolderCase kBadFolders[] = {
 // and no second instance runs on the profile; what was found is left alone.
 class SecondInstanceFolder : public SecondInstance, public ::testing::WithParamInterface<FolderCase>
 {
-protected:
+  protected:
     void SetUp() override
     {
         if (GetParam().needsRoot && geteuid() != 0)
@@ -461,7 +467,9 @@ protected:
 
     TempDir cache;
     TempDir elsewhere;
-    struct stat before {};
+    struct stat before
+    {
+    };
 };
 
 TEST_P(SecondInstanceFolder, SocketMovesToTheCacheFolderAndTheCommandLineStillGoesOver)
@@ -487,7 +495,9 @@ TEST_P(SecondInstanceFolder, SocketMovesToTheCacheFolderAndTheCommandLineStillGo
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFolders, SecondInstanceFolder, ::testing::ValuesIn(kBadFolders),
-                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FolderCase>& info) {
+                             return info.param.name;
+                         });
 
 // Without a runtime folder the usual place is /tmp/vorn-<uid>, which any
 // user may make first. The programs run in a mount namespace of their own
@@ -528,22 +538,25 @@ TEST_F(SecondInstance, TmpFolderNotOursAloneMovesTheSocketToTheCacheFolder)
         setenv("XDG_RUNTIME_DIR", noFolder.path().c_str(), 1);
         socketPath = InstanceChannel::SocketPath("Vorn");
         ASSERT_EQ(socketPath.rfind(cache.path() + "/vorn/", 0), 0u) << socketPath;
-        const std::vector<std::string> unset = {"XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=" + cache.path()};
+        const std::vector<std::string> unset = {"XDG_RUNTIME_DIR=",
+                                                "XDG_CACHE_HOME=" + cache.path()};
 
         Process one;
         ASSERT_TRUE(one.Start({"unshare", "--mount", "--propagation", "private", "sh", "-c",
-                               "mount --bind \"$0\" \"$1\" && exec \"$2\" \"$3\"", planted.path(), usual,
-                               kProgram, "/profiledir=" + profile.path()},
+                               "mount --bind \"$0\" \"$1\" && exec \"$2\" \"$3\"", planted.path(),
+                               usual, kProgram, "/profiledir=" + profile.path()},
                               unset))
             << one.Error();
-        ASSERT_TRUE(PollUntil([&] { return InstanceChannel::Connection("Vorn").Connected() || !one.Running(); }))
-            << one.Output() << log();
+        ASSERT_TRUE(PollUntil([&] {
+            return InstanceChannel::Connection("Vorn").Connected() || !one.Running();
+        })) << one.Output()
+            << log();
         if (!one.Running())
             GTEST_SKIP() << "no mount namespace here: " << one.Output();
         ASSERT_TRUE(waitForLog("Application started")) << log();
         Process two;
-        ASSERT_TRUE(two.Start({"nsenter", "--target", std::to_string(one.Pid()), "--mount", "--", kProgram,
-                               "/profiledir=" + profile.path(), "/vorn=HANGUP"},
+        ASSERT_TRUE(two.Start({"nsenter", "--target", std::to_string(one.Pid()), "--mount", "--",
+                               kProgram, "/profiledir=" + profile.path(), "/vorn=HANGUP"},
                               unset))
             << two.Error();
         EXPECT_EQ(two.Wait(30000), 0) << two.Output();
@@ -557,7 +570,7 @@ TEST_F(SecondInstance, TmpFolderNotOursAloneMovesTheSocketToTheCacheFolder)
 // The first instance on loopback with SIPp answering its calls.
 class SecondInstanceCalls : public SecondInstance
 {
-protected:
+  protected:
     void SetUp() override
     {
         SecondInstance::SetUp();
@@ -578,7 +591,8 @@ TEST_F(SecondInstanceCalls, CallFromASecondStartReachesThePeerAndHangupEndsIt)
     // Line breaks in the target would add header lines to the INVITE.
     EXPECT_EQ(second({"/vorn=sip:100@" + uas.HostPort() + "%0D%0AX-Injected:%201"}), 0);
     EXPECT_EQ(second({"/vorn=sip:100@" + uas.HostPort()}), 0);
-    ASSERT_TRUE(PollUntil([&] { return uas.Messages().find("ACK sip:") != std::string::npos; })) << uas.Report() << log();
+    ASSERT_TRUE(PollUntil([&] { return uas.Messages().find("ACK sip:") != std::string::npos; }))
+        << uas.Report() << log();
     // The keyword's case matters: this one is no hang-up.
     EXPECT_EQ(second({"/vorn=hangup"}), 0);
     EXPECT_EQ(second({"/VORN=HANGUP"}), 0);
@@ -593,7 +607,7 @@ TEST_F(SecondInstanceCalls, CallFromASecondStartReachesThePeerAndHangupEndsIt)
 // command line in the second start, by the settings the first was given.
 class SecondInstanceSettings : public SecondInstance
 {
-protected:
+  protected:
     void writeSettings(bool keepParameters)
     {
         Settings s;
@@ -622,7 +636,8 @@ TEST_F(SecondInstanceSettings, StartWithoutArgumentsShowsTheFirstOnlyInSingleIns
         const std::string program = own.file("vorn");
         std::filesystem::copy_file(kProgram, program);
         // The program proper is the module beside the executable.
-        const std::filesystem::path module = std::filesystem::path(kProgram).parent_path() / "vorn-program.so";
+        const std::filesystem::path module =
+            std::filesystem::path(kProgram).parent_path() / "vorn-program.so";
         std::filesystem::copy_file(module, own.file("vorn-program.so"));
         Settings s;
         s.Logging.LogToFile = true;
@@ -636,9 +651,10 @@ TEST_F(SecondInstanceSettings, StartWithoutArgumentsShowsTheFirstOnlyInSingleIns
             EXPECT_TRUE(waitForLog("action = SHOWWINDOW\n")) << log();
         } else {
             // It runs as an instance of its own.
-            EXPECT_TRUE(PollUntil([&] { return ReadFileBytes(own.file("vorn.log")).find("Application started") !=
-                                             std::string::npos; }))
-                << p.Output();
+            EXPECT_TRUE(PollUntil([&] {
+                return ReadFileBytes(own.file("vorn.log")).find("Application started") !=
+                       std::string::npos;
+            })) << p.Output();
             EXPECT_TRUE(p.Running());
             p.Stop(15000);
         }
@@ -666,7 +682,8 @@ TEST_F(SecondInstanceSettings, KeptParametersMakeTheSecondStartAnInstanceOfItsOw
 // away before the program ends.
 TEST_F(SecondInstance, AppQuitUnregistersThenEnds)
 {
-    Sipp registrar(std::string(VORN_TEST_SOURCE_DIR) + "/app/scenarios/uas_register_unregister.xml");
+    Sipp registrar(std::string(VORN_TEST_SOURCE_DIR) +
+                   "/app/scenarios/uas_register_unregister.xml");
     ASSERT_TRUE(registrar.Start()) << registrar.Report();
     Settings s;
     s.Logging.LogToFile = true;
@@ -674,8 +691,9 @@ TEST_F(SecondInstance, AppQuitUnregistersThenEnds)
     s.uaConf = EngineHost::LoopbackConf("alice", registrar.HostPort(), "", FreeSipPort());
     ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
     ASSERT_NO_FATAL_FAILURE(startFirst());
-    ASSERT_TRUE(PollUntil([&] { return registrar.Messages().find("SIP/2.0 200 OK") != std::string::npos; }))
-        << registrar.Report();
+    ASSERT_TRUE(PollUntil([&] {
+        return registrar.Messages().find("SIP/2.0 200 OK") != std::string::npos;
+    })) << registrar.Report();
     EXPECT_EQ(second({"/vorn=vorn:APP_QUIT"}), 0);
     EXPECT_EQ(first.Wait(30000), 0) << log();
     EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();

@@ -2,21 +2,6 @@
 // way a user opens it (modally), and the apply step that runs after it
 // closes: against the real engine registered at kamailio. What a change
 // restarts, what it writes, and the ways of closing that apply nothing.
-#include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTest>
-#include <QTimer>
-#include <QTreeWidget>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <functional>
-
 #include "app/AppStatus.h"
 #include "app/PortaudioLock.h"
 #include "buttons/LampStates.h"
@@ -30,11 +15,24 @@
 #include "tests/support/Kamailio.h"
 #include "tests/support/NamedChild.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <chrono>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class SettingsWindowApply : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -44,8 +42,9 @@ protected:
         create();
         // The start report's "Initialized" is replaced by the registration's
         // text at once: every text the status bar showed is kept.
-        QObject::connect(::child<QStatusBar>(frmMain, "StatusBar"), &QStatusBar::messageChanged, frmMain,
-                         [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
+        QObject::connect(
+            ::child<QStatusBar>(frmMain, "StatusBar"), &QStatusBar::messageChanged, frmMain,
+            [this](const QString& text) { initializedShown |= text.startsWith("Initialized"); });
         frmMain->tmrStartupTimer();
         ASSERT_TRUE(waitFor([this] { return initializedShown; })) << log();
         ASSERT_TRUE(waitFor([this] { return logHas(">;expires=600"); })) << log();
@@ -84,7 +83,10 @@ protected:
         struct stat st;
         return stat(Paths::GetConfig().c_str(), &st) == 0;
     }
-    static bool restarting() { return AppStatus::Hint().find("Restarting UA...") != std::string::npos; }
+    static bool restarting()
+    {
+        return AppStatus::Hint().find("Restarting UA...") != std::string::npos;
+    }
 
     // Opens the window through the "Settings" action; `user` acts on the
     // open window and closes it. Returns once the action's apply step ran.
@@ -102,15 +104,12 @@ protected:
     }
     void select(const QString& node)
     {
-        const auto found = frmSettings->tvSelector->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            frmSettings->tvSelector->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         frmSettings->tvSelector->setCurrentItem(found.front());
     }
-    template <class T>
-    T* child(const char* name)
-    {
-        return frmSettings->findChild<T*>(name);
-    }
+    template <class T> T* child(const char* name) { return frmSettings->findChild<T*>(name); }
     void pressApply() { QTest::mouseClick(frmSettings->btnApply, Qt::LeftButton); }
 
     Kamailio kamailio{KamailioOptions{{{"alice", "secret"}}, false, false}};
@@ -196,7 +195,8 @@ TEST_F(SettingsWindowApply, DialogInfoStateReceivedWhileOpenSurvivesApply)
     const Settings shown = appSettings;
     openSettings([&] {
         CallbackQueue::Instance()->ChangeDlgInfoState(0, DIALOG_INFO_CONFIRMED, 0, "", "");
-        ASSERT_TRUE(waitFor([] { return programmableButtons.dialogInfoStates.Get(0) == DIALOG_INFO_CONFIRMED; }));
+        ASSERT_TRUE(waitFor(
+            [] { return programmableButtons.dialogInfoStates.Get(0) == DIALOG_INFO_CONFIRMED; }));
         pressApply();
     });
     ASSERT_EQ(appSettings.uaConf.contacts.size(), 1u);

@@ -3,14 +3,6 @@
 // BYE, the registrar loses the binding, the call stands in the history file
 // and the program exits with 0.
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "config/Settings.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Kamailio.h"
@@ -19,11 +11,22 @@
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
 
+#include <gtest/gtest.h>
+#include <ostream>
+#include <signal.h>
+#include <string>
+#include <vector>
+
 namespace {
 
 const std::string kProgram = VORN_TEST_BINARY_DIR "/../vorn";
 
-enum class End { Sigterm, Sighup, AppQuit };
+enum class End
+{
+    Sigterm,
+    Sighup,
+    AppQuit
+};
 
 struct EndCase
 {
@@ -39,7 +42,7 @@ void PrintTo(const EndCase& c, std::ostream* os)
 
 class EndDuringCall : public ::testing::TestWithParam<EndCase>
 {
-protected:
+  protected:
     std::vector<std::string> env() const
     {
         return {"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen"};
@@ -66,7 +69,8 @@ TEST_P(EndDuringCall, HangsUpRecordsTheCallAndUnregisters)
     // The program's own command line calls bob once alice is registered.
     const std::string bobUri = "sip:bob@" + bob.HostPort();
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=" + bobUri}, env())) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=" + bobUri}, env()))
+        << vorn.Error();
     ASSERT_TRUE(PollUntil([&] { return bob.Messages().find("ACK sip:") != std::string::npos; }))
         << bob.Report() << k.Output() << log();
     // While the program runs, a request for alice reaches it.
@@ -81,7 +85,8 @@ TEST_P(EndDuringCall, HangsUpRecordsTheCallAndUnregisters)
         break;
     case End::AppQuit: {
         Process second;
-        ASSERT_TRUE(second.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=APP_QUIT"}, env()))
+        ASSERT_TRUE(
+            second.Start({kProgram, "/profiledir=" + profile.path(), "/vorn=APP_QUIT"}, env()))
             << second.Error();
         EXPECT_EQ(second.Wait(30000), 0) << second.Output();
         break;
@@ -98,7 +103,8 @@ TEST_P(EndDuringCall, HangsUpRecordsTheCallAndUnregisters)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndDuringCall,
-                         ::testing::Values(EndCase{"Sigterm", End::Sigterm}, EndCase{"Sighup", End::Sighup},
+                         ::testing::Values(EndCase{"Sigterm", End::Sigterm},
+                                           EndCase{"Sighup", End::Sighup},
                                            EndCase{"AppQuit", End::AppQuit}),
                          [](const auto& info) { return std::string(info.param.name); });
 

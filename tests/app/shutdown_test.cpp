@@ -1,8 +1,3 @@
-#include <QAction>
-#include <QSlider>
-
-#include <sys/stat.h>
-
 #include "app/FormAbout.h"
 #include "app/FormTrayNotifier.h"
 #include "buttons/ui/FormButtonEdit.h"
@@ -16,11 +11,15 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
 
+#include <QAction>
+#include <QSlider>
+#include <sys/stat.h>
+
 namespace {
 
 class ShutdownTest : public MainWindowTest
 {
-protected:
+  protected:
     std::string settingsFile() const { return Paths::GetConfig(); }
     bool settingsWritten() const
     {
@@ -59,8 +58,10 @@ TEST_F(ShutdownTest, FinalizeStoresVolumesPositionAndWindowPlaces)
     frmContactPopup->move(11, 22);
     frmContactPopup->resize(333, 144);
     frmMain->ApplyHistorySettings();
-    child<QSlider>(frmMain, "trbarSoftvolMic")->setValue(child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
-    child<QSlider>(frmMain, "trbarSoftvolSpeaker")->setValue(child<QSlider>(frmMain, "trbarSoftvolSpeaker")->minimum());
+    child<QSlider>(frmMain, "trbarSoftvolMic")
+        ->setValue(child<QSlider>(frmMain, "trbarSoftvolMic")->maximum());
+    child<QSlider>(frmMain, "trbarSoftvolSpeaker")
+        ->setValue(child<QSlider>(frmMain, "trbarSoftvolSpeaker")->minimum());
     frmMain->move(123, 77);
     const QPoint notifier = frmTrayNotifier->pos();
     frmMain->Finalize();
@@ -90,8 +91,9 @@ TEST_F(ShutdownTest, WindowsNeverOpenedAreNotBuiltAndKeepTheirStoredPlaces)
     create();
     const auto noneBuilt = [] {
         return !frmSettings.existing() && !frmAbout.existing() && !frmTrayNotifier.existing() &&
-               !frmTroubleshooting.existing() && !frmContactCsvImport.existing() && !frmContactEditor.existing() &&
-               !frmContactPopup.existing() && !frmContactsCsvImport.existing() && !frmButtonEdit.existing() &&
+               !frmTroubleshooting.existing() && !frmContactCsvImport.existing() &&
+               !frmContactEditor.existing() && !frmContactPopup.existing() &&
+               !frmContactsCsvImport.existing() && !frmButtonEdit.existing() &&
                !frmSettingsPatch.existing();
     };
     EXPECT_TRUE(noneBuilt());

@@ -3,28 +3,28 @@
 // polling its break, or by a plugin that never returns. A FIFO in the
 // plugin folder holds nothing: it is refused like any file that is not a
 // regular one.
-#include <signal.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <string>
-
 #include "tests/app/ProgramRunFixture.h"
 #include "tests/support/TextCount.h"
+
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
 class SignalEnd : public ProgramRun
 {
-protected:
+  protected:
     bool xvfb() const override { return false; }
 
     // Logging to file; without Flush, what the file holds at the end was
     // flushed on the way out.
     void writeSettings(bool flush, const std::string& more) const
     {
-        ASSERT_TRUE(WriteFileBytes(profile.file("vorn.json"), std::string("{\"Logging\":{\"LogToFile\":true,\"Flush\":") +
-                                                                  (flush ? "true" : "false") + "}" + more + "}"));
+        ASSERT_TRUE(WriteFileBytes(profile.file("vorn.json"),
+                                   std::string("{\"Logging\":{\"LogToFile\":true,\"Flush\":") +
+                                       (flush ? "true" : "false") + "}" + more + "}"));
     }
     std::string phoneDir() const { return profile.file("phone"); }
     void addPlugin(const std::string& variant, const std::string& as) const
@@ -66,10 +66,11 @@ TEST_F(SignalEnd, FifoInThePluginFolderIsRefusedAndTheScanGoesOn)
     ASSERT_EQ(mkfifo((phoneDir() + "/x.so").c_str(), 0600), 0);
     writeSettings(true, "");
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(PollUntil([&] { return log().find("Adding y.so\n") != std::string::npos; })) << program.Output()
-                                                                                             << log();
+    ASSERT_TRUE(PollUntil([&] { return log().find("Adding y.so\n") != std::string::npos; }))
+        << program.Output() << log();
     std::string text = log();
-    EXPECT_NE(text.find("Failed to load x.so library (error 0)\nRefused: not a regular file\nLibrary x.so not loaded\n"),
+    EXPECT_NE(text.find("Failed to load x.so library (error 0)\nRefused: not a regular "
+                        "file\nLibrary x.so not loaded\n"),
               std::string::npos)
         << text;
     EXPECT_EQ(sigterm(), 0) << program.Output();
@@ -81,7 +82,7 @@ struct HeldCase
 {
     const char* name;
     const char* variant;
-    const char* reached;  // logged before the plugin took the GUI thread
+    const char* reached; // logged before the plugin took the GUI thread
 };
 
 class SignalEndHeld : public SignalEnd, public ::testing::WithParamInterface<HeldCase>
@@ -101,13 +102,17 @@ TEST_P(SignalEndHeld, PluginThatNeverReturnsDoesNotKeepTheProgram)
     const std::string text = log();
     EXPECT_NE(text.find("Application started\n"), std::string::npos) << text;
     EXPECT_NE(text.find(GetParam().reached), std::string::npos) << text;
-    EXPECT_EQ(countOf(text, "The program did not take up the end signal in time: ending the process\n"), 1u) << text;
+    EXPECT_EQ(
+        countOf(text, "The program did not take up the end signal in time: ending the process\n"),
+        1u)
+        << text;
     EXPECT_EQ(countOf(text, "Finalizing...\n"), 0u) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, SignalEndHeld,
-                         ::testing::Values(HeldCase{"InTheScan", "hangscan", "Enumerating phone device dlls...\n"},
-                                           HeldCase{"InConnect", "hangconnect", "Creating object using hang.so\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, SignalEndHeld,
+    ::testing::Values(HeldCase{"InTheScan", "hangscan", "Enumerating phone device dlls...\n"},
+                      HeldCase{"InConnect", "hangconnect", "Creating object using hang.so\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,19 +1,17 @@
-#include <QHelpEvent>
-#include <QPlainTextEdit>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-#include <QToolTip>
-
-#include <optional>
-
-
 #include "app/FormLog.h"
 #include "app/Startup.h"
 #include "app/TrayIcon.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
+
+#include <QHelpEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <optional>
 
 namespace {
 
@@ -42,7 +40,8 @@ TEST_P(StartFormsTest, MainWindowShowsUnlessItStartsInTheTray)
 
     // The log window is attached and got the start lines.
     frmLog->tmrUpdateTimer();
-    const std::string shown = frmLog->findChild<QPlainTextEdit*>("redMain")->toPlainText().toStdString();
+    const std::string shown =
+        frmLog->findChild<QPlainTextEdit*>("redMain")->toPlainText().toStdString();
     EXPECT_NE(shown.find("===================\nApplication started\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Main config file: " + Paths::GetConfig()), std::string::npos) << shown;
 }

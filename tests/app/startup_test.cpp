@@ -3,16 +3,6 @@
 // end of a session, writes its settings and history before it goes. A
 // settings file that does not read must survive as "<name>.bak".
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "config/Settings.h"
 #include "contacts/History.h"
 #include "tests/support/EngineHost.h"
@@ -21,6 +11,14 @@
 #include "tests/support/Process.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/TempDir.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,9 +69,11 @@ TEST(Startup, SettingsFileThatDoesNotReadIsKeptBeforeItIsWrittenOver)
     ASSERT_TRUE(WriteFileBytes(config, bytes));
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime()))
+        << vorn.Error();
     // The log names the member that keeps its default.
-    ASSERT_TRUE(vorn.WaitForOutput("a value could not be taken: uaConf.aec (", 30000)) << vorn.Output();
+    ASSERT_TRUE(vorn.WaitForOutput("a value could not be taken: uaConf.aec (", 30000))
+        << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), bytes);
     EXPECT_NE(vorn.Output().find(config + ".bak"), std::string::npos) << vorn.Output();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
@@ -99,39 +99,44 @@ TEST(Startup, SettingsFileThatIsNotARegularFileIsRefusedAndTheProgramComesUp)
         const char* name;
         std::function<bool(const std::string& path)> make;
     } cases[] = {
-        {"link to /dev/zero", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
+        {"link to /dev/zero",
+         [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
         {"FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
     };
     // Each case in a function of its own, so a failed one does not skip the next.
-    for (const auto& c : cases) [&] {
-        SCOPED_TRACE(c.name);
-        TempDir profile;
-        const std::string config = profile.file("vorn.json");
-        ASSERT_TRUE(c.make(config));
-        struct stat before;
-        ASSERT_EQ(lstat(config.c_str(), &before), 0);
+    for (const auto& c : cases)
+        [&] {
+            SCOPED_TRACE(c.name);
+            TempDir profile;
+            const std::string config = profile.file("vorn.json");
+            ASSERT_TRUE(c.make(config));
+            struct stat before;
+            ASSERT_EQ(lstat(config.c_str(), &before), 0);
 
-        Process vorn;
-        ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
-        bool grew = false;
-        const bool up = PollUntil([&] {
-            grew = ResidentBytes(vorn.Pid()) > kMemoryLimit;
-            return grew || (vorn.Output().find(config + " not read (cannot read: not a regular file)") !=
-                                std::string::npos &&
-                            vorn.WaitForSignalHandler(SIGTERM, 0));
-        });
-        if (grew || !up)
-            vorn.Stop(0);
-        ASSERT_FALSE(grew) << "the settings file was read without limit";
-        ASSERT_TRUE(up) << vorn.Output();
-        EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
-        struct stat after;
-        ASSERT_EQ(lstat(config.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        // The other stores start from their defaults beside it.
-        EXPECT_NE(ReadFileBytes(profile.file("vorn_buttons.json")).find("\"btnConf\""), std::string::npos);
-    }();
+            Process vorn;
+            ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime()))
+                << vorn.Error();
+            bool grew = false;
+            const bool up = PollUntil([&] {
+                grew = ResidentBytes(vorn.Pid()) > kMemoryLimit;
+                return grew || (vorn.Output().find(config +
+                                                   " not read (cannot read: not a regular file)") !=
+                                    std::string::npos &&
+                                vorn.WaitForSignalHandler(SIGTERM, 0));
+            });
+            if (grew || !up)
+                vorn.Stop(0);
+            ASSERT_FALSE(grew) << "the settings file was read without limit";
+            ASSERT_TRUE(up) << vorn.Output();
+            EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
+            struct stat after;
+            ASSERT_EQ(lstat(config.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            // The other stores start from their defaults beside it.
+            EXPECT_NE(ReadFileBytes(profile.file("vorn_buttons.json")).find("\"btnConf\""),
+                      std::string::npos);
+        }();
 }
 
 TEST(Startup, GoodSettingsFileLeavesNoCopy)
@@ -141,7 +146,8 @@ TEST(Startup, GoodSettingsFileLeavesNoCopy)
     ASSERT_TRUE(WriteFileBytes(config, "\xEF\xBB\xBF{ \"gui\" : { \"scalingPct\" : 150 } }"));
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime()))
+        << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
     EXPECT_EQ(ReadFileBytes(config + ".bak"), "");
@@ -155,14 +161,16 @@ TEST(Startup, NoSettingsFileStartsWithTheDefaultsAndWritesThem)
     TempDir profile;
     const std::string config = profile.file("vorn.json");
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime()))
+        << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
     Settings written;
     ASSERT_EQ(written.Read(config), 0) << ReadFileBytes(config);
     Settings defaults;
     EXPECT_EQ(written.frmMain, defaults.frmMain);
-    EXPECT_EQ(written.uaConf.accounts.front().reg_server, defaults.uaConf.accounts.front().reg_server);
+    EXPECT_EQ(written.uaConf.accounts.front().reg_server,
+              defaults.uaConf.accounts.front().reg_server);
     EXPECT_EQ(ReadFileBytes(config + ".bak"), "");
 }
 
@@ -194,8 +202,10 @@ TEST_P(StartupWithRegistrar, EngineStartsFromTheTimerAndRegisters)
     writeAccount(profile.file("vorn.json"), k.HostPort(), /*startInTray*/ GetParam());
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
-    EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000)) << k.Output() << vorn.Output();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime()))
+        << vorn.Error();
+    EXPECT_TRUE(k.WaitForOutput("vorn-peer: REGISTER sip:127.0.0.1", 30000))
+        << k.Output() << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
 }
 
@@ -220,7 +230,8 @@ TEST(Startup, SigtermWritesSettingsAndHistory)
     }
 
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime()))
+        << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGTERM, 30000)) << vorn.Output();
     EXPECT_EQ(endSession(vorn), 0) << vorn.Output();
 
@@ -242,7 +253,8 @@ TEST(Startup, RepeatedHangupSignalsFinaliseOnce)
         ASSERT_EQ(s.Write(profile.file("vorn.json")), 0);
     }
     Process vorn;
-    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime())) << vorn.Error();
+    ASSERT_TRUE(vorn.Start({kProgram, "/profiledir=" + profile.path()}, privateRuntime()))
+        << vorn.Error();
     ASSERT_TRUE(vorn.WaitForSignalHandler(SIGHUP, 30000)) << vorn.Output();
     ASSERT_EQ(kill(vorn.Pid(), SIGHUP), 0);
     kill(vorn.Pid(), SIGHUP);

@@ -1,20 +1,20 @@
+#include "app/PortaudioLock.h"
+#include "engine/Ua.h"
+#include "settings_ui/FormSettings.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/EngineHost.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QStatusBar>
 #include <QTimer>
 
-#include "app/PortaudioLock.h"
-#include "engine/Ua.h"
-#include "settings_ui/FormSettings.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/support/EngineHost.h"
-#include "tests/app/MainWindowControls.h"
-
 namespace {
 
 class StartupTimerTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -74,7 +74,8 @@ struct HiddenFieldCase
     bool opens;
 };
 
-class HiddenFieldTest : public StartupTimerTest, public ::testing::WithParamInterface<HiddenFieldCase>
+class HiddenFieldTest : public StartupTimerTest,
+                        public ::testing::WithParamInterface<HiddenFieldCase>
 {
 };
 
@@ -97,16 +98,18 @@ TEST_P(HiddenFieldTest, SettingsOpenBeforeTheEngineWhenTheAccountHidesAField)
     EXPECT_TRUE(Ua::Instance()->Started());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, HiddenFieldTest,
-    ::testing::Values(HiddenFieldCase{"hide_reg_server", true, true}, HiddenFieldCase{"hide_user", true, true},
-                      HiddenFieldCase{"hide_auth_user", true, true}, HiddenFieldCase{"hide_pwd", true, true},
-                      HiddenFieldCase{"hide_cuser", true, true},
-                      HiddenFieldCase{"hide_display_name", true, false},
-                      HiddenFieldCase{"hide_pwd", false, false}),
-    [](const ::testing::TestParamInfo<HiddenFieldCase>& info) {
-        return std::string(info.param.field) + (info.param.showSettingsIfHidden ? "" : "_settingOff");
-    });
+INSTANTIATE_TEST_SUITE_P(Fields, HiddenFieldTest,
+                         ::testing::Values(HiddenFieldCase{"hide_reg_server", true, true},
+                                           HiddenFieldCase{"hide_user", true, true},
+                                           HiddenFieldCase{"hide_auth_user", true, true},
+                                           HiddenFieldCase{"hide_pwd", true, true},
+                                           HiddenFieldCase{"hide_cuser", true, true},
+                                           HiddenFieldCase{"hide_display_name", true, false},
+                                           HiddenFieldCase{"hide_pwd", false, false}),
+                         [](const ::testing::TestParamInfo<HiddenFieldCase>& info) {
+                             return std::string(info.param.field) +
+                                    (info.param.showSettingsIfHidden ? "" : "_settingOff");
+                         });
 
 TEST_F(StartupTimerTest, StartupScriptIsLookedForInTheScriptsFolder)
 {
@@ -115,7 +118,8 @@ TEST_F(StartupTimerTest, StartupScriptIsLookedForInTheScriptsFolder)
     runStartup();
     EXPECT_EQ(count("Running Lua script: hello.lua\n"), 1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Script file not found (" + profile.path() + "/scripts/hello.lua).");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Script file not found (" + profile.path() + "/scripts/hello.lua).");
     EXPECT_EQ(dialogs.boxes[0].caption, frmMain->windowTitle().toStdString());
     EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Warning);
 }
@@ -123,8 +127,9 @@ TEST_F(StartupTimerTest, StartupScriptIsLookedForInTheScriptsFolder)
 TEST_F(StartupTimerTest, StartupScriptRunsWithItsSource)
 {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profile.file("scripts"))));
-    ASSERT_TRUE(WriteFileBytes(profile.file("scripts/hello.lua"),
-                               "print('started by ' .. GetExecSourceType() .. ' ' .. GetExecSourceId())"));
+    ASSERT_TRUE(
+        WriteFileBytes(profile.file("scripts/hello.lua"),
+                       "print('started by ' .. GetExecSourceType() .. ' ' .. GetExecSourceId())"));
     appSettings.Scripts.OnStartup = "hello.lua";
     create();
     runStartup();
@@ -143,7 +148,8 @@ TEST_F(StartupTimerTest, StartupScriptOutsideTheScriptsFolderIsRefused)
     EXPECT_EQ(count("Running Lua script: evil.lua\n"), 1);
     EXPECT_EQ(count("leaves the scripts folder: ../evil.lua"), 1) << log();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Script file not found (" + profile.path() + "/scripts/../evil.lua).");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Script file not found (" + profile.path() + "/scripts/../evil.lua).");
     // The rest of the start goes on.
     EXPECT_TRUE(child<QTimer>(frmMain, "tmrScript")->isActive());
 }

@@ -1,18 +1,16 @@
 // What the tray icon hands to the desktop's tray as its tooltip: tray hosts
 // take a text that looks like markup for rich text, so such a hint goes out
 // as markup that shows it unchanged. Qt's own rich-text engine reads it back.
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QTest>
-
-#include <optional>
-#include <QTextDocument>
-
 #include "app/FormTrayNotifier.h"
 #include "app/TrayIcon.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -79,7 +77,7 @@ TEST_F(TrayTest, NotifierIsAToolWindowOnTopThatTakesNoFocus)
 // A desktop with a tray, as the tray icon is told.
 class WithTrayTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();

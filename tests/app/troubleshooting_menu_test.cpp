@@ -1,22 +1,21 @@
 // The main window's "Troubleshooting" menu item on the program's own forms:
 // the window for findings, the box when there are none.
 
-#include <QAction>
-#include <QApplication>
-#include <QTimer>
-
-#include <cstring>
-
 #include "settings_ui/FormTroubleshooting.h"
 #include "settings_ui/Troubleshooting.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <cstring>
+
 namespace {
 
 class TroubleshootingMenuTest : public MainWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();

@@ -3,16 +3,6 @@
 // "tel:" link while the program runs, makes the running program call the
 // number at its registrar (a SIPp answering machine here).
 
-#include <gtest/gtest.h>
-
-#include <QWidget>
-
-#include <chrono>
-#include <cstdlib>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "platform/RunProgram.h"
@@ -25,6 +15,14 @@
 #include "tests/support/Process.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
+
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,7 +47,8 @@ TEST(UrlProtocolCall, TelLinkThroughTheEntryCallsTheNumber)
     Process first;
     ASSERT_TRUE(first.Start({kProgram, "/profiledir=" + profile.path()}, env)) << first.Error();
     ASSERT_TRUE(PollUntil([&] {
-        return ReadFileBytes(profile.file("vorn.log")).find("Application started") != std::string::npos;
+        return ReadFileBytes(profile.file("vorn.log")).find("Application started") !=
+               std::string::npos;
     })) << first.Output();
 
     // The registration as the settings window runs it, for this program.
@@ -65,7 +64,8 @@ TEST(UrlProtocolCall, TelLinkThroughTheEntryCallsTheNumber)
 
     std::string output;
     std::string error;
-    ASSERT_EQ(0, RunProgram({"xdg-mime", "query", "default", "x-scheme-handler/tel"}, 30000, output, error));
+    ASSERT_EQ(0, RunProgram({"xdg-mime", "query", "default", "x-scheme-handler/tel"}, 30000, output,
+                            error));
     ASSERT_EQ("vorn-tel.desktop\n", output);
     std::string exec;
     const std::string entry = ReadFileBytes(xdg.file("data/applications/vorn-tel.desktop"));
@@ -76,8 +76,10 @@ TEST(UrlProtocolCall, TelLinkThroughTheEntryCallsTheNumber)
     Process second;
     ASSERT_TRUE(second.Start(argv, env)) << second.Error();
     EXPECT_EQ(0, second.Wait(30000)) << second.Output();
-    EXPECT_TRUE(PollUntil([&] { return uas.Messages().find("INVITE sip:5551234@") != std::string::npos; }))
-        << uas.Report() << ReadFileBytes(profile.file("vorn.log"));
+    EXPECT_TRUE(PollUntil([&] {
+        return uas.Messages().find("INVITE sip:5551234@") != std::string::npos;
+    })) << uas.Report()
+        << ReadFileBytes(profile.file("vorn.log"));
     EXPECT_EQ(0, first.Stop(15000)) << first.Output();
     Paths::SetExecutablePath("");
 }

@@ -2,22 +2,22 @@
 // columns and width, the panel alone, kiosk mode on and off, and the volume
 // sliders' hints and commands.
 
+#include "buttons/ui/FormButtonContainer.h"
+#include "engine/queues/Command.h"
+#include "tests/app/MainWindowControls.h"
+#include "tests/app/MainWindowFixture.h"
+
 #include <QMenuBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
-#include "buttons/ui/FormButtonContainer.h"
-#include "engine/queues/Command.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/app/MainWindowControls.h"
-
 namespace {
 
 class ViewSettingsTest : public MainWindowTest
 {
-protected:
+  protected:
     void TearDown() override
     {
         drain();
@@ -48,8 +48,8 @@ TEST_F(ViewSettingsTest, SpeedDialSizeGivesTheVisibleColumnsAndTheWidth)
         EXPECT_EQ(visibleColumns(), size + 1) << size;
         EXPECT_EQ(child<QWidget>(frmMain, "pnlSpeedDial")->width(), columnsWidth(size + 1)) << size;
         EXPECT_TRUE(child<QWidget>(frmMain, "pnlSpeedDial")->isVisibleTo(frmMain));
-        EXPECT_EQ(frmMain->width(),
-                  child<QWidget>(frmMain, "pnlMain")->width() + child<QWidget>(frmMain, "pnlSpeedDial")->width());
+        EXPECT_EQ(frmMain->width(), child<QWidget>(frmMain, "pnlMain")->width() +
+                                        child<QWidget>(frmMain, "pnlSpeedDial")->width());
     }
 }
 

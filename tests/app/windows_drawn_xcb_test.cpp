@@ -3,28 +3,6 @@
 // may be cut or squeezed (tests/app/DrawnLayout.h says what is looked at).
 // A PNG of every state goes to window-shots/ beside the test programs, for
 // a person to look at.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QComboBox>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPointer>
-#include <QStackedWidget>
-#include <QStatusBar>
-#include <QTabWidget>
-#include <QTest>
-#include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-
-#include <cmath>
-#include <functional>
-#include <ostream>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "app/FormAbout.h"
 #include "app/FormLog.h"
 #include "app/FormMessage.h"
@@ -45,6 +23,26 @@
 #include "tests/app/DrawnLayout.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/NamedChild.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,15 +96,16 @@ void Settle()
 
 class WindowsDrawn : public MainWindowTest, public ::testing::WithParamInterface<WindowCase>
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        ASSERT_TRUE(WriteFileBytes(Paths::GetContactsFile(),
-                                   "{ \"Contacts\" : [ { \"description\" : \"Ann Example\", \"uri\" : \"100\", "
-                                   "\"company\" : \"Example Ltd\", \"note\" : \"Calls on Mondays\" }, "
-                                   "{ \"description\" : \"Bob Sample\", \"uri\" : \"sip:200@pbx.example\" } ] }"));
+        ASSERT_TRUE(WriteFileBytes(
+            Paths::GetContactsFile(),
+            "{ \"Contacts\" : [ { \"description\" : \"Ann Example\", \"uri\" : \"100\", "
+            "\"company\" : \"Example Ltd\", \"note\" : \"Calls on Mondays\" }, "
+            "{ \"description\" : \"Bob Sample\", \"uri\" : \"sip:200@pbx.example\" } ] }"));
         HotKeyConf key;
         key.keyCode = "A key";
         key.modifiers = HotKeyConf::MOD_CTRL | HotKeyConf::MOD_ALT;
@@ -156,7 +155,7 @@ protected:
         }
     }
 
-public:
+  public:
     QWidget* Own(QWidget* w)
     {
         owned.push_back(w);
@@ -185,7 +184,8 @@ std::vector<State> WizardPages(CsvWizard* wizard)
 {
     std::vector<State> states;
     for (int i = 0; i < wizard->pcWizard->count(); i++)
-        states.push_back({"page" + std::to_string(i), [wizard, i] { wizard->pcWizard->setCurrentIndex(i); }});
+        states.push_back(
+            {"page" + std::to_string(i), [wizard, i] { wizard->pcWizard->setCurrentIndex(i); }});
     return states;
 }
 
@@ -212,8 +212,7 @@ Opened ButtonEditor()
     frmButtonEdit->LoadControls();
     std::vector<State> states;
     for (int i = 0; i < frmButtonEdit->cbType->count(); i++)
-        states.push_back({frmButtonEdit->cbType->itemText(i).toStdString(),
-                          [i] {
+        states.push_back({frmButtonEdit->cbType->itemText(i).toStdString(), [i] {
                               // As the user picks it: the list's choice shows the type's controls.
                               frmButtonEdit->cbType->setCurrentIndex(i);
                               frmButtonEdit->cbTypeChange();
@@ -243,13 +242,15 @@ Opened SettingsWindow()
     std::vector<State> states;
     for (QTreeWidgetItemIterator it(frmSettings->tvSelector); *it; ++it) {
         QTreeWidgetItem* node = *it;
-        states.push_back({node->text(0).toStdString(), [node] { frmSettings->tvSelector->setCurrentItem(node); }});
+        states.push_back({node->text(0).toStdString(),
+                          [node] { frmSettings->tvSelector->setCurrentItem(node); }});
         if (node->text(0) == "Audio I/O") {
             // With a wave file as input the page shows the file box instead
             // of the device list.
             states.push_back({"Audio I/O-wave file", [node] {
                                   frmSettings->tvSelector->setCurrentItem(node);
-                                  auto* input = frmSettings->findChild<QComboBox*>("cbSoundInputMod");
+                                  auto* input =
+                                      frmSettings->findChild<QComboBox*>("cbSoundInputMod");
                                   input->setCurrentIndex(input->findText("Wave file"));
                               }});
         }
@@ -264,8 +265,14 @@ const WindowCase kWindows[] = {
     {"About", [](WindowsDrawn&) { return Shown(frmAbout.get()); }},
     {"ContactEditor", ContactEditor},
     {"NotePopup", NotePopup},
-    {"ContactsCsvImport", [](WindowsDrawn&) { return Shown(frmContactsCsvImport.get(), WizardPages(frmContactsCsvImport.get())); }},
-    {"ContactCsvImport", [](WindowsDrawn&) { return Shown(frmContactCsvImport.get(), WizardPages(frmContactCsvImport.get())); }},
+    {"ContactsCsvImport",
+     [](WindowsDrawn&) {
+         return Shown(frmContactsCsvImport.get(), WizardPages(frmContactsCsvImport.get()));
+     }},
+    {"ContactCsvImport",
+     [](WindowsDrawn&) {
+         return Shown(frmContactCsvImport.get(), WizardPages(frmContactCsvImport.get()));
+     }},
     {"ButtonEditor", [](WindowsDrawn&) { return ButtonEditor(); }},
     {"Message", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmMessage())); }},
     {"Script", [](WindowsDrawn& t) { return Shown(t.Own(new TfrmLuaScript())); }},
@@ -293,12 +300,15 @@ TEST_P(WindowsDrawn, NothingCutOrSqueezed)
     std::string all;
     for (const std::string& f : faults)
         all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, pictures in " << kShotFolder.toStdString() << ":\n"
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, pictures in "
+                                << kShotFolder.toStdString() << ":\n"
                                 << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowsDrawn, ::testing::ValuesIn(kWindows),
-                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The main window is as narrow as its phone panel. Its menus, each one,
 // are in sight as drawn: inside the window, above the client area, none
@@ -359,7 +369,7 @@ std::string Lines(const std::vector<std::string>& lines)
 
 class MainMenuDrawn : public MainWindowTest, public ::testing::WithParamInterface<MenuCase>
 {
-protected:
+  protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -391,7 +401,8 @@ TEST_P(MainMenuDrawn, EveryMenuInSightAndTheClientAreaKeepsItsHeight)
     oneRow.setNativeMenuBar(false);
     oneRow.addMenu("Programa");
     EXPECT_EQ(frmMain->centralWidget()->height(),
-              appHeight() - oneRow.sizeHint().height() - child<QStatusBar>(frmMain, "StatusBar")->height());
+              appHeight() - oneRow.sizeHint().height() -
+                  child<QStatusBar>(frmMain, "StatusBar")->height());
 
     // Each menu opens from its row.
     for (const char* name : {"miFile", "miView", "miTools", "miHelp"}) {
@@ -434,6 +445,8 @@ const MenuCase kMenuCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Menus, MainMenuDrawn, ::testing::ValuesIn(kMenuCases),
-                         [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MenuCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -1,22 +1,21 @@
 #pragma once
 
+#include "config/Paths.h"
+#include "tests/support/TempDir.h"
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-
 #include <string>
-
-#include "config/Paths.h"
-#include "tests/support/TempDir.h"
 
 // A profile directory of the test's own with an "img" folder of small BMP
 // files, each filled with one colour and with a bottom-left pixel of
 // another (the colour drawn transparent).
 class ButtonImages
 {
-public:
+  public:
     ButtonImages()
     {
         previous_ = Paths::GetProfileDir();
@@ -52,6 +51,6 @@ public:
 
     TempDir dir;
 
-private:
+  private:
     std::string previous_;
 };

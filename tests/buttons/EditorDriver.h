@@ -1,13 +1,12 @@
 #pragma once
 
+#include "buttons/ui/FormButtonEdit.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
-
-#include "buttons/ui/FormButtonEdit.h"
 
 // Runs `act` on the editor once its modal loop has started. An editor that
 // `act` left open is cancelled, so a test never waits for a user.

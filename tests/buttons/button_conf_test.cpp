@@ -1,7 +1,6 @@
 #include "buttons/ButtonConf.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -32,8 +31,8 @@ TEST(ButtonConf, NewRecordIsADisabledOneLineButton)
     EXPECT_EQ(c.audioTxDev, "");
     EXPECT_EQ(c.audioRxMod, "winwave");
     EXPECT_EQ(c.audioRxDev, "");
-    for (const ButtonConf::BlfOverride* o :
-         {&c.blfOverrideIdle, &c.blfOverrideTerminated, &c.blfOverrideEarly, &c.blfOverrideConfirmed}) {
+    for (const ButtonConf::BlfOverride* o : {&c.blfOverrideIdle, &c.blfOverrideTerminated,
+                                             &c.blfOverrideEarly, &c.blfOverrideConfirmed}) {
         EXPECT_FALSE(o->active);
         EXPECT_EQ(o->number, "");
     }
@@ -70,8 +69,8 @@ TEST(ButtonConf, ResetGivesARecordEqualToANewOne)
     c.script = "s.lua";
     c.audioTxMod = c.audioRxMod = "portaudio";
     c.audioTxDev = c.audioRxDev = "dev";
-    for (ButtonConf::BlfOverride* o :
-         {&c.blfOverrideIdle, &c.blfOverrideTerminated, &c.blfOverrideEarly, &c.blfOverrideConfirmed}) {
+    for (ButtonConf::BlfOverride* o : {&c.blfOverrideIdle, &c.blfOverrideTerminated,
+                                       &c.blfOverrideEarly, &c.blfOverrideConfirmed}) {
         o->active = true;
         o->number = "9";
     }
@@ -93,15 +92,21 @@ TEST(ButtonType, NamesAndHelpTexts)
     } cases[] = {
         {0, "Disabled", "Button disabled - no action."},
         {2, "BLF", "Busy Lamp Field - show peer call state."},
-        {5, "Transfer", "Blind transfer - enter target number in main window (\"Transfer to ...\")."},
+        {5, "Transfer",
+         "Blind transfer - enter target number in main window (\"Transfer to ...\")."},
         {15, "Execute",
-         "Start other application (e.g. Marlquist). Number specifies executable, Argument1 specifies "
-         "arguments passed to application and \"[number]\" if present will be substituted with number "
+         "Start other application (e.g. Marlquist). Number specifies executable, Argument1 "
+         "specifies "
+         "arguments passed to application and \"[number]\" if present will be substituted with "
+         "number "
          "from last call."},
         {16, "RTP streaming (paging)",
-         "Start RTP streaming (paging) to specified address (multicast, unicast) in Number edit (e.g. "
-         "192.168.1.10:4000). If wave file is not specified default audio source (same as when calling) is used."},
-        {19, "Switch audio source", "Switch audio source device for current call or RTP streaming."},
+         "Start RTP streaming (paging) to specified address (multicast, unicast) in Number edit "
+         "(e.g. "
+         "192.168.1.10:4000). If wave file is not specified default audio source (same as when "
+         "calling) is used."},
+        {19, "Switch audio source",
+         "Switch audio source device for current call or RTP streaming."},
         {20, "Switch audio output", "Switch audio output device for current call."},
         {30, "Pause recording", "Pause current recording."},
         {31, "???", "???"},

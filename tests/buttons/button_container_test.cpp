@@ -1,16 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <QCheckBox>
-#include <QContextMenuEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
-#include <QTest>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/FormButtonEdit.h"
@@ -18,6 +5,17 @@
 #include "config/Settings.h"
 #include "tests/buttons/ButtonImages.h"
 #include "tests/buttons/EditorDriver.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,8 +27,9 @@ struct Click
 
 // The thirteen panels as the main window builds them, over a collection
 // read back from a real buttons file.
-class Panels : public ::testing::Test {
-protected:
+class Panels : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         appSettings = Settings();
@@ -57,8 +56,8 @@ protected:
             if (onClickAction)
                 onClickAction(id, b);
         };
-        panels.push_back(std::make_unique<TfrmButtonContainer>(&window, buttons, 180, 300, 100, 0,
-                                                               8, onClick));
+        panels.push_back(
+            std::make_unique<TfrmButtonContainer>(&window, buttons, 180, 300, 100, 0, 8, onClick));
         for (int k = 1; k <= 12; k++)
             panels.push_back(std::make_unique<TfrmButtonContainer>(
                 &window, buttons, appSettings.frmMain.SpeedDialWidth[k - 1], 0, 100, 15 * k, 15,
@@ -114,8 +113,8 @@ TEST_F(Panels, IdsOutsideEveryPanelReachNoButton)
         for (auto& p : panels) {
             p->SetCaption(id, "x");
             p->SetCaption2(id, "y");
-            p->UpdateDlgInfoState(id, DIALOG_INFO_CONFIRMED, true, DIALOG_INFO_DIR_INITIATOR,
-                                  "201", "");
+            p->UpdateDlgInfoState(id, DIALOG_INFO_CONFIRMED, true, DIALOG_INFO_DIR_INITIATOR, "201",
+                                  "");
             p->UpdatePresenceState(id, PRESENCE_BUSY, "note");
             p->SetDown(id, true);
         }
@@ -136,7 +135,7 @@ TEST_F(Panels, UpdatesByIdReachOnlyTheOwningButton)
         p->UpdateDlgInfoState(20, DIALOG_INFO_EARLY, true, DIALOG_INFO_DIR_RECIPIENT, "201", "");
         p->SetDown(20, true);
     }
-    const int position = 8 + 5;  // the 8 basic buttons, then column 1
+    const int position = 8 + 5; // the 8 basic buttons, then column 1
     expected[position] = "twenty|<- 201";
     EXPECT_EQ(expected, captions());
     EXPECT_TRUE(button(20)->down);
@@ -162,12 +161,12 @@ TEST_F(Panels, ToggleTypesLatchBeforeTheCallback)
     {
         int id;
         bool mouse;
-        std::vector<bool> seen;  // after each of two clicks
+        std::vector<bool> seen; // after each of two clicks
     } cases[] = {
-        {2, true, {true, false}},    // Hold in the basic panel
-        {20, false, {true, false}},  // Mute, simulated
-        {21, true, {true, false}},   // Mute ring
-        {22, true, {false, false}},  // Speed Dial: never latched
+        {2, true, {true, false}},   // Hold in the basic panel
+        {20, false, {true, false}}, // Mute, simulated
+        {21, true, {true, false}},  // Mute ring
+        {22, true, {false, false}}, // Speed Dial: never latched
     };
     for (const auto& c : cases) {
         clicks.clear();
@@ -223,7 +222,7 @@ TEST_F(Panels, DoubleClickOnHoldTogglesOnce)
 // Updates by type follow the record's type at the time of the update.
 TEST_F(Panels, UpdatesByTypeReadTheCurrentRecord)
 {
-    buttons.btnConf[23].type = Button::SPEED_DIAL;  // was MWI
+    buttons.btnConf[23].type = Button::SPEED_DIAL; // was MWI
     buttons.btnConf[26].type = Button::MWI;
     buttons.btnConf[31].type = Button::HOLD;
     for (auto& p : panels) {
@@ -277,8 +276,9 @@ TEST_F(Panels, FlowKeepsTheRecordMarginsBetweenButtons)
 
 // ---- the edit flow, through the editor's own controls ----
 
-class Edit : public Panels {
-protected:
+class Edit : public Panels
+{
+  protected:
     void SetUp() override
     {
         Panels::SetUp();
@@ -345,7 +345,7 @@ struct EditCase
     int id;
     std::function<void(TfrmButtonEdit&)> act;
     bool restart;
-    bool lampBackToIdle;  // the button was reconfigured
+    bool lampBackToIdle; // the button was reconfigured
 };
 
 TEST_F(Edit, ChangesStoreWriteAndRestartWhenSubscriptionsMayChange)
@@ -423,4 +423,4 @@ TEST_F(Edit, UntouchedBlfEditAfterADeviceEditRestartsNothing)
     EXPECT_EQ(0, restarts);
 }
 
-}  // namespace
+} // namespace

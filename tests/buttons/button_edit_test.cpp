@@ -1,4 +1,13 @@
-#include <gtest/gtest.h>
+#include "buttons/ButtonType.h"
+#include "buttons/ui/FormButtonEdit.h"
+#include "config/AudioModules.h"
+#include "config/Colors.h"
+#include "config/Paths.h"
+#include "platform/qt/AudioDevicesList.h"
+#include "tests/buttons/EditorDriver.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,29 +21,19 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "buttons/ButtonType.h"
-#include "buttons/ui/FormButtonEdit.h"
-#include "config/AudioModules.h"
-#include "config/Colors.h"
-#include "config/Paths.h"
-#include "platform/qt/AudioDevicesList.h"
-#include "tests/buttons/EditorDriver.h"
-#include "tests/support/AlsaTestConfig.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 // Before anything in this program touches ALSA.
 const AlsaTestConfig& alsa = AlsaTestConfig::Install();
 
-class ButtonEdit : public ::testing::Test {
-protected:
+class ButtonEdit : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         previousProfile = Paths::GetProfileDir();
@@ -128,10 +127,8 @@ TEST_F(ButtonEdit, ApplyConvertsTextsWithoutMessages)
         int wantHeight, wantTop, wantBottom;
         unsigned wantPtime;
     } cases[] = {
-        {"40", "5", "7", "30", 40, 5, 7, 30},
-        {"abc", "250", "-5", "x20", 32, 0, -5, 20},
-        {"-3", "200", "201", "", -3, 200, 0, 20},
-        {"12px", "", " 4", "-10", 32, 0, 0, 20},
+        {"40", "5", "7", "30", 40, 5, 7, 30},           {"abc", "250", "-5", "x20", 32, 0, -5, 20},
+        {"-3", "200", "201", "", -3, 200, 0, 20},       {"12px", "", " 4", "-10", 32, 0, 0, 20},
         {"99999999999", "+8", "0", "10", 32, 8, 0, 10},
     };
     for (const auto& c : cases) {
@@ -199,7 +196,7 @@ TEST_F(ButtonEdit, ColoursNamedAndCustom)
 
     // A named colour; the "..." only beside "<custom color>".
     ASSERT_TRUE(edit(conf, [](TfrmButtonEdit& e) {
-        Choose(e.cbBackgroundColor, 17);  // Red
+        Choose(e.cbBackgroundColor, 17); // Red
         EXPECT_TRUE(e.btnSelectBackgroundColor->isHidden());
         e.btnApply->click();
     }));
@@ -266,8 +263,9 @@ TEST_F(ButtonEdit, HiddenNumberStillStored)
     EXPECT_EQ("201", conf.number);
 }
 
-class Devices : public ButtonEdit {
-protected:
+class Devices : public ButtonEdit
+{
+  protected:
     void SetUp() override
     {
         ButtonEdit::SetUp();
@@ -400,8 +398,9 @@ TEST_F(Devices, OtherTypesKeepTheirDeviceFields)
 
 // ---- pickers ----
 
-class Pickers : public ButtonEdit {
-protected:
+class Pickers : public ButtonEdit
+{
+  protected:
     std::string make(const std::string& rel)
     {
         const std::string path = profile.file(rel);
@@ -432,7 +431,7 @@ struct PickerCase
     const char* what;
     std::function<void(TfrmButtonEdit&)> click;
     std::function<QLineEdit*(TfrmButtonEdit&)> edit;
-    const char* folder;  // where the file must be, relative to the profile
+    const char* folder; // where the file must be, relative to the profile
     const char* refused;
 };
 
@@ -464,10 +463,11 @@ TEST_F(Pickers, FilesOutsideTheirFolderAreRefused)
             EXPECT_EQ("good.x", c.edit(e)->text().toStdString());
             // A folder that differs only in letter case is another folder.
             const std::string lookAlike =
-                folder.empty() ? "../" + QFileInfo(QString::fromStdString(profile.path()))
-                                              .fileName()
-                                              .toUpper()
-                                              .toStdString() +
+                folder.empty() ? "../" +
+                                     QFileInfo(QString::fromStdString(profile.path()))
+                                         .fileName()
+                                         .toUpper()
+                                         .toStdString() +
                                      "/bad.x"
                                : "SCRIPTS/bad.x";
             for (const std::string& rel : {std::string("sub/bad.x"), lookAlike}) {
@@ -573,7 +573,8 @@ TEST_F(Pickers, OpenScriptRefusesNamesOutsideTheScriptsFolder)
 // Where no script file can be had, the window opens nothing and says so.
 TEST_F(Pickers, OpenScriptReportsAFileThatCannotBeHad)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<bool()> prepare;
     };
@@ -582,7 +583,11 @@ TEST_F(Pickers, OpenScriptReportsAFileThatCannotBeHad)
         // A folder of the script's name is no script.
         {"folder.lua", [&] { return QDir().mkpath(scripts + "/folder.lua"); }},
         // "scripts" is a file: no folder, no script.
-        {"new.lua", [&] { return QDir(scripts).removeRecursively() && WriteFileBytes(profile.file("scripts"), ""); }},
+        {"new.lua",
+         [&] {
+             return QDir(scripts).removeRecursively() &&
+                    WriteFileBytes(profile.file("scripts"), "");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -603,4 +608,4 @@ TEST_F(Pickers, OpenScriptReportsAFileThatCannotBeHad)
     }
 }
 
-}  // namespace
+} // namespace

@@ -4,23 +4,6 @@
 // overrides alone restarts nothing; and a dialog-info NOTIFY from a peer
 // from a Net::SIP peer lights the lamp of the button that watches it.
 
-#include <gtest/gtest.h>
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QContextMenuEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-
-#include <sys/socket.h>
-
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "buttons/ProgrammableButtons.h"
 #include "buttons/ui/FormButtonContainer.h"
 #include "buttons/ui/FormButtonEdit.h"
@@ -33,6 +16,20 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Process.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
 
 namespace {
 
@@ -53,8 +50,9 @@ std::string fromPort(const std::string& out, size_t at)
     return line.substr(begin, line.find(' ', begin) - begin);
 }
 
-class ButtonsWithEngine : public ::testing::Test {
-protected:
+class ButtonsWithEngine : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         appSettings = Settings();
@@ -153,7 +151,7 @@ TEST_F(ButtonsWithEngine, TurningABlfButtonSubscribesAfterTheRestart)
 // contact id of the event names the buttons that show the contact.
 TEST_F(ButtonsWithEngine, DialogInfoNotifyLightsTheLamp)
 {
-    ButtonImages images;  // the lamp bitmaps, in the engine's profile
+    ButtonImages images; // the lamp bitmaps, in the engine's profile
     const unsigned short peerPort = FreeLoopbackPort(SOCK_DGRAM);
     buttons.btnConf[17].type = Button::BLF;
     buttons.btnConf[17].number = "sip:bob@127.0.0.1:" + std::to_string(peerPort);
@@ -170,8 +168,9 @@ TEST_F(ButtonsWithEngine, DialogInfoNotifyLightsTheLamp)
     const std::string body = images.dir.file("dialog.xml");
     ASSERT_TRUE(WriteFileBytes(body, doc));
     Process peer;
-    ASSERT_TRUE(peer.Start({"perl", std::string(VORN_TEST_SOURCE_DIR) + "/buttons/peers/dialog_notifier.pl",
-                            "--port", std::to_string(peerPort), "--body", body}))
+    ASSERT_TRUE(
+        peer.Start({"perl", std::string(VORN_TEST_SOURCE_DIR) + "/buttons/peers/dialog_notifier.pl",
+                    "--port", std::to_string(peerPort), "--body", body}))
         << peer.Error();
     ASSERT_TRUE(peer.WaitForOutput("READY", 5000)) << peer.Output();
 
@@ -180,8 +179,8 @@ TEST_F(ButtonsWithEngine, DialogInfoNotifyLightsTheLamp)
     makePanel();
     ASSERT_EQ(DIALOG_INFO_UNKNOWN, panel->ButtonById(17)->dlgInfoState);
 
-    const int at = host.WaitFor([](const Callback& cb) { return cb.type == Callback::DLG_INFO_STATE; },
-                                kWait);
+    const int at =
+        host.WaitFor([](const Callback& cb) { return cb.type == Callback::DLG_INFO_STATE; }, kWait);
     ASSERT_GE(at, 0) << host.Lines() << peer.Output();
     const Callback cb = host.Callbacks()[at];
     ASSERT_EQ(0, cb.contactId);
@@ -199,4 +198,4 @@ TEST_F(ButtonsWithEngine, DialogInfoNotifyLightsTheLamp)
     EXPECT_EQ(DIALOG_INFO_UNKNOWN, panel->ButtonById(18)->dlgInfoState);
 }
 
-}  // namespace
+} // namespace

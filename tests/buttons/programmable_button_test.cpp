@@ -1,22 +1,21 @@
-#include <gtest/gtest.h>
+#include "buttons/ButtonConf.h"
+#include "buttons/ui/ProgrammableButton.h"
+#include "tests/buttons/ButtonImages.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "buttons/ButtonConf.h"
-#include "buttons/ui/ProgrammableButton.h"
-#include "tests/buttons/ButtonImages.h"
-
 namespace {
 
-class ProgrammableButtonTest : public ::testing::Test {
-protected:
+class ProgrammableButtonTest : public ::testing::Test
+{
+  protected:
     ButtonImages images;
     QWidget parent;
 };
@@ -291,7 +290,7 @@ struct MouseCase
 TEST_F(ProgrammableButtonTest, PressLowersReleaseRaises)
 {
     const MouseCase cases[] = {
-        {Qt::LeftButton, false, false, 1},  {Qt::RightButton, false, false, 0},
+        {Qt::LeftButton, false, false, 1},   {Qt::RightButton, false, false, 0},
         {Qt::MiddleButton, false, false, 0}, {Qt::LeftButton, true, true, 1},
         {Qt::RightButton, true, true, 0},
     };
@@ -384,4 +383,4 @@ TEST_F(ProgrammableButtonTest, ContextMenuOnlyWithAMenu)
     menu.hide();
 }
 
-}  // namespace
+} // namespace

@@ -1,27 +1,24 @@
 #include "buttons/ProgrammableButtons.h"
-
-#include <gtest/gtest.h>
-
-#include <json/reader.h>
-#include <json/value.h>
-
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
-const std::string kGolden = std::string(VORN_TEST_SOURCE_DIR) + "/buttons/data/default_buttons.json";
+const std::string kGolden =
+    std::string(VORN_TEST_SOURCE_DIR) + "/buttons/data/default_buttons.json";
 
 Json::Value Parse(const std::string& text)
 {
@@ -49,7 +46,7 @@ bool Exists(const std::string& path)
 // captured; the executable's path goes back to the real one afterwards.
 class ButtonsFile : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         mkdir(tmp.file("bin").c_str(), 0700);
@@ -119,7 +116,7 @@ TEST_F(ButtonsFile, RecordsRoundTripByteForByte)
     ButtonConf& c = b.btnConf[40];
     c.type = Button::PAGING;
     c.caption = "Zo\xC3\xAB";
-    c.caption2 = "caf\xE9";      // a lone Latin-1 byte, not UTF-8
+    c.caption2 = "caf\xE9"; // a lone Latin-1 byte, not UTF-8
     c.captionLines = 2;
     c.number = "239.0.0.1:4000";
     c.noIcon = true;
@@ -250,7 +247,8 @@ TEST_F(ButtonsFile, DamagedFileIsKeptBesideTheNewOne)
         const char* firstCaption; // record 0 after the read
     } cases[] = {
         {"not JSON", "{\"btnConf\" : [ { \"caption\" : \"cut", "    Redial"},
-        {"read in part", "{\"btnConf\":[{\"caption\":\"kept\"},{\"caption\":5},{\"caption\":\"lost\"}]}", "kept"},
+        {"read in part",
+         "{\"btnConf\":[{\"caption\":\"kept\"},{\"caption\":5},{\"caption\":\"lost\"}]}", "kept"},
         {"empty", "", "    Redial"},
         {"binary", std::string("\0\xFF\xFE{", 4), "    Redial"},
     };
@@ -367,8 +365,9 @@ TEST_F(ButtonsFile, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     chmod(folder.c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not drop to nobody, 11: write reported success, "
-                                         "12: log line not \"<path>: Permission denied\"";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: could not drop to nobody, 11: write reported success, "
+           "12: log line not \"<path>: Permission denied\"";
     EXPECT_EQ(ReadFileBytes(path), "old buttons");
     EXPECT_EQ(ModeOf(path), 0644u);
 }

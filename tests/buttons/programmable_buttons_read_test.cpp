@@ -1,14 +1,11 @@
 #include "buttons/ProgrammableButtons.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "tests/support/TempDir.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
-
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -25,8 +22,8 @@ struct ReadCase
     const char* name;
     std::string file;
     int result;
-    Change expect;        // applied to a new collection: what the read must give
-    Change prepare = {};  // applied before the read, and to the expectation
+    Change expect;       // applied to a new collection: what the read must give
+    Change prepare = {}; // applied before the read, and to the expectation
 };
 
 // Reads the case's file into a fresh collection and compares every record
@@ -54,22 +51,31 @@ void Check(const ReadCase& c)
 TEST(ButtonsReadFile, NumberMembersAndTheirRanges)
 {
     const ReadCase cases[] = {
-        {"type 258 is cut to 2", FileOf(R"({"type": 258})"), 0, [](auto& b) { b.btnConf[0].type = Button::BLF; }},
-        {"type -254 is cut to 2", FileOf(R"({"type": -254})"), 0, [](auto& b) { b.btnConf[0].type = Button::BLF; }},
+        {"type 258 is cut to 2", FileOf(R"({"type": 258})"), 0,
+         [](auto& b) { b.btnConf[0].type = Button::BLF; }},
+        {"type -254 is cut to 2", FileOf(R"({"type": -254})"), 0,
+         [](auto& b) { b.btnConf[0].type = Button::BLF; }},
         {"type 31 is ignored", FileOf(R"({"type": 31})"), 0, nullptr},
         {"type -1 is ignored", FileOf(R"({"type": -1})"), 0, nullptr},
-        {"type 256 is cut to 0", FileOf(R"({"type": 256})"), 0, [](auto& b) { b.btnConf[0].type = Button::DISABLED; }},
-        {"type true is 1", FileOf(R"({"type": true})"), 0, [](auto& b) { b.btnConf[0].type = Button::SPEED_DIAL; }},
-        {"type null is 0", FileOf(R"({"type": null})"), 0, [](auto& b) { b.btnConf[0].type = Button::DISABLED; }},
+        {"type 256 is cut to 0", FileOf(R"({"type": 256})"), 0,
+         [](auto& b) { b.btnConf[0].type = Button::DISABLED; }},
+        {"type true is 1", FileOf(R"({"type": true})"), 0,
+         [](auto& b) { b.btnConf[0].type = Button::SPEED_DIAL; }},
+        {"type null is 0", FileOf(R"({"type": null})"), 0,
+         [](auto& b) { b.btnConf[0].type = Button::DISABLED; }},
         {"type as text fails", FileOf(R"({"type": "2"})"), 1, nullptr},
         {"type past 32 bits fails", FileOf(R"({"type": 4294967298})"), 1, nullptr},
-        {"captionLines 0 and 3 are ignored", FileOf(R"({"captionLines": 0}, {"captionLines": 3})"), 0, nullptr},
-        {"captionLines 2", FileOf(R"({"captionLines": 2})"), 0, [](auto& b) { b.btnConf[0].captionLines = 2; }},
+        {"captionLines 0 and 3 are ignored", FileOf(R"({"captionLines": 0}, {"captionLines": 3})"),
+         0, nullptr},
+        {"captionLines 2", FileOf(R"({"captionLines": 2})"), 0,
+         [](auto& b) { b.btnConf[0].captionLines = 2; }},
         {"height 1001 is ignored", FileOf(R"({"height": 1001})"), 0, nullptr},
-        {"height 1000", FileOf(R"({"height": 1000})"), 0, [](auto& b) { b.btnConf[0].height = 1000; }},
+        {"height 1000", FileOf(R"({"height": 1000})"), 0,
+         [](auto& b) { b.btnConf[0].height = 1000; }},
         {"height -1 is ignored", FileOf(R"({"height": -1})"), 0, nullptr},
         {"marginTop -1 is ignored", FileOf(R"({"marginTop": -1})"), 0, nullptr},
-        {"marginTop 2000", FileOf(R"({"marginTop": 2000})"), 0, [](auto& b) { b.btnConf[0].marginTop = 2000; }},
+        {"marginTop 2000", FileOf(R"({"marginTop": 2000})"), 0,
+         [](auto& b) { b.btnConf[0].marginTop = 2000; }},
         {"marginTop 2001 is ignored", FileOf(R"({"marginTop": 2001})"), 0, nullptr},
         {"marginBottom 2001 is ignored", FileOf(R"({"marginBottom": 2001})"), 0, nullptr},
         {"marginBottom 0", FileOf(R"({}, {}, {}, {}, {"marginBottom": 0})"), 0,
@@ -78,8 +84,10 @@ TEST(ButtonsReadFile, NumberMembersAndTheirRanges)
         {"marginBottom -1 ends the reading",
          FileOf(R"({"backgroundColor": 255, "marginBottom": -1, "height": 40}, {"type": 1})"), 1,
          [](auto& b) { b.btnConf[0].height = 40; }},
-        {"backgroundColor", FileOf(R"({"backgroundColor": 255})"), 0, [](auto& b) { b.btnConf[0].backgroundColor = 255; }},
-        {"backgroundColor past 32 bits fails", FileOf(R"({"backgroundColor": 4278190095})"), 1, nullptr},
+        {"backgroundColor", FileOf(R"({"backgroundColor": 255})"), 0,
+         [](auto& b) { b.btnConf[0].backgroundColor = 255; }},
+        {"backgroundColor past 32 bits fails", FileOf(R"({"backgroundColor": 4278190095})"), 1,
+         nullptr},
         {"blfActionDuringCall 258 is cut to 2", FileOf(R"({"blfActionDuringCall": 258})"), 0,
          [](auto& b) { b.btnConf[0].blfActionDuringCall = ButtonConf::BLF_IN_CALL_TRANSFER; }},
         {"blfActionDuringCall 1", FileOf(R"({"blfActionDuringCall": 1})"), 0,
@@ -88,7 +96,8 @@ TEST(ButtonsReadFile, NumberMembersAndTheirRanges)
         {"pagingTxPtime taken as it is", FileOf(R"({"pagingTxPtime": 4000000000})"), 0,
          [](auto& b) { b.btnConf[0].pagingTxPtime = 4000000000u; }},
         {"pagingTxPtime -1 fails", FileOf(R"({"pagingTxPtime": -1})"), 1, nullptr},
-        {"a fraction is cut", FileOf(R"({"height": 40.9})"), 0, [](auto& b) { b.btnConf[0].height = 40; }},
+        {"a fraction is cut", FileOf(R"({"height": 40.9})"), 0,
+         [](auto& b) { b.btnConf[0].height = 40; }},
     };
     for (const ReadCase& c : cases)
         Check(c);
@@ -100,7 +109,9 @@ TEST(ButtonsReadFile, TextAndFlagMembers)
         // Records before the failure and this record's members before
         // "caption" hold the file's values, wherever they stand in the text.
         {"caption 5 ends the reading",
-         FileOf(R"({"caption": "first"}, {"caption2": "x", "caption": 5, "type": 13}, {"caption": "third"})"), 1,
+         FileOf(
+             R"({"caption": "first"}, {"caption2": "x", "caption": 5, "type": 13}, {"caption": "third"})"),
+         1,
          [](auto& b) {
              b.btnConf[0].caption = "first";
              b.btnConf[1].type = Button::PRESENCE;
@@ -110,7 +121,8 @@ TEST(ButtonsReadFile, TextAndFlagMembers)
              b.btnConf[0].caption = "true";
              b.btnConf[0].caption2 = "false";
          }},
-        {"caption null is empty", FileOf(R"({"caption": null})"), 0, [](auto& b) { b.btnConf[0].caption = ""; }},
+        {"caption null is empty", FileOf(R"({"caption": null})"), 0,
+         [](auto& b) { b.btnConf[0].caption = ""; }},
         {"number as array fails", FileOf(R"({"number": ["1"]})"), 1, nullptr},
         {"script as object fails", FileOf(R"({"script": {}})"), 1, nullptr},
         {"noIcon from a text", FileOf(R"({}, {}, {"noIcon": "no"}, {"noIcon": ""})"), 0,
@@ -129,7 +141,9 @@ TEST(ButtonsReadFile, TextAndFlagMembers)
              b.btnConf[3].noIcon = false;
          }},
         {"audio keys are read whatever the type",
-         FileOf(R"({"type": 1, "audioTxMod": "alsa", "audioTxDev": "hw:1", "audioRxMod": "nullaudio", "audioRxDev": "d"})"), 0,
+         FileOf(
+             R"({"type": 1, "audioTxMod": "alsa", "audioTxDev": "hw:1", "audioRxMod": "nullaudio", "audioRxDev": "d"})"),
+         0,
          [](auto& b) {
              b.btnConf[0].type = Button::SPEED_DIAL;
              b.btnConf[0].audioTxMod = "alsa";
@@ -165,11 +179,13 @@ TEST(ButtonsReadFile, Overrides)
              b.btnConf[0].blfOverrideConfirmed.number = "4";
          },
          numbered},
-        {"an override that is no object is ignored", FileOf(R"({"blfOverrideIdle": "9", "blfOverrideEarly": [true]})"), 0,
-         nullptr, numbered},
+        {"an override that is no object is ignored",
+         FileOf(R"({"blfOverrideIdle": "9", "blfOverrideEarly": [true]})"), 0, nullptr, numbered},
         // The overrides come after "blfDtmfPrefixDuringCall" and before "arg1".
         {"a number of the wrong kind ends the reading",
-         FileOf(R"({"arg1": "a", "blfDtmfPrefixDuringCall": "*", "blfOverrideIdle": {"active": true, "number": 5}})"), 1,
+         FileOf(
+             R"({"arg1": "a", "blfDtmfPrefixDuringCall": "*", "blfOverrideIdle": {"active": true, "number": 5}})"),
+         1,
          [](auto& b) {
              b.btnConf[0].blfDtmfPrefixDuringCall = "*";
              b.btnConf[0].blfOverrideIdle.active = true;
@@ -197,16 +213,18 @@ TEST(ButtonsReadFile, ShapesOfTheFile)
     const ReadCase cases[] = {
         {"three objects change three records", FileOf(elements(3)), 0, captions(3)},
         {"past 195 objects are ignored", FileOf(elements(300)), 0, captions(300)},
-        {"elements that are no objects are skipped", FileOf(R"(5, "x", null, [ {"caption": "no"} ], {"caption": "c"})"), 0,
+        {"elements that are no objects are skipped",
+         FileOf(R"(5, "x", null, [ {"caption": "no"} ], {"caption": "c"})"), 0,
          [](auto& b) { b.btnConf[4].caption = "c"; }},
         {"root null", "null", 0, nullptr},
         {"root array", R"([{"btnConf": [{"caption": "no"}]}])", 0, nullptr},
         {"no btnConf", R"({"other": 1})", 0, nullptr},
         {"btnConf object", R"({"btnConf": {"0": {"caption": "no"}}})", 0, nullptr},
         {"btnConf number", R"({"btnConf": 5})", 0, nullptr},
-        {"comments are allowed", "// buttons\n{ /* list */ \"btnConf\": [{\"caption\": \"c\"}] }\n", 0,
-         [](auto& b) { b.btnConf[0].caption = "c"; }},
-        {"LF line ends", "{\n\"btnConf\":\n[{\"number\": \"7\"}]\n}\n", 0, [](auto& b) { b.btnConf[0].number = "7"; }},
+        {"comments are allowed", "// buttons\n{ /* list */ \"btnConf\": [{\"caption\": \"c\"}] }\n",
+         0, [](auto& b) { b.btnConf[0].caption = "c"; }},
+        {"LF line ends", "{\n\"btnConf\":\n[{\"number\": \"7\"}]\n}\n", 0,
+         [](auto& b) { b.btnConf[0].number = "7"; }},
         {"not JSON", "{\"btnConf\": [", 2, nullptr},
         {"empty file", "", 2, nullptr},
     };

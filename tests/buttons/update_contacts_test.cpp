@@ -1,7 +1,6 @@
 #include "buttons/ProgrammableButtons.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -29,7 +28,9 @@ TEST(UpdateContacts, OneEntryPerNumberAndKindInOrderOfFirstButton)
         std::vector<Btn> buttons;
         std::vector<Entry> expected;
     } cases[] = {
-        {"nothing monitored", {{15, Button::SPEED_DIAL, "201"}, {16, Button::MWI, "*97"}, {17, Button::BLF, ""}}, {}},
+        {"nothing monitored",
+         {{15, Button::SPEED_DIAL, "201"}, {16, Button::MWI, "*97"}, {17, Button::BLF, ""}},
+         {}},
         {"one number on three buttons",
          {{15, Button::BLF, "201"}, {40, Button::BLF, "201"}, {3, Button::BLF, "201"}},
          {{"201", true, {3, 15, 40}}}},
@@ -37,15 +38,24 @@ TEST(UpdateContacts, OneEntryPerNumberAndKindInOrderOfFirstButton)
          {{20, Button::BLF, "201"}, {18, Button::PRESENCE, "201"}, {30, Button::PRESENCE, "201"}},
          {{"201", false, {18, 30}}, {"201", true, {20}}}},
         {"numbers compare as bytes",
-         {{15, Button::BLF, "201"}, {16, Button::BLF, " 201"}, {17, Button::BLF, "sip:Bob@pbx"},
-          {18, Button::BLF, "sip:bob@pbx"}, {19, Button::BLF, "201 "}},
-         {{"201", true, {15}}, {" 201", true, {16}}, {"sip:Bob@pbx", true, {17}}, {"sip:bob@pbx", true, {18}},
+         {{15, Button::BLF, "201"},
+          {16, Button::BLF, " 201"},
+          {17, Button::BLF, "sip:Bob@pbx"},
+          {18, Button::BLF, "sip:bob@pbx"},
+          {19, Button::BLF, "201 "}},
+         {{"201", true, {15}},
+          {" 201", true, {16}},
+          {"sip:Bob@pbx", true, {17}},
+          {"sip:bob@pbx", true, {18}},
           {"201 ", true, {19}}}},
         {"empty numbers add nothing",
          {{15, Button::BLF, ""}, {16, Button::BLF, "202"}, {17, Button::PRESENCE, ""}},
          {{"202", true, {16}}}},
         {"first and last ids, interleaved",
-         {{194, Button::BLF, "201"}, {0, Button::PRESENCE, "300"}, {8, Button::BLF, "202"}, {100, Button::BLF, "201"},
+         {{194, Button::BLF, "201"},
+          {0, Button::PRESENCE, "300"},
+          {8, Button::BLF, "202"},
+          {100, Button::BLF, "201"},
           {101, Button::PRESENCE, "300"}},
          {{"300", false, {0, 101}}, {"202", true, {8}}, {"201", true, {100, 194}}}},
     };

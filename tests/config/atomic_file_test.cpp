@@ -1,18 +1,15 @@
 #include "config/AtomicFile.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
 #include <vector>
-
-#include "tests/support/TempDir.h"
-#include "tests/support/Unprivileged.h"
 
 namespace {
 

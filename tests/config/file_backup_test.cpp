@@ -1,12 +1,10 @@
 #include "config/FileBackup.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // libre's and librem's headers next to Qt and C++ bool code: without the
 // build's HAVE_STDBOOL_H, re_types.h would turn bool into a macro here.
-#include <stdbool.h>
-
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <stdbool.h>
 
 extern "C" {
 #include <re.h>
@@ -12,7 +11,6 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
-
 #include <type_traits>
 
 static_assert(std::is_same_v<decltype(true), bool>, "true must stay a C++ bool");
@@ -33,8 +31,8 @@ TEST(Headers, LibreAndQtLiveTogether)
     struct sdp_media* m = nullptr;
     ASSERT_EQ(0, sdp_media_add(&m, sess, "audio", 4000, sdp_proto_rtpavp));
     struct sdp_format* fmt = nullptr;
-    ASSERT_EQ(0, sdp_format_add(&fmt, m, false, "97", "opus", 48000, 2, nullptr, nullptr,
-                                nullptr, false, "%s", "stereo=1"));
+    ASSERT_EQ(0, sdp_format_add(&fmt, m, false, "97", "opus", 48000, 2, nullptr, nullptr, nullptr,
+                                false, "%s", "stereo=1"));
     EXPECT_EQ(97, fmt->pt);
     EXPECT_EQ(48000u, fmt->srate);
     EXPECT_EQ(2, fmt->ch);

@@ -1,8 +1,7 @@
 #include "config/JsonAdditions.h"
 
-#include <json/json.h>
 #include <gtest/gtest.h>
-
+#include <json/json.h>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -108,7 +107,7 @@ TEST(JsonReaders, NullMemberGivesTheConversionOfNull)
 TEST(JsonReaders, ConvertibleTypesAndRefusals)
 {
     const Json::Value o = Sample();
-    const char* const keys[] = {"null", "str", "empty", "true", "false", "int",
+    const char* const keys[] = {"null", "str",  "empty",   "true",  "false", "int",
                                 "uint", "real", "bigreal", "array", "object"};
     struct Expect
     {
@@ -133,18 +132,36 @@ TEST(JsonReaders, ConvertibleTypesAndRefusals)
             }
         }
     };
-    const std::vector<Expect> text = {{"null", ""}, {"str", "text"}, {"empty", ""}, {"true", "true"}, {"false", "false"}};
-    run("getAString", [](const Json::Value& v, const char* k, AnsiString& x) { getAString(v, k, x); }, AnsiString("old"), text);
-    run("getString", [](const Json::Value& v, const char* k, std::string& x) { getString(v, k, x); }, std::string("old"), text);
+    const std::vector<Expect> text = {
+        {"null", ""}, {"str", "text"}, {"empty", ""}, {"true", "true"}, {"false", "false"}};
+    run(
+        "getAString",
+        [](const Json::Value& v, const char* k, AnsiString& x) { getAString(v, k, x); },
+        AnsiString("old"), text);
+    run(
+        "getString",
+        [](const Json::Value& v, const char* k, std::string& x) { getString(v, k, x); },
+        std::string("old"), text);
     run("getInt", [](const Json::Value& v, const char* k, int& x) { getInt(v, k, x); }, 99,
         {{"null", "0"}, {"true", "1"}, {"false", "0"}, {"int", "-7"}, {"real", "2"}});
-    run("getUInt", [](const Json::Value& v, const char* k, unsigned int& x) { getUInt(v, k, x); }, 99u,
-        {{"null", "0"}, {"true", "1"}, {"false", "0"}, {"uint", "4000000000"}, {"real", "2"}});
+    run("getUInt", [](const Json::Value& v, const char* k, unsigned int& x) { getUInt(v, k, x); },
+        99u, {{"null", "0"}, {"true", "1"}, {"false", "0"}, {"uint", "4000000000"}, {"real", "2"}});
     run("getBool", [](const Json::Value& v, const char* k, bool& x) { getBool(v, k, x); }, true,
-        {{"null", "false"}, {"true", "true"}, {"false", "false"}, {"int", "true"}, {"uint", "true"},
-         {"real", "true"}, {"bigreal", "true"}});
-    run("getDouble", [](const Json::Value& v, const char* k, double& x) { getDouble(v, k, x); }, 9.5,
-        {{"null", "0"}, {"true", "1"}, {"false", "0"}, {"int", "-7"}, {"uint", "4e+09"}, {"real", "2.75"},
+        {{"null", "false"},
+         {"true", "true"},
+         {"false", "false"},
+         {"int", "true"},
+         {"uint", "true"},
+         {"real", "true"},
+         {"bigreal", "true"}});
+    run("getDouble", [](const Json::Value& v, const char* k, double& x) { getDouble(v, k, x); },
+        9.5,
+        {{"null", "0"},
+         {"true", "1"},
+         {"false", "0"},
+         {"int", "-7"},
+         {"uint", "4e+09"},
+         {"real", "2.75"},
          {"bigreal", "1e+20"}});
 }
 
@@ -190,10 +207,22 @@ TEST(JsonReaders, LenientBoolTakesEveryKind)
         const char* json; // the member "v"
         bool expected;
     } cases[] = {
-        {"null", false},  {"true", true},      {"false", false},   {"0", false},
-        {"1", true},      {"-1", true},        {"4000000000", true}, {"0.0", false},
-        {"-0.0", false},  {"0.25", true},      {"\"\"", false},  {"\"0\"", true},
-        {"\"false\"", true}, {"[]", false},  {"[0]", true},      {"{}", false},
+        {"null", false},
+        {"true", true},
+        {"false", false},
+        {"0", false},
+        {"1", true},
+        {"-1", true},
+        {"4000000000", true},
+        {"0.0", false},
+        {"-0.0", false},
+        {"0.25", true},
+        {"\"\"", false},
+        {"\"0\"", true},
+        {"\"false\"", true},
+        {"[]", false},
+        {"[0]", true},
+        {"{}", false},
         {"{\"a\": null}", true},
     };
     for (const auto& c : cases) {

@@ -1,20 +1,17 @@
 #include "config/JsonWriter.h"
-
-#include <json/json.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <limits>
-#include <string>
-#include <vector>
-
-#include <cerrno>
-#include <sys/stat.h>
-
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -39,7 +36,7 @@ const NumberCase kNumberCases[] = {
     {100000.0, "100000."},
     {48000.0, "48000.0"},
     {1.5, "1.50"},
-    {1e10, "1.00000e+10"},   // zeros of an exponent stay
+    {1e10, "1.00000e+10"}, // zeros of an exponent stay
     {1e-20, "1.00000e-20"},
     {-2.5e100, "-2.50000e+100"},
     {999999.5, "1.00000e+06"}, // rounding carries into the exponent form
@@ -139,38 +136,41 @@ TEST(JsonLayout, GoldenDocument)
     doc["Bellcore"].append(std::string(40, 'a'));
     doc["Bellcore"].append(std::string(40, 'b'));
 
-    const std::string expected =
-        "{\r\n"
-        "   \"Accounts\" : [\r\n"
-        "      {\r\n"
-        "         \"audio_codecs\" : [ \"PCMU\", \"PCMA\" ],\r\n"
-        "         \"ptime\" : -20,\r\n"
-        "         \"user\" : \"100\"\r\n"
-        "      }\r\n"
-        "   ],\r\n"
-        "   \"Bellcore\" : [\r\n"
-        "      \"" + std::string(40, 'a') + "\",\r\n"
-        "      \"" + std::string(40, 'b') + "\"\r\n"
-        "   ],\r\n"
-        "   \"Empty\" : {},\r\n"
-        "   \"History\" : {\r\n"
-        "      \"ListColumnWidths\" : []\r\n"
-        "   },\r\n"
-        "   \"Nothing\" : null,\r\n"
-        "   \"ScriptWindow\" : {\r\n"
-        "      \"MRU\" : []\r\n"
-        "   },\r\n"
-        "   \"uaConf\" : {\r\n"
-        "      \"audioAgcRx\" : {\r\n"
-        "         \"enabled\" : true,\r\n"
-        "         \"maxGain\" : 0.10\r\n"
-        "      },\r\n"
-        "      \"avt\" : {\r\n"
-        "         \"portMin\" : 1024\r\n"
-        "      },\r\n"
-        "      \"ifName\" : \"\"\r\n"
-        "   }\r\n"
-        "}\r\n";
+    const std::string expected = "{\r\n"
+                                 "   \"Accounts\" : [\r\n"
+                                 "      {\r\n"
+                                 "         \"audio_codecs\" : [ \"PCMU\", \"PCMA\" ],\r\n"
+                                 "         \"ptime\" : -20,\r\n"
+                                 "         \"user\" : \"100\"\r\n"
+                                 "      }\r\n"
+                                 "   ],\r\n"
+                                 "   \"Bellcore\" : [\r\n"
+                                 "      \"" +
+                                 std::string(40, 'a') +
+                                 "\",\r\n"
+                                 "      \"" +
+                                 std::string(40, 'b') +
+                                 "\"\r\n"
+                                 "   ],\r\n"
+                                 "   \"Empty\" : {},\r\n"
+                                 "   \"History\" : {\r\n"
+                                 "      \"ListColumnWidths\" : []\r\n"
+                                 "   },\r\n"
+                                 "   \"Nothing\" : null,\r\n"
+                                 "   \"ScriptWindow\" : {\r\n"
+                                 "      \"MRU\" : []\r\n"
+                                 "   },\r\n"
+                                 "   \"uaConf\" : {\r\n"
+                                 "      \"audioAgcRx\" : {\r\n"
+                                 "         \"enabled\" : true,\r\n"
+                                 "         \"maxGain\" : 0.10\r\n"
+                                 "      },\r\n"
+                                 "      \"avt\" : {\r\n"
+                                 "         \"portMin\" : 1024\r\n"
+                                 "      },\r\n"
+                                 "      \"ifName\" : \"\"\r\n"
+                                 "   }\r\n"
+                                 "}\r\n";
     EXPECT_EQ(StyledJsonText(doc), expected);
     EXPECT_EQ(StyledJsonText(doc, JsonLineEnd::Lf).find('\r'), std::string::npos);
 }
@@ -183,8 +183,9 @@ TEST(JsonLayout, KeysInByteOrderUpperCaseFirst)
     doc["Z"] = 3;
     doc["\xc3\xa9"] = 4; // 8-bit keys sort after ASCII
     doc["A"] = 5;
-    EXPECT_EQ(StyledJsonText(doc, JsonLineEnd::Lf),
-              "{\n   \"A\" : 5,\n   \"Z\" : 3,\n   \"a\" : 2,\n   \"b\" : 1,\n   \"\xc3\xa9\" : 4\n}\n");
+    EXPECT_EQ(
+        StyledJsonText(doc, JsonLineEnd::Lf),
+        "{\n   \"A\" : 5,\n   \"Z\" : 3,\n   \"a\" : 2,\n   \"b\" : 1,\n   \"\xc3\xa9\" : 4\n}\n");
 }
 
 TEST(JsonLayout, ShortArraysOnOneLineUpToTheMargin)
@@ -215,10 +216,7 @@ TEST(JsonLayout, ShortArraysOnOneLineUpToTheMargin)
     const Case cases[] = {
         {strings(67), true},  // "[ " + 69 + " ]" = 73 characters
         {strings(68), false}, // 74 reaches the margin
-        {ints(23), true},
-        {ints(24), false},
-        {withEmpty, true},
-        {withNested, false},
+        {ints(23), true},     {ints(24), false}, {withEmpty, true}, {withNested, false},
     };
     for (const Case& c : cases) {
         Json::Value doc;

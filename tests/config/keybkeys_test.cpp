@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "config/KeybKeys.h"
 
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
-
-#include "config/KeybKeys.h"
 
 namespace {
 
@@ -28,17 +27,17 @@ TEST(Keybkeys, CodesByName)
         int vk;
     };
     const Row rows[] = {
-        {"VK_BACK", 0x08},      {"VK_RETURN", 0x0D},   {"VK_KANA", 0x15},
-        {"VK_HANGUL", 0x15},    {"VK_HANJA", 0x19},    {"VK_KANJI", 0x19},
-        {"VK_ESCAPE", 0x1B},    {"VK_SPACE", 0x20},    {"VK_PRIOR", 0x21},
-        {"VK_HELP", 0x2F},      {"0 key", 0x30},       {"9 key", 0x39},
-        {"A key", 0x41},        {"Z key", 0x5A},       {"VK_LWIN", 0x5B},
-        {"VK_SLEEP", 0x5F},     {"VK_NUMPAD0", 0x60},  {"VK_NUMPAD9", 0x69},
-        {"VK_DIVIDE", 0x6F},    {"VK_F1", 0x70},       {"VK_F5", 0x74},
-        {"VK_F24", 0x87},       {"VK_NUMLOCK", 0x90},  {"VK_SCROLL", 0x91},
-        {"VK_LMENU", 0xA4},     {"VK_BROWSER_HOME", 0xAC},
-        {"VK_LAUNCH_APP2", 0xB7}, {"VK_PROCESSKEY", 0xE5}, {"VK_PACKET", 0xE7},
-        {"VK_ATTN", 0xF6},      {"VK_PA1", 0xFD},
+        {"VK_BACK", 0x08},       {"VK_RETURN", 0x0D},       {"VK_KANA", 0x15},
+        {"VK_HANGUL", 0x15},     {"VK_HANJA", 0x19},        {"VK_KANJI", 0x19},
+        {"VK_ESCAPE", 0x1B},     {"VK_SPACE", 0x20},        {"VK_PRIOR", 0x21},
+        {"VK_HELP", 0x2F},       {"0 key", 0x30},           {"9 key", 0x39},
+        {"A key", 0x41},         {"Z key", 0x5A},           {"VK_LWIN", 0x5B},
+        {"VK_SLEEP", 0x5F},      {"VK_NUMPAD0", 0x60},      {"VK_NUMPAD9", 0x69},
+        {"VK_DIVIDE", 0x6F},     {"VK_F1", 0x70},           {"VK_F5", 0x74},
+        {"VK_F24", 0x87},        {"VK_NUMLOCK", 0x90},      {"VK_SCROLL", 0x91},
+        {"VK_LMENU", 0xA4},      {"VK_BROWSER_HOME", 0xAC}, {"VK_LAUNCH_APP2", 0xB7},
+        {"VK_PROCESSKEY", 0xE5}, {"VK_PACKET", 0xE7},       {"VK_ATTN", 0xF6},
+        {"VK_PA1", 0xFD},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Keybkeys::CodeByName(row.name), row.vk) << row.name;
@@ -59,8 +58,8 @@ TEST(Keybkeys, NameLookupIsExactAndFindsTheFirstOfTwins)
         }
         EXPECT_EQ(rows, 2) << twin;
     }
-    for (const char* missing : {"vk_f5", "VK_F25", "VK_SHIFT", "VK_CONTROL", "VK_MENU",
-                                "VK_LSHIFT", "VK_OEM_1", "", "a key"})
+    for (const char* missing : {"vk_f5", "VK_F25", "VK_SHIFT", "VK_CONTROL", "VK_MENU", "VK_LSHIFT",
+                                "VK_OEM_1", "", "a key"})
         EXPECT_EQ(Keybkeys::FindByName(missing), -1) << missing;
     EXPECT_EQ(Keybkeys::FindByName(nullptr), -1);
     EXPECT_EQ(Keybkeys::CodeByName("nope"), -1);
@@ -80,4 +79,4 @@ TEST(Keybkeys, NoModifierKeysAndOnlyTheKnownTwins)
     EXPECT_EQ(duplicates, 3);
 }
 
-}  // namespace
+} // namespace

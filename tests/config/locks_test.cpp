@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <memory>
-#include <stdexcept>
-#include <thread>
-
 #include "config/Mutex.h"
 #include "config/ScopedLock.h"
 #include "config/Singleton.h"
 #include "tests/support/PollUntil.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -16,7 +15,7 @@ namespace {
 // the taker goes, so the mutex must be free by then.
 class Taker
 {
-public:
+  public:
     explicit Taker(Mutex& m)
         : thread_([this, &m] {
               ScopedLock<Mutex> lock(m);
@@ -31,7 +30,7 @@ public:
         return PollUntil([this] { return got_.load(); }, ms);
     }
 
-private:
+  private:
     std::atomic<bool> got_{false};
     std::thread thread_;
 };
@@ -39,7 +38,7 @@ private:
 // Long enough for any loaded machine: only a fault makes a taker wait it out.
 constexpr int kTakes = 10000;
 
-}  // namespace
+} // namespace
 
 TEST(Mutex, RecursiveAndReleasedOnlyAfterBothGuards)
 {
@@ -48,7 +47,7 @@ TEST(Mutex, RecursiveAndReleasedOnlyAfterBothGuards)
     {
         ScopedLock<Mutex> outer(m);
         {
-            ScopedLock<Mutex> inner(m);  // same thread: must not block
+            ScopedLock<Mutex> inner(m); // same thread: must not block
         }
         waiting = std::make_unique<Taker>(m);
         EXPECT_FALSE(waiting->TookWithin(200));
@@ -70,14 +69,14 @@ TEST(Mutex, ExceptionLeavesItFree)
 namespace {
 class Service : public CSingleton<Service>
 {
-public:
+  public:
     int value = 7;
 };
-}  // namespace
+} // namespace
 
 TEST(Singleton, SameInstanceThenFreshAfterDestroy)
 {
-    Service::Destroy();  // no instance: nothing happens
+    Service::Destroy(); // no instance: nothing happens
     Service* a = Service::Instance();
     EXPECT_EQ(a, Service::Instance());
     a->value = 42;

@@ -1,15 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <map>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "config/Log.h"
 #include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -18,7 +16,7 @@ namespace {
 // Every test starts from a fresh instance with no file and no callback.
 class LogTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
@@ -60,7 +58,7 @@ std::vector<std::string> splitCrLfLines(const std::string& bytes)
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(LogTest, LongTextsAreCutTo2046CharactersInFileAndCallback)
 {
@@ -95,7 +93,7 @@ TEST_F(LogTest, CutTextKeepsItsLineEnd)
     ASSERT_EQ(0, log()->SetLogToFile(path("end.log")));
     const std::string longLine(3000, 'x');
     log()->Print("%s\n", longLine.c_str());
-    log()->Print("%s", (std::string(2046, 'y') + "\n").c_str());  // 2047 with its end
+    log()->Print("%s", (std::string(2046, 'y') + "\n").c_str()); // 2047 with its end
     log()->Print("next\n");
     log()->Close();
     const std::string first = std::string(2045, 'x') + "\n";
@@ -104,7 +102,8 @@ TEST_F(LogTest, CutTextKeepsItsLineEnd)
     EXPECT_EQ(received[0], first);
     EXPECT_EQ(received[1], second);
     EXPECT_EQ(received[2], "next\n");
-    EXPECT_EQ(content("end.log"), std::string(2045, 'x') + "\r\n" + std::string(2045, 'y') + "\r\nnext\r\n");
+    EXPECT_EQ(content("end.log"),
+              std::string(2045, 'x') + "\r\n" + std::string(2045, 'y') + "\r\nnext\r\n");
 }
 
 TEST_F(LogTest, FileStoresEachLineBreakAsCrLfAndCallbackGetsTheLineAsPrinted)
@@ -123,7 +122,9 @@ TEST_F(LogTest, NewFileIsReadableByItsOwnerOnly)
 {
     ASSERT_EQ(0, log()->SetLogToFile(path("x.log")));
     log()->Print("secret\n");
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(0, stat(path("x.log").c_str(), &st));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -156,11 +157,11 @@ TEST_F(LogTest, RotatesOnlyWhenTheFileGrowsPastTheLimit)
         bool rotated;
     };
     const Case cases[] = {
-        {"1234567890", false},     // 10 bytes: equal to the limit
-        {"12345678901", true},     // 11 bytes
-        {"12345678\n", false},     // 8 + CR LF = 10
-        {"123456789\n", true},     // 9 + CR LF = 11
-        {"1234567\n\n", true},     // 9 characters, 11 bytes on disk
+        {"1234567890", false}, // 10 bytes: equal to the limit
+        {"12345678901", true}, // 11 bytes
+        {"12345678\n", false}, // 8 + CR LF = 10
+        {"123456789\n", true}, // 9 + CR LF = 11
+        {"1234567\n\n", true}, // 9 characters, 11 bytes on disk
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -194,7 +195,7 @@ TEST_F(LogTest, RotationShiftsTheOldFilesAndDropsTheOldest)
     log()->SetMaxFileSize(100);
     log()->SetLogRotateCnt(2);
 
-    log()->Print("%s\n", "this line passes 100");  // 90 + 20 + 2 bytes
+    log()->Print("%s\n", "this line passes 100"); // 90 + 20 + 2 bytes
     EXPECT_EQ(content("x.log.2"), "former one");
     EXPECT_EQ(content("x.log.1"), std::string(90, 'A') + "this line passes 100\r\n");
     EXPECT_TRUE(exists("x.log"));
@@ -213,7 +214,7 @@ TEST_F(LogTest, RepeatedRotationKeepsTheNewestFiles)
     log()->SetMaxFileSize(5);
     log()->SetLogRotateCnt(2);
     for (int i = 1; i <= 4; i++)
-        log()->Print("line %d\n", i);  // each one passes the limit alone
+        log()->Print("line %d\n", i); // each one passes the limit alone
     log()->Close();
     EXPECT_EQ(content("x.log"), "");
     EXPECT_EQ(content("x.log.1"), "line 4\r\n");

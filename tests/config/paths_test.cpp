@@ -1,20 +1,18 @@
 #include "config/Branding.h"
 #include "config/Paths.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 class PathsTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         mkdir(tmp.file("bin").c_str(), 0755);
@@ -80,12 +78,9 @@ TEST_F(PathsTest, ExecutableBaseNameDropsTheLastExtensionOnly)
         const char* dir;
     };
     const Case cases[] = {
-        {"/usr/bin/vorn", "vorn", "/usr/bin"},
-        {"/usr/bin/vorn.bin", "vorn", "/usr/bin"},
-        {"/a.b/vorn.x.y", "vorn.x", "/a.b"},
-        {"/a.b/vorn", "vorn", "/a.b"},
-        {"/opt/.hidden", ".hidden", "/opt"},
-        {"/vorn", "vorn", ""},
+        {"/usr/bin/vorn", "vorn", "/usr/bin"}, {"/usr/bin/vorn.bin", "vorn", "/usr/bin"},
+        {"/a.b/vorn.x.y", "vorn.x", "/a.b"},   {"/a.b/vorn", "vorn", "/a.b"},
+        {"/opt/.hidden", ".hidden", "/opt"},   {"/vorn", "vorn", ""},
     };
     for (const Case& c : cases) {
         Paths::SetExecutablePath(c.path);
@@ -161,9 +156,9 @@ TEST_F(PathsTest, ReadOnlyExecutableDirUsesUserConfigFolder)
     setenv("XDG_CONFIG_HOME", tmp.file("cfg").c_str(), 1);
     const std::string want = tmp.file("cfg/") + Branding::fileName;
     EXPECT_EQ(0, RunUnprivileged([&] {
-        Paths::SetProfileDir("");
-        return Paths::GetProfileDir() == want ? 0 : 1;
-    }));
+                  Paths::SetProfileDir("");
+                  return Paths::GetProfileDir() == want ? 0 : 1;
+              }));
     chmod(tmp.file("bin").c_str(), 0755);
     if (oldXdg)
         setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
@@ -173,7 +168,7 @@ TEST_F(PathsTest, ReadOnlyExecutableDirUsesUserConfigFolder)
 
 class BrandingTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Branding::appName = "Vorn";
@@ -216,10 +211,14 @@ TEST_F(BrandingTest, TableEntriesReplaceNamesAndSwitchRecording)
         SetUp();
         Branding::SetStringTable([&c](unsigned int id) -> AnsiString {
             switch (id) {
-            case Branding::kIdRecording: return c.recording;
-            case Branding::kIdAppName: return c.app;
-            case Branding::kIdFileName: return c.file;
-            default: return "";
+            case Branding::kIdRecording:
+                return c.recording;
+            case Branding::kIdAppName:
+                return c.app;
+            case Branding::kIdFileName:
+                return c.file;
+            default:
+                return "";
             }
         });
         Branding::Init();

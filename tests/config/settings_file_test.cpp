@@ -1,31 +1,28 @@
 #include "config/SettingsFile.h"
-
-#include <json/json.h>
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "config/WholeFile.h"
 #include "platform/Screen.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/TempDir.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 class SettingsFile : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { Screen::SetPrimarySizeOverride({1920, 1080}); }
     void TearDown() override { Screen::ClearPrimarySizeOverride(); }
 };
@@ -53,14 +50,16 @@ TEST_F(SettingsFile, FileThatDoesNotReadWholeIsKeptAside)
         {"binary", std::string("\x00\xff\x7f\x01\x02", 5), 2, "not a JSON document"},
         {"wrong type in uaConf", std::string("{\"uaConf\":{\"aec\":\"two\"},") + kAccount + "}", 1,
          "a value could not be taken"},
-        {"negative port in uaConf", std::string("{\"uaConf\":{\"avt\":{\"portMin\":-1}},") + kAccount + "}",
-         1, "a value could not be taken"},
+        {"negative port in uaConf",
+         std::string("{\"uaConf\":{\"avt\":{\"portMin\":-1}},") + kAccount + "}", 1,
+         "a value could not be taken"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         const std::string path = dir.file("vorn.json");
         ASSERT_TRUE(WriteFileBytes(path, c.bytes));
-        ASSERT_TRUE(WriteFileBytes(path + ".bak", "an older copy, longer than any of the new ones"));
+        ASSERT_TRUE(
+            WriteFileBytes(path + ".bak", "an older copy, longer than any of the new ones"));
 
         Settings s;
         const SettingsFileRead read = ReadSettingsFile(s, path);
@@ -69,7 +68,8 @@ TEST_F(SettingsFile, FileThatDoesNotReadWholeIsKeptAside)
         EXPECT_EQ(ReadFileBytes(path + ".bak"), c.bytes) << c.name;
         EXPECT_NE(read.report.find(path), std::string::npos) << c.name << ": " << read.report;
         EXPECT_NE(read.report.find(c.reason), std::string::npos) << c.name << ": " << read.report;
-        EXPECT_NE(read.report.find(path + ".bak"), std::string::npos) << c.name << ": " << read.report;
+        EXPECT_NE(read.report.find(path + ".bak"), std::string::npos)
+            << c.name << ": " << read.report;
         EXPECT_EQ(read.report.back(), '\n') << c.name;
         EXPECT_EQ(read.report.find('\n'), read.report.size() - 1) << c.name << ": one line";
     }
@@ -79,7 +79,8 @@ TEST_F(SettingsFile, ByteOrderMarkIsSkipped)
 {
     TempDir dir;
     const std::string path = dir.file("vorn.json");
-    ASSERT_TRUE(WriteFileBytes(path, std::string("\xEF\xBB\xBF{\"gui\":{\"scalingPct\":150},") + kAccount + "}"));
+    ASSERT_TRUE(WriteFileBytes(path, std::string("\xEF\xBB\xBF{\"gui\":{\"scalingPct\":150},") +
+                                         kAccount + "}"));
     Settings s;
     const SettingsFileRead read = ReadSettingsFile(s, path);
     EXPECT_EQ(read.result, 0);
@@ -171,24 +172,36 @@ TEST_F(SettingsFile, MemberThatDoesNotReadKeepsItsDefaultAndTheRestIsRead)
         const char* patch;
         std::vector<const char*> keys;
     } cases[] = {
-        {"text where an unsigned number belongs, first group merged", R"({"info":{"FileVersionMS":"two"}})",
+        {"text where an unsigned number belongs, first group merged",
+         R"({"info":{"FileVersionMS":"two"}})",
          {"info.FileVersionMS"}},
         {"text where a number belongs", R"({"uaConf":{"aec":"two"}})", {"uaConf.aec"}},
         {"negative where unsigned", R"({"uaConf":{"avt":{"portMin":-1}}})", {"uaConf.avt.portMin"}},
-        {"number where the account's text belongs", R"({"Accounts":[{"display_name":5}]})",
+        {"number where the account's text belongs",
+         R"({"Accounts":[{"display_name":5}]})",
          {"Accounts[0].display_name"}},
-        {"text in a hot key", R"({"hotkeyConf":[{"modifiers":"ctrl"}]})", {"hotkeyConf[0].modifiers"}},
+        {"text in a hot key",
+         R"({"hotkeyConf":[{"modifiers":"ctrl"}]})",
+         {"hotkeyConf[0].modifiers"}},
         {"object where a number belongs", R"({"frmMain":{"AppWidth":{}}})", {"frmMain.AppWidth"}},
-        {"object in the column widths", R"({"frmMain":{"SpeedDialWidth":[90,{}]}})",
+        {"object in the column widths",
+         R"({"frmMain":{"SpeedDialWidth":[90,{}]}})",
          {"frmMain.SpeedDialWidth[1]"}},
         {"number beyond int", R"({"frmContactPopup":{"PosX":1e12}})", {"frmContactPopup.PosX"}},
-        {"array where a flag belongs", R"({"Display":{"UserOnlyClip":[true]}})", {"Display.UserOnlyClip"}},
-        {"array where a ring file belongs", R"({"Ring":{"Bellcore":[["a.wav"]]}})", {"Ring.Bellcore[0]"}},
-        {"object among the history's widths", R"({"History":{"ListColumnWidths":[80,{}]}})",
+        {"array where a flag belongs",
+         R"({"Display":{"UserOnlyClip":[true]}})",
+         {"Display.UserOnlyClip"}},
+        {"array where a ring file belongs",
+         R"({"Ring":{"Bellcore":[["a.wav"]]}})",
+         {"Ring.Bellcore[0]"}},
+        {"object among the history's widths",
+         R"({"History":{"ListColumnWidths":[80,{}]}})",
          {"History.ListColumnWidths"}},
-        {"number where text belongs, last group merged", R"({"Scripts":{"OnStartup":7}})",
+        {"number where text belongs, last group merged",
+         R"({"Scripts":{"OnStartup":7}})",
          {"Scripts.OnStartup"}},
-        {"two at once", R"({"uaConf":{"aec":"two"},"Logging":{"LogRotate":-1}})",
+        {"two at once",
+         R"({"uaConf":{"aec":"two"},"Logging":{"LogRotate":-1}})",
          {"uaConf.aec", "Logging.LogRotate"}},
     };
 
@@ -302,10 +315,12 @@ TEST_F(SettingsFile, FileThatIsNotARegularFileOfBoundedSizeIsRefusedAtOnce)
     } cases[] = {
         {"link to /dev/zero", "not a regular file",
          [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
-        {"FIFO", "not a regular file", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"FIFO", "not a regular file",
+         [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
         {"link to a FIFO", "not a regular file",
          [](const std::string& path) {
-             return mkfifo((path + ".fifo").c_str(), 0600) == 0 && symlink((path + ".fifo").c_str(), path.c_str()) == 0;
+             return mkfifo((path + ".fifo").c_str(), 0600) == 0 &&
+                    symlink((path + ".fifo").c_str(), path.c_str()) == 0;
          }},
         {"larger than any store file", "larger than",
          [](const std::string& path) {

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "config/Settings.h"
 #include "platform/Screen.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,7 +119,10 @@ TEST(SettingsModel, ComparisonSeesEveryGroup)
         {"font style", [](Settings& s) { s.Logging.ConsoleFont.style = Font::STYLE_BOLD; }},
         {"hot-key action", [](Settings& s) { s.hotkeyConf.push_back(HotKeyConf{}); }},
         {"scripts", [](Settings& s) { s.Scripts.OnContactNoteOpen = "n.lua"; }},
-        {"access mode", [](Settings& s) { s.SipAccessUrl.AccessMode = Settings::_SipAccessUrl::ACCESS_MODE_ALWAYS; }},
+        {"access mode",
+         [](Settings& s) {
+             s.SipAccessUrl.AccessMode = Settings::_SipAccessUrl::ACCESS_MODE_ALWAYS;
+         }},
         {"engine", [](Settings& s) { s.uaConf.accounts[0].reg_server = "10.0.0.1"; }},
     };
     for (const Row& row : rows) {
@@ -167,4 +169,4 @@ TEST(SettingsModel, AddMruRemovesEveryEqualEntry)
     EXPECT_EQ(w.MRU, (std::vector<AnsiString>{"b", "c", "a"}));
 }
 
-}  // namespace
+} // namespace

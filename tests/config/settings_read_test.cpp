@@ -1,20 +1,19 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "config/KeybKeys.h"
 #include "config/Settings.h"
 #include "platform/Screen.h"
 #include "tests/support/TempDir.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
 // Range checks depend on the screen; pin it for every test here.
 class SettingsRead : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { Screen::SetPrimarySizeOverride({1920, 1080}); }
     void TearDown() override { Screen::ClearPrimarySizeOverride(); }
 };
@@ -24,7 +23,8 @@ TEST_F(SettingsRead, TextThatIsNotJsonGives2AndChangesNothing)
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.file("empty.json"), ""));
     ASSERT_TRUE(WriteFileBytes(dir.file("brace.json"), "{"));
-    ASSERT_TRUE(WriteFileBytes(dir.file("cut.json"), "{\r\n   \"gui\" : {\r\n      \"scalingPct\" : 2"));
+    ASSERT_TRUE(
+        WriteFileBytes(dir.file("cut.json"), "{\r\n   \"gui\" : {\r\n      \"scalingPct\" : 2"));
     const Settings defaults;
     for (const char* name : {"missing.json", "empty.json", "brace.json", "cut.json"}) {
         Settings s;
@@ -34,7 +34,7 @@ TEST_F(SettingsRead, TextThatIsNotJsonGives2AndChangesNothing)
     }
     Settings s;
     EXPECT_EQ(s.Read(""), 2);
-    EXPECT_EQ(s.Read(dir.path()), 2);   // a directory is no file
+    EXPECT_EQ(s.Read(dir.path()), 2); // a directory is no file
     EXPECT_EQ(s.UpdateFromText(""), 2);
     EXPECT_EQ(s.UpdateFromText("not json"), 2);
     EXPECT_TRUE(s == defaults);
@@ -93,12 +93,18 @@ TEST_F(SettingsRead, RangesAndTypes)
          }},
         {R"({"frmMain":{"SpeedDialWidth":[50,50,50,50,50,50,50,50,50,50,50,50,50,50]}})", 0,
          [](const S& s) { return s.frmMain.SpeedDialWidth[11] == 50; }},
-        {R"({"frmMain":{"SpeedDialWidth":401}})", 0, [](const S& s) { return s.frmMain.SpeedDialWidth[5] == 105; }},
-        {R"({"frmMain":{"SpeedDialWidth":80.0}})", 0, [](const S& s) { return s.frmMain.SpeedDialWidth[5] == 105; }},
-        {R"({"frmMain":{"SpeedDialWidth":"80"}})", 0, [](const S& s) { return s.frmMain.SpeedDialWidth[5] == 105; }},
-        {R"({"frmMain":{"SpeedDialSize":11}})", 0, [](const S& s) { return s.frmMain.SpeedDialSize == 11; }},
-        {R"({"frmMain":{"SpeedDialSize":12}})", 0, [](const S& s) { return s.frmMain.SpeedDialSize == 1; }},
-        {R"({"frmMain":{"SpeedDialSize":-1}})", 1, [](const S& s) { return s.frmMain.SpeedDialSize == 1; }},
+        {R"({"frmMain":{"SpeedDialWidth":401}})", 0,
+         [](const S& s) { return s.frmMain.SpeedDialWidth[5] == 105; }},
+        {R"({"frmMain":{"SpeedDialWidth":80.0}})", 0,
+         [](const S& s) { return s.frmMain.SpeedDialWidth[5] == 105; }},
+        {R"({"frmMain":{"SpeedDialWidth":"80"}})", 0,
+         [](const S& s) { return s.frmMain.SpeedDialWidth[5] == 105; }},
+        {R"({"frmMain":{"SpeedDialSize":11}})", 0,
+         [](const S& s) { return s.frmMain.SpeedDialSize == 11; }},
+        {R"({"frmMain":{"SpeedDialSize":12}})", 0,
+         [](const S& s) { return s.frmMain.SpeedDialSize == 1; }},
+        {R"({"frmMain":{"SpeedDialSize":-1}})", 1,
+         [](const S& s) { return s.frmMain.SpeedDialSize == 1; }},
         {R"({"frmMain":{"AppWidth":1940,"AppHeight":1068}})", 0,
          [](const S& s) { return s.frmMain.AppWidth == 1940 && s.frmMain.AppHeight == 1068; }},
         {R"({"frmMain":{"AppWidth":1941,"AppHeight":1069}})", 0,
@@ -106,9 +112,11 @@ TEST_F(SettingsRead, RangesAndTypes)
         {R"({"frmMain":{"AppWidth":249,"AppHeight":199}})", 0,
          [](const S& s) { return s.frmMain.AppWidth == 273 && s.frmMain.AppHeight == 425; }},
         // The position is checked against the size merged just before it.
-        {R"({"frmMain":{"AppWidth":1000,"AppPositionX":920,"AppHeight":500,"AppPositionY":548}})", 0,
+        {R"({"frmMain":{"AppWidth":1000,"AppPositionX":920,"AppHeight":500,"AppPositionY":548}})",
+         0,
          [](const S& s) { return s.frmMain.AppPositionX == 920 && s.frmMain.AppPositionY == 548; }},
-        {R"({"frmMain":{"AppWidth":1000,"AppPositionX":921,"AppHeight":500,"AppPositionY":549}})", 0,
+        {R"({"frmMain":{"AppWidth":1000,"AppPositionX":921,"AppHeight":500,"AppPositionY":549}})",
+         0,
          [](const S& s) { return s.frmMain.AppPositionX == 30 && s.frmMain.AppPositionY == 30; }},
         {R"({"frmMain":{"AppPositionX":-1,"AppPositionY":-1}})", 0,
          [](const S& s) { return s.frmMain.AppPositionX == 30 && s.frmMain.AppPositionY == 30; }},
@@ -134,12 +142,17 @@ TEST_F(SettingsRead, RangesAndTypes)
                     s.frmTrayNotifier.ScalingPct == 100;
          }},
         {R"({"frmContactPopup":{"PosX":-5000,"Width":0}})", 0,
-         [](const S& s) { return s.frmContactPopup.PosX == -5000 && s.frmContactPopup.Width == 0; }},
+         [](const S& s) {
+             return s.frmContactPopup.PosX == -5000 && s.frmContactPopup.Width == 0;
+         }},
         {R"({"Logging":{"MaxFileSize":1048576000,"LogRotate":5}})", 0,
-         [](const S& s) { return s.Logging.MaxFileSize == 1048576000 && s.Logging.LogRotate == 5; }},
+         [](const S& s) {
+             return s.Logging.MaxFileSize == 1048576000 && s.Logging.LogRotate == 5;
+         }},
         {R"({"Logging":{"MaxFileSize":1048576001,"LogRotate":6}})", 0,
          [](const S& s) { return s.Logging.MaxFileSize == 10485760 && s.Logging.LogRotate == 1; }},
-        {R"({"Logging":{"MaxUiLogLines":-1}})", 0, [](const S& s) { return s.Logging.MaxUiLogLines == 0xFFFFFFFFu; }},
+        {R"({"Logging":{"MaxUiLogLines":-1}})", 0,
+         [](const S& s) { return s.Logging.MaxUiLogLines == 0xFFFFFFFFu; }},
         {R"({"Logging":{"ConsoleFont":{"name":"Mono","size":-3,"bold":true,"underline":true}}})", 0,
          [](const S& s) {
              return s.Logging.ConsoleFont.name == "Mono" && s.Logging.ConsoleFont.size == -3 &&
@@ -158,14 +171,18 @@ TEST_F(SettingsRead, RangesAndTypes)
          }},
         {R"({"Ring":{"Bellcore":["1","2","3","4","5","6","7","8","9"]}})", 0,
          [](const S& s) { return s.Ring.Bellcore[7] == "8"; }},
-        {R"({"Ring":{"Bellcore":[7]}})", 1, [](const S& s) { return s.Ring.Bellcore[0] == "ring.wav"; }},
+        {R"({"Ring":{"Bellcore":[7]}})", 1,
+         [](const S& s) { return s.Ring.Bellcore[0] == "ring.wav"; }},
         {R"({"Contacts":{"File":"c.json","CheckIfFileUpdatedPeriod":5}})", 0,
-         [](const S& s) { return s.Contacts.File == "c.json" && s.Contacts.CheckIfFileUpdatedPeriod == 5; }},
+         [](const S& s) {
+             return s.Contacts.File == "c.json" && s.Contacts.CheckIfFileUpdatedPeriod == 5;
+         }},
         {R"({"Display":{"UserOnlyClip":true},"Calls":{"ExtraHeaderLines":"X-A: 1"}})", 0,
          [](const S& s) { return s.Display.UserOnlyClip && s.Calls.ExtraHeaderLines == "X-A: 1"; }},
         {R"({"Integration":{"Protocol":"tel"},"Messages":{"Ring":"m.wav"}})", 0,
          [](const S& s) { return s.Integration.Protocol == "tel" && s.Messages.Ring == "m.wav"; }},
-        {R"({"frmMain":{"CustomCaption":5}})", 1, [](const S& s) { return s.frmMain.CustomCaption == "Vorn"; }},
+        {R"({"frmMain":{"CustomCaption":5}})", 1,
+         [](const S& s) { return s.frmMain.CustomCaption == "Vorn"; }},
         // Groups of the wrong type count as absent.
         {R"({"gui":[1],"frmMain":7,"Logging":"x","Scripts":{"Timer":5}})", 0,
          [](const S& s) { return s.gui.scalingPct == 100 && s.Scripts.Timer == 5; }},
@@ -176,8 +193,9 @@ TEST_F(SettingsRead, RangesAndTypes)
         {R"({"Scripts":{"Timer":5},"Logging":{"LogToFile":true,"LogRotate":-1,"MaxUiLogLines":7},"gui":{"scalingPct":200},"Calls":{"ExtraHeaderLines":"X"}})",
          1,
          [](const S& s) {
-             return s.gui.scalingPct == 200 && s.Logging.LogToFile && s.Logging.MaxUiLogLines == 7 &&
-                    s.Logging.LogRotate == 1 && s.Calls.ExtraHeaderLines == "X" && s.Scripts.Timer == 5;
+             return s.gui.scalingPct == 200 && s.Logging.LogToFile &&
+                    s.Logging.MaxUiLogLines == 7 && s.Logging.LogRotate == 1 &&
+                    s.Calls.ExtraHeaderLines == "X" && s.Scripts.Timer == 5;
          }},
     };
     for (const RangeRow& row : rows) {
@@ -205,22 +223,24 @@ TEST_F(SettingsRead, LogRotateFailureKeepsTheEngineGroupsMergedBeforeIt)
 TEST_F(SettingsRead, RingPathMigrationUsesTheVersionAsMerged)
 {
     // The alert path names "nullaudio", the ring path "portaudio".
-    const std::string paths =
-        R"("uaConf":{"audioCfgAlert":{"mod":"nullaudio","dev":"alert-dev"},)"
-        R"("audioCfgRing":{"mod":"portaudio","dev":"ring-dev"}})";
+    const std::string paths = R"("uaConf":{"audioCfgAlert":{"mod":"nullaudio","dev":"alert-dev"},)"
+                              R"("audioCfgRing":{"mod":"portaudio","dev":"ring-dev"}})";
     struct Row
     {
         const char* what;
-        unsigned initialMs, initialLs;  // info before the read
-        std::string info;               // the document's "info", or ""
+        unsigned initialMs, initialLs; // info before the read
+        std::string info;              // the document's "info", or ""
         const char* ringMod;
         const char* ringDev;
     };
     const Row rows[] = {
         {"no info anywhere", 0, 0, "", "nullaudio", "alert-dev"},
-        {"file of 0.1.59.4", 0, 0, R"("info":{"FileVersionMS":1,"FileVersionLS":3866628},)", "nullaudio", "alert-dev"},
-        {"file of 0.1.59.5", 0, 0, R"("info":{"FileVersionMS":1,"FileVersionLS":3866629},)", "portaudio", "ring-dev"},
-        {"file of 0.2.0.0", 0, 0, R"("info":{"FileVersionMS":2,"FileVersionLS":0},)", "portaudio", "ring-dev"},
+        {"file of 0.1.59.4", 0, 0, R"("info":{"FileVersionMS":1,"FileVersionLS":3866628},)",
+         "nullaudio", "alert-dev"},
+        {"file of 0.1.59.5", 0, 0, R"("info":{"FileVersionMS":1,"FileVersionLS":3866629},)",
+         "portaudio", "ring-dev"},
+        {"file of 0.2.0.0", 0, 0, R"("info":{"FileVersionMS":2,"FileVersionLS":0},)", "portaudio",
+         "ring-dev"},
         // A patch without "info" over settings read from a new file.
         {"patch over new settings", 2, 0, "", "portaudio", "ring-dev"},
         {"patch over old settings", 1, 0, "", "nullaudio", "alert-dev"},
@@ -244,7 +264,9 @@ TEST_F(SettingsRead, AccountsAreCutToOne)
     ASSERT_EQ(s.uaConf.accounts.size(), 1u);
     EXPECT_EQ(s.uaConf.accounts[0].user, "keep");
 
-    EXPECT_EQ(s.UpdateFromText(R"({"Accounts":[{"user":"first","reg_expires":60},{"user":"second"}]})"), 0);
+    EXPECT_EQ(
+        s.UpdateFromText(R"({"Accounts":[{"user":"first","reg_expires":60},{"user":"second"}]})"),
+        0);
     ASSERT_EQ(s.uaConf.accounts.size(), 1u);
     EXPECT_EQ(s.uaConf.accounts[0].user, "first");
     EXPECT_EQ(s.uaConf.accounts[0].reg_expires, 60);
@@ -259,9 +281,10 @@ TEST_F(SettingsRead, HotKeysTakeTheArraysLength)
     kept.vk = 0x70;
     s.hotkeyConf = {kept, kept, kept};
 
-    EXPECT_EQ(s.UpdateFromText(
-                  R"({"hotkeyConf":["x",{"keyCode":"VK_F5","modifiers":2,"global":true,"action":{"type":258,"id":7}}]})"),
-              0);
+    EXPECT_EQ(
+        s.UpdateFromText(
+            R"({"hotkeyConf":["x",{"keyCode":"VK_F5","modifiers":2,"global":true,"action":{"type":258,"id":7}}]})"),
+        0);
     ASSERT_EQ(s.hotkeyConf.size(), 2u);
     EXPECT_TRUE(s.hotkeyConf.front() == kept);
     const HotKeyConf& hk = s.hotkeyConf.back();
@@ -269,7 +292,7 @@ TEST_F(SettingsRead, HotKeysTakeTheArraysLength)
     EXPECT_EQ(hk.vk, 0x74);
     EXPECT_EQ(hk.modifiers, HotKeyConf::MOD_CTRL);
     EXPECT_TRUE(hk.global);
-    EXPECT_EQ(hk.action.type, 2);   // stored in one byte
+    EXPECT_EQ(hk.action.type, 2); // stored in one byte
     EXPECT_EQ(hk.action.id, 7);
 
     // Grown entries start as defaults; an unknown name has no code.
@@ -307,9 +330,10 @@ TEST_F(SettingsRead, ListsReplaceTheirContent)
     std::string mru;
     for (int i = 0; i < 25; i++)
         mru += std::string(i ? "," : "") + "\"f" + std::to_string(i) + "\"";
-    EXPECT_EQ(s.UpdateFromText(R"({"History":{"ListColumnWidths":[80,120]},"ScriptWindow":{"MRU":[)" + mru +
-                               "]}}"),
-              0);
+    EXPECT_EQ(
+        s.UpdateFromText(R"({"History":{"ListColumnWidths":[80,120]},"ScriptWindow":{"MRU":[)" +
+                         mru + "]}}"),
+        0);
     EXPECT_EQ(s.History.ListColumnWidths, (std::vector<int>{80, 120}));
     ASSERT_EQ(s.ScriptWindow.MRU.size(), 20u);
     EXPECT_EQ(s.ScriptWindow.MRU.front(), "f0");
@@ -369,4 +393,4 @@ TEST_F(SettingsRead, WriteThenReadGivesTheSameSettings)
     EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(file));
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <json/reader.h>
-#include <json/value.h>
-
-#include <algorithm>
-#include <csignal>
-#include <filesystem>
-#include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
-
 #include "config/Log.h"
 #include "config/Settings.h"
 #include "platform/Screen.h"
@@ -20,13 +6,26 @@
 #include "tests/support/Unprivileged.h"
 #include "vorn_build.h"
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
-const std::string kGolden = std::string(VORN_TEST_SOURCE_DIR) + "/config/data/default_settings.json";
+const std::string kGolden =
+    std::string(VORN_TEST_SOURCE_DIR) + "/config/data/default_settings.json";
 
 class SettingsWrite : public ::testing::Test
 {
-protected:
+  protected:
     // The notifier's default position comes from the screen.
     void SetUp() override { Screen::SetPrimarySizeOverride({1920, 1080}); }
     void TearDown() override
@@ -127,7 +126,8 @@ TEST_F(SettingsWrite, ListsAndHiddenFields)
     ASSERT_TRUE(root["hotkeyConf"].isArray());
     ASSERT_EQ(root["hotkeyConf"].size(), 1u);
     const Json::Value& key = root["hotkeyConf"][0];
-    EXPECT_EQ(key.getMemberNames(), (std::vector<std::string>{"action", "global", "keyCode", "modifiers"}));
+    EXPECT_EQ(key.getMemberNames(),
+              (std::vector<std::string>{"action", "global", "keyCode", "modifiers"}));
     EXPECT_EQ(key["keyCode"].asString(), "VK_F5");
     EXPECT_EQ(key["modifiers"].asInt(), 2);
     EXPECT_EQ(key["action"]["type"].asInt(), 2);
@@ -147,7 +147,7 @@ TEST_F(SettingsWrite, FileIsForTheOwnerOnly)
     TempDir dir;
     const std::string file = dir.file("s.json");
     Settings s;
-    const mode_t old = umask(0);    // the most permissive umask must not matter
+    const mode_t old = umask(0); // the most permissive umask must not matter
     const int rc = s.Write(file);
     umask(old);
     ASSERT_EQ(rc, 0);
@@ -213,11 +213,12 @@ TEST_F(SettingsWrite, FailedWriteIsReportedAndKeepsTheOldFile)
             ASSERT_TRUE(GiveToUnprivileged(p)) << p;
         ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
         CaptureLog();
-        EXPECT_EQ(0, RunUnprivileged(
-                         [&] { return s.Write(locked + "/s.json") != 0 && !logged.empty() ? 0 : 1; }));
+        EXPECT_EQ(0, RunUnprivileged([&] {
+                      return s.Write(locked + "/s.json") != 0 && !logged.empty() ? 0 : 1;
+                  }));
         chmod(locked.c_str(), 0700);
         EXPECT_EQ(ReadFileBytes(locked + "/s.json"), "old");
     }
 }
 
-}  // namespace
+} // namespace

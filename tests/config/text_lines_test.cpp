@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <string>
-#include <vector>
-
 #include "config/TextLines.h"
 #include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 TEST(TextLines, EveryLineEndsWithCrLf)
 {
@@ -22,7 +20,7 @@ TEST(TextLines, EveryLineEndsWithCrLf)
         {"a\n\nb\n", "a\r\n\r\nb\r\n"},
         {"\n", "\r\n"},
         {"\r\n\r\n", "\r\n\r\n"},
-        {"\n\r", "\r\n\r\n"},  // LF then a lone CR: two empty lines
+        {"\n\r", "\r\n\r\n"}, // LF then a lone CR: two empty lines
         {std::string("nul\0byte", 8), std::string("nul\0byte\r\n", 10)},
     };
     for (const auto& [text, want] : cases)

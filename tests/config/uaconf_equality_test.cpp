@@ -2,14 +2,13 @@
 // restarts the engine: every field the engine copies at start must count,
 // every field the GUI applies itself must not.
 
-#include <gtest/gtest.h>
+#include "config/UaConf.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "config/UaConf.h"
 
 namespace {
 
@@ -17,10 +16,13 @@ struct Change
 {
     const char* what;
     std::function<void(UaConf&)> apply;
-    bool restarts;  // the changed configuration differs from the original
+    bool restarts; // the changed configuration differs from the original
 };
 
-void PrintTo(const Change& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Change& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 UaConf WithContact()
 {
@@ -49,7 +51,11 @@ TEST_P(UaConfEquality, DecidesRestart)
     EXPECT_EQ(change.restarts, before != after) << change.what;
 }
 
-#define CHANGE(expr, restarts) Change{#expr, [](UaConf& c) { expr; }, restarts}
+#define CHANGE(expr, restarts)                                                                     \
+    Change                                                                                         \
+    {                                                                                              \
+#expr, [](UaConf & c) { expr; }, restarts                                                  \
+    }
 
 const Change kChanges[] = {
     CHANGE((void)c, false),
@@ -192,10 +198,8 @@ TEST(UaConfEqualityDoubles, AgcAndPortaudioOperators)
         double left, right;
         bool equal;
     } rows[] = {
-        {6.0, 6.0, true},
-        {6.0, std::nextafter(6.0, 7.0), true},
-        {6.0, 6.001, false},
-        {0.0, 1e-11, true},
+        {6.0, 6.0, true},     {6.0, std::nextafter(6.0, 7.0), true},
+        {6.0, 6.001, false},  {0.0, 1e-11, true},
         {-0.01, 0.01, false},
     };
     for (const Row& r : rows) {

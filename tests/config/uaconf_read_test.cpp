@@ -2,16 +2,14 @@
 // into an existing engine configuration: missing keys keep their values,
 // values out of range are ignored, bad types throw.
 
-#include <gtest/gtest.h>
-
-#include <json/reader.h>
+#include "config/Branding.h"
+#include "config/UaConfJson.h"
 
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
+#include <json/reader.h>
 #include <string>
-
-#include "config/Branding.h"
-#include "config/UaConfJson.h"
 
 namespace {
 
@@ -61,25 +59,28 @@ UaConf Marked()
 
 class RecordingFeature
 {
-public:
+  public:
     explicit RecordingFeature(bool on) : saved(Branding::recordingEnabled)
     {
         Branding::recordingEnabled = on;
     }
     ~RecordingFeature() { Branding::recordingEnabled = saved; }
 
-private:
+  private:
     bool saved;
 };
 
 struct ReadRow
 {
     const char* what;
-    std::string uaConf;  // the "uaConf" group
+    std::string uaConf; // the "uaConf" group
     std::function<void(const UaConf& merged, const UaConf& before)> check;
 };
 
-void PrintTo(const ReadRow& r, std::ostream* os) { *os << r.what; }
+void PrintTo(const ReadRow& r, std::ostream* os)
+{
+    *os << r.what;
+}
 
 class UaConfRead : public ::testing::TestWithParam<ReadRow>
 {
@@ -114,8 +115,7 @@ const ReadRow kReadRows[] = {
          EXPECT_EQ(3u, c.avt.jbufDelayMax);
          EXPECT_EQ(36000u, c.avt.rtpTimeout);
      }},
-    {"partial avt merges with the current values",
-     R"({"avt": {"rtpTimeout": 90}})",
+    {"partial avt merges with the current values", R"({"avt": {"rtpTimeout": 90}})",
      [](const UaConf& c, const UaConf&) {
          EXPECT_EQ(90u, c.avt.rtpTimeout);
          EXPECT_EQ(3000u, c.avt.portMin);
@@ -141,8 +141,7 @@ const ReadRow kReadRows[] = {
          EXPECT_EQ(b.avt.portMax, c.avt.portMax);
          EXPECT_EQ(b.avt.rtpTimeout, c.avt.rtpTimeout);
      }},
-    {"200-character dev keeps its first 127",
-     R"({"audioCfgRing": {"dev": ")" + k200 + R"("}})",
+    {"200-character dev keeps its first 127", R"({"audioCfgRing": {"dev": ")" + k200 + R"("}})",
      [](const UaConf& c, const UaConf&) {
          EXPECT_EQ(std::string(127, 'd'), c.audioCfgRing.dev);
          EXPECT_STREQ("winwave2", c.audioCfgRing.mod);
@@ -293,8 +292,8 @@ TEST(UaConfReadFailure, BadTypeThrowsKeepingWhatWasMergedBefore)
 TEST(UaConfReadFailure, BadAvtMemberThrowsAndKeepsTheGroup)
 {
     UaConf conf = Marked();
-    EXPECT_ANY_THROW(UaConfFromJson(
-        conf, Parse(R"({"avt": {"portMin": 10000, "portMax": -1}})"), CurrentInfo()));
+    EXPECT_ANY_THROW(UaConfFromJson(conf, Parse(R"({"avt": {"portMin": 10000, "portMax": -1}})"),
+                                    CurrentInfo()));
     EXPECT_EQ(3000u, conf.avt.portMin);
     EXPECT_EQ(4000u, conf.avt.portMax);
 }
@@ -316,7 +315,7 @@ TEST(UaConfReadMigration, RingPathByFileVersion)
 {
     struct Row
     {
-        const char* info;  // nullptr: no "info" at all
+        const char* info; // nullptr: no "info" at all
         bool migrates;
     } rows[] = {
         {nullptr, true},
@@ -357,11 +356,11 @@ TEST(UaConfReadAccounts, CutToExactlyOne)
     {
         const char* what;
         size_t accountsBefore;
-        const char* accounts;  // nullptr: no "Accounts" member
-        std::string user;       // of the one account afterwards
+        const char* accounts; // nullptr: no "Accounts" member
+        std::string user;     // of the one account afterwards
     } rows[] = {
-        {"two objects: only the first is merged", 1,
-         R"([{"user": "first"}, {"user": "second"}])", "first"},
+        {"two objects: only the first is merged", 1, R"([{"user": "first"}, {"user": "second"}])",
+         "first"},
         {"three accounts before, one element", 3, R"([{"user": "first"}])", "first"},
         {"three accounts before, no member", 3, nullptr, "2000"},
         {"empty array keeps the first account", 2, "[]", "2000"},

@@ -1,9 +1,9 @@
 // The RTP option checks: each accepts usable values untouched and otherwise
 // puts back its own defaults, leaving the other members alone.
 
-#include <gtest/gtest.h>
-
 #include "config/UaConf.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,14 +26,9 @@ TEST(UaConfAvtValidatePorts, Table)
         unsigned int min, max;
         int result;
     } rows[] = {
-        {1024, 49152, 0},
-        {5000, 5002, 0},
-        {5000, 5001, -1},
-        {5000, 5000, -1},
-        {5000, 4000, 0},   // unsigned difference wraps to a large range
-        {1, 65535, 0},
-        {1024, 65536, -1},
-        {0, 49152, -1},
+        {1024, 49152, 0}, {5000, 5002, 0},   {5000, 5001, -1},
+        {5000, 5000, -1}, {5000, 4000, 0}, // unsigned difference wraps to a large range
+        {1, 65535, 0},    {1024, 65536, -1}, {0, 49152, -1},
     };
     for (const Row& r : rows) {
         UaConf::Avt avt = Marked();
@@ -54,13 +49,8 @@ TEST(UaConfAvtValidateJbufDelay, Table)
         unsigned int min, max;
         int result;
     } rows[] = {
-        {5, 10, 0},
-        {0, 1000, 0},
-        {999, 1000, 0},
-        {10, 10, -1},
-        {11, 10, -1},
-        {5, 1001, -1},
-        {1001, 1002, -1},
+        {5, 10, 0},   {0, 1000, 0},  {999, 1000, 0},   {10, 10, -1},
+        {11, 10, -1}, {5, 1001, -1}, {1001, 1002, -1},
     };
     for (const Row& r : rows) {
         UaConf::Avt avt = Marked();

@@ -2,16 +2,14 @@
 // and "Accounts", hidden account texts left out, and a write followed by a
 // read giving back the same configuration.
 
-#include <gtest/gtest.h>
-
-#include <json/reader.h>
-
-#include <cstring>
-#include <string>
-
 #include "config/Branding.h"
 #include "config/JsonWriter.h"
 #include "config/UaConfJson.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <string>
 
 namespace {
 
@@ -26,28 +24,36 @@ Json::Value Parse(const std::string& text)
 
 class RecordingFeature
 {
-public:
+  public:
     explicit RecordingFeature(bool on) : saved(Branding::recordingEnabled)
     {
         Branding::recordingEnabled = on;
     }
     ~RecordingFeature() { Branding::recordingEnabled = saved; }
 
-private:
+  private:
     bool saved;
 };
 
 const char* TypeName(const Json::Value& v)
 {
     switch (v.type()) {
-    case Json::nullValue: return "null";
-    case Json::intValue: return "int";
-    case Json::uintValue: return "uint";
-    case Json::realValue: return "real";
-    case Json::stringValue: return "string";
-    case Json::booleanValue: return "bool";
-    case Json::arrayValue: return "array";
-    case Json::objectValue: return "object";
+    case Json::nullValue:
+        return "null";
+    case Json::intValue:
+        return "int";
+    case Json::uintValue:
+        return "uint";
+    case Json::realValue:
+        return "real";
+    case Json::stringValue:
+        return "string";
+    case Json::booleanValue:
+        return "bool";
+    case Json::arrayValue:
+        return "array";
+    case Json::objectValue:
+        return "object";
     }
     return "?";
 }
@@ -218,7 +224,7 @@ UaConf Changed()
     a.answer_any = true;
     a.dtmf_tx_format = UaConf::Account::DTMF_INBAND;
     a.audio_codecs = {"opus/48000/2", "G722/16000/1", "PCMA/8000/1"};
-    a.hide_display_name = true;  // its text stays default: hidden texts are not stored
+    a.hide_display_name = true; // its text stays default: hidden texts are not stored
     a.ptime = 40;
     a.stun_server = "stun.example";
     a.outbound1 = "ob1";
@@ -250,7 +256,7 @@ UaConf Changed()
     c.aec = UaConf::AEC_WEBRTC;
     c.webrtcAec = {80, -3};
     c.opus = {false, false, true, 32000, true, 16000, true, true, true,
-              true, true, true, true, 3, true, 1, true, 25};
+              true,  true,  true, true,  3,    true,  1,    true, 25};
     c.localAddress = "127.0.0.2:5080";
     c.ifName = "lo";
     c.avt = {20000, 30000, 3, 12, 45};

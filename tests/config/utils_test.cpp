@@ -6,19 +6,17 @@
 #include "config/Utilities.h"
 #include "config/Utils.h"
 #include "config/WindowsMessageFilter.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "tests/support/TempDir.h"
-#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -106,7 +104,7 @@ TEST(UrlEncode, EscapesAndBufferLimits)
     };
     const Case cases[] = {
         {"a b&c", 64, "a%20b%26c"},
-        {"a b&c", 4, "a"},        // the escape needs four free bytes
+        {"a b&c", 4, "a"}, // the escape needs four free bytes
         {"a b&c", 5, "a%20"},
         {"abc", 3, "ab"},
         {"abc", 1, ""},
@@ -193,22 +191,66 @@ TEST(Utils, TrimTakesOffOnlyItsSet)
         std::string trimmed;
     };
     const Case cases[] = {
-        {TrimSet::BlanksAndControls, " \t\r\n\x01" "a b" "\x1f \x0b", "a b"},
+        {TrimSet::BlanksAndControls,
+         " \t\r\n\x01"
+         "a b"
+         "\x1f \x0b",
+         "a b"},
         {TrimSet::BlanksAndControls, "\0x\0"s, "x"},
-        {TrimSet::BlanksAndControls, "\x7f" "a" "\x7f", "\x7f" "a" "\x7f"},
-        {TrimSet::BlanksAndControls, "\xa0" "a", "\xa0" "a"},
+        {TrimSet::BlanksAndControls,
+         "\x7f"
+         "a"
+         "\x7f",
+         "\x7f"
+         "a"
+         "\x7f"},
+        {TrimSet::BlanksAndControls,
+         "\xa0"
+         "a",
+         "\xa0"
+         "a"},
         {TrimSet::BlanksAndControls, " \x01 ", ""},
-        {TrimSet::BlanksControlsAndDelete, "\x7f \x01" "555" "\t\x7f", "555"},
-        {TrimSet::BlanksControlsAndDelete, "\xa0" "5" "\xff", "\xa0" "5" "\xff"},
-        {TrimSet::WhiteSpace, " \t\r\n" "100" "\n\r\t ", "100"},
-        {TrimSet::WhiteSpace, "\x01" "100" "\x0b", "\x01" "100" "\x0b"},
-        {TrimSet::WhiteSpace, "\x7f" "1 0" "\x7f", "\x7f" "1 0" "\x7f"},
+        {TrimSet::BlanksControlsAndDelete,
+         "\x7f \x01"
+         "555"
+         "\t\x7f",
+         "555"},
+        {TrimSet::BlanksControlsAndDelete,
+         "\xa0"
+         "5"
+         "\xff",
+         "\xa0"
+         "5"
+         "\xff"},
+        {TrimSet::WhiteSpace,
+         " \t\r\n"
+         "100"
+         "\n\r\t ",
+         "100"},
+        {TrimSet::WhiteSpace,
+         "\x01"
+         "100"
+         "\x0b",
+         "\x01"
+         "100"
+         "\x0b"},
+        {TrimSet::WhiteSpace,
+         "\x7f"
+         "1 0"
+         "\x7f",
+         "\x7f"
+         "1 0"
+         "\x7f"},
         {TrimSet::WhiteSpace, " \t ", ""},
         {TrimSet::WhiteSpace, "", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Trim(c.text, c.set), c.trimmed) << static_cast<int>(c.set) << " [" << c.text << "]";
-    EXPECT_EQ(Trim(" \x02" "v" "\x03 "), "v"); // the default set
+        EXPECT_EQ(Trim(c.text, c.set), c.trimmed)
+            << static_cast<int>(c.set) << " [" << c.text << "]";
+    EXPECT_EQ(Trim(" \x02"
+                   "v"
+                   "\x03 "),
+              "v"); // the default set
 }
 
 TEST(Utils, IsEqualDouble)
@@ -221,18 +263,9 @@ TEST(Utils, IsEqualDouble)
     };
     const double next = std::nextafter(1.0, 2.0);
     const Case cases[] = {
-        {0.1, 0.1, true},
-        {0.0, 1e-11, true},
-        {-1e-11, 5e-11, true},
-        {1.0, 1.0000001, false},
-        {-1.0, 1.0, false},
-        {1.0, next, false},
-        {0.1 + 0.2, 0.3, true},
-        {-2.5, -2.5, true},
-        {0.0, 1e-5, false},
-        {1e-9, 1e-9, true},
-        {48000.0, 48000.0, true},
-        {48000.0, 48000.5, false},
+        {0.1, 0.1, true},   {0.0, 1e-11, true}, {-1e-11, 5e-11, true},    {1.0, 1.0000001, false},
+        {-1.0, 1.0, false}, {1.0, next, false}, {0.1 + 0.2, 0.3, true},   {-2.5, -2.5, true},
+        {0.0, 1e-5, false}, {1e-9, 1e-9, true}, {48000.0, 48000.0, true}, {48000.0, 48000.5, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsEqualDouble(c.a, c.b), c.equal) << c.a << " " << c.b;
@@ -260,10 +293,11 @@ TEST(Unicode, WideConversions)
         {"abc", L"abc", "abc"},
         {"caf\xc3\xa9", L"caf\u00e9", "caf\xc3\xa9"},
         {"\xe2\x82\xac\xf0\x9f\x93\x9e", L"\u20ac\U0001F4DE", "\xe2\x82\xac\xf0\x9f\x93\x9e"},
-        {"a\xe9z", L"a\uFFFDz", "a\xef\xbf\xbdz"},       // a Latin-1 byte is not UTF-8
-        {"\xc0\xaf", L"\uFFFD\uFFFD", "\xef\xbf\xbd\xef\xbf\xbd"}, // overlong
+        {"a\xe9z", L"a\uFFFDz", "a\xef\xbf\xbdz"},                    // a Latin-1 byte is not UTF-8
+        {"\xc0\xaf", L"\uFFFD\uFFFD", "\xef\xbf\xbd\xef\xbf\xbd"},    // overlong
         {"x\xe2\x82", L"x\uFFFD\uFFFD", "x\xef\xbf\xbd\xef\xbf\xbd"}, // cut sequence
-        {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // surrogate
+        {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD",
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // surrogate
     };
     for (const Case& c : cases) {
         wchar_t* wide = MultiByteToWideString(kCodePageUtf8, c.narrow);
@@ -277,7 +311,8 @@ TEST(Unicode, WideConversions)
     }
     const wchar_t invalid[] = {static_cast<wchar_t>(0x110000), L'a', 0};
     char* narrow = WideToMultiByteString(kCodePageAnsi, invalid);
-    EXPECT_STREQ(narrow, "\xef\xbf\xbd" "a");
+    EXPECT_STREQ(narrow, "\xef\xbf\xbd"
+                         "a");
     delete[] narrow;
 
     EXPECT_EQ(Utf8ToAnsi("caf\xc3\xa9"), "caf\xc3\xa9");
@@ -345,10 +380,12 @@ TEST(Utilities, LastWriteTime)
     ASSERT_TRUE(GiveToUnprivileged(file));
     ASSERT_EQ(chmod(file.c_str(), 0), 0);
     EXPECT_EQ(0, RunUnprivileged([&] {
-        FILETIME unreadable;
-        unreadable.dwLowDateTime = unreadable.dwHighDateTime = 5;
-        return GetFileLastWriteTime(file, unreadable) == -1 && unreadable == FILETIME() ? 0 : 1;
-    }));
+                  FILETIME unreadable;
+                  unreadable.dwLowDateTime = unreadable.dwHighDateTime = 5;
+                  return GetFileLastWriteTime(file, unreadable) == -1 && unreadable == FILETIME()
+                             ? 0
+                             : 1;
+              }));
 }
 
 TEST(Platform, VersionTestAndMessageFilter)

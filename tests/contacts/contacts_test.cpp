@@ -1,18 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <utility>
-#include <vector>
-
 #include "config/Log.h"
-
 #include "config/Utilities.h"
 #include "contacts/Contacts.h"
 #include "tests/support/CountingObserver.h"
 #include "tests/support/TempDir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,7 +34,7 @@ std::vector<AnsiString> Descriptions(const Contacts& contacts)
 
 class ContactsFile : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         path = tmp.file("vorn_contacts.json");
@@ -141,15 +139,25 @@ const ReadCase kReadCases[] = {
     {"NoContactsMember", "{}", 0, {}},
     {"ContactsNull", "{\"Contacts\" : null}", 0, {}},
     {"EmptyArray", "{\"Contacts\" : []}", 0, {}},
-    {"FileOrderKept", "{\"Contacts\":[{\"description\":\"b\"},{\"description\":\"A\"}]}", 0, {"b", "A"}},
+    {"FileOrderKept",
+     "{\"Contacts\":[{\"description\":\"b\"},{\"description\":\"A\"}]}",
+     0,
+     {"b", "A"}},
     {"CommentsAndExtraKeys",
-     "// phone book\n{\"Contacts\":[{\"description\":\"A\",\"extra\":[1,2]} /* one */]}", 0, {"A"}},
+     "// phone book\n{\"Contacts\":[{\"description\":\"A\",\"extra\":[1,2]} /* one */]}",
+     0,
+     {"A"}},
     {"NullElementIsEmptyEntry", "{\"Contacts\":[null,{\"description\":\"B\"}]}", 0, {"", "B"}},
     {"NumberStopsReading",
-     "{\"Contacts\":[{\"description\":\"A\"},{\"description\":5},{\"description\":\"C\"}]}", 1, {"A"}},
+     "{\"Contacts\":[{\"description\":\"A\"},{\"description\":5},{\"description\":\"C\"}]}",
+     1,
+     {"A"}},
     {"ArrayStopsReading", "{\"Contacts\":[{\"description\":\"A\"},{\"note\":[]}]}", 1, {"A"}},
     {"ObjectStopsReading", "{\"Contacts\":[{\"description\":\"A\"},{\"uri\":{}}]}", 1, {"A"}},
-    {"ElementNotObject", "{\"Contacts\":[{\"description\":\"A\"},7,{\"description\":\"C\"}]}", 1, {"A"}},
+    {"ElementNotObject",
+     "{\"Contacts\":[{\"description\":\"A\"},7,{\"description\":\"C\"}]}",
+     1,
+     {"A"}},
     {"ContactsObject", "{\"Contacts\":{\"description\":\"A\"}}", 1, {}},
     {"ContactsText", "{\"Contacts\":\"A\"}", 1, {}},
     {"RootArray", "[{\"description\":\"A\"}]", 1, {}},
@@ -158,11 +166,14 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContactsRead, ::testing::ValuesIn(kReadCases),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ContactsFile, MissingMembersEmptyBooleansAsText)
 {
-    ASSERT_TRUE(WriteFileBytes(path, "{\"Contacts\":[{\"uri\":true,\"uri2\":false,\"note\":null,\"extra\":1}]}"));
+    ASSERT_TRUE(WriteFileBytes(
+        path, "{\"Contacts\":[{\"uri\":true,\"uri2\":false,\"note\":null,\"extra\":1}]}"));
     EXPECT_EQ(contacts.Read(), 0);
     ASSERT_EQ(contacts.entries.size(), 1u);
     Contacts::Entry expected;
@@ -251,7 +262,8 @@ TEST(ContactsEntry, MainUriIsTheFirstNumberSet)
         AnsiString uri, uri2, uri3, main;
     };
     const Case cases[] = {
-        {"1", "2", "3", "1"}, {"", "2", "3", "2"}, {"", "", "3", "3"}, {"", "", "", ""}, {"1", "", "3", "1"},
+        {"1", "2", "3", "1"}, {"", "2", "3", "2"}, {"", "", "3", "3"},
+        {"", "", "", ""},     {"1", "", "3", "1"},
     };
     for (const Case& c : cases) {
         Contacts::Entry e;
@@ -316,7 +328,7 @@ TEST(ContactsSort, StableByUpperCasedDescription)
 
 class ContactsLookup : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Contacts::Entry e;

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <sys/stat.h>
-
 #include "contacts/CsvReader.h"
 #include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,7 +24,7 @@ void PrintTo(const CsvCase& c, std::ostream* os)
 
 class CsvFile : public ::testing::TestWithParam<CsvCase>
 {
-protected:
+  protected:
     TempDir tmp;
 };
 
@@ -50,35 +49,78 @@ const CsvCase kCsvCases[] = {
     {"LineEndAtEndAddsNoRow", "a,b\n", ',', 0, {{"a", "b"}}, ""},
     {"CrLfAtEndAddsNoRow", "a,b\r\n", ',', 0, {{"a", "b"}}, ""},
     {"EmptyLineInsideIsOneEmptyField", "a\n\nb", ',', 0, {{"a"}, {""}, {"b"}}, ""},
-    {"EmptyLineMakesRowsInconsistent", "a,b\n\nc,d", ',', 3, {},
+    {"EmptyLineMakesRowsInconsistent",
+     "a,b\n\nc,d",
+     ',',
+     3,
+     {},
      "Field numbers in rows are inconsistent (row 0: 2, row 1: 1)."},
-    {"TrailingSeparatorBeforeLineEnd", "a,b,\nc,d,e", ',', 0, {{"a", "b", ""}, {"c", "d", "e"}}, ""},
+    {"TrailingSeparatorBeforeLineEnd",
+     "a,b,\nc,d,e",
+     ',',
+     0,
+     {{"a", "b", ""}, {"c", "d", "e"}},
+     ""},
     {"TrailingSeparatorAtEnd", "a,b,", ',', 0, {{"a", "b", ""}}, ""},
     {"QuotedFieldThenTrailingSeparator", "\"a\",", ',', 0, {{"a", ""}}, ""},
     {"AllThreeLineEnds", "a\nb\r\nc\rd", ',', 0, {{"a"}, {"b"}, {"c"}, {"d"}}, ""},
     {"TwoLineEndsAtEnd", "a\n\n", ',', 0, {{"a"}, {""}}, ""},
-    {"LineEndsInsideQuotesKept", "\"x\r\ny\",\"p\nq\",\"r\rs\"", ',', 0, {{"x\r\ny", "p\nq", "r\rs"}}, ""},
+    {"LineEndsInsideQuotesKept",
+     "\"x\r\ny\",\"p\nq\",\"r\rs\"",
+     ',',
+     0,
+     {{"x\r\ny", "p\nq", "r\rs"}},
+     ""},
     {"SeparatorInsideQuotes", "\"a,b\",c", ',', 0, {{"a,b", "c"}}, ""},
     {"DoubledQuotes", "\"\"\"x\"\"\"", ',', 0, {{"\"x\""}}, ""},
     {"EmptyQuotedField", "\"\",a", ',', 0, {{"", "a"}}, ""},
-    {"QuoteInsideUnquotedField", "ab\"c", ',', 2, {}, "Forbidden: double-quote in non-quoted field."},
-    {"TextAfterClosingQuote", "\"a\" ,b", ',', 2, {}, "Forbidden: text in field after closed quotation."},
+    {"QuoteInsideUnquotedField",
+     "ab\"c",
+     ',',
+     2,
+     {},
+     "Forbidden: double-quote in non-quoted field."},
+    {"TextAfterClosingQuote",
+     "\"a\" ,b",
+     ',',
+     2,
+     {},
+     "Forbidden: text in field after closed quotation."},
     {"SpacesKept", " a , b ", ',', 0, {{" a ", " b "}}, ""},
     {"QuotationNotClosed", "a,\"abc", ',', 2, {}, "Field quotation not closed."},
     {"QuotationNotClosedAfterDoubledQuote", "\"a\"\"", ',', 2, {}, "Field quotation not closed."},
-    {"ByteOrderMarkInFirstField", "\xEF\xBB\xBF" "a,b", ',', 0, {{"\xEF\xBB\xBF" "a", "b"}}, ""},
-    {"RowsOf3And3And2", "a,b,c\nd,e,f\ng,h", ',', 3, {},
+    {"ByteOrderMarkInFirstField",
+     "\xEF\xBB\xBF"
+     "a,b",
+     ',',
+     0,
+     {{"\xEF\xBB\xBF"
+       "a",
+       "b"}},
+     ""},
+    {"RowsOf3And3And2",
+     "a,b,c\nd,e,f\ng,h",
+     ',',
+     3,
+     {},
      "Field numbers in rows are inconsistent (row 0: 3, row 2: 2)."},
     {"TabSeparator", "a\tb c\n1\t2", '\t', 0, {{"a", "b c"}, {"1", "2"}}, ""},
     {"SpaceSeparator", "a b", ' ', 0, {{"a", "b"}}, ""},
     {"OtherSeparatorLeavesCommas", "a,b;c", ';', 0, {{"a,b", "c"}}, ""},
     {"TextEndsAtFirstNul", std::string("a,b\0,c\nd", 8), ',', 0, {{"a", "b"}}, ""},
-    {"NulInsideQuotesEndsTheText", std::string("\"a\0b\"", 5), ',', 2, {}, "Field quotation not closed."},
+    {"NulInsideQuotesEndsTheText",
+     std::string("\"a\0b\"", 5),
+     ',',
+     2,
+     {},
+     "Field quotation not closed."},
     {"BytesKept", "Zo\xC3\xAB,\xE9", ',', 0, {{"Zo\xC3\xAB", "\xE9"}}, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvFile, ::testing::ValuesIn(kCsvCases),
-                         [](const ::testing::TestParamInfo<CsvCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CsvCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(CsvFileOpen, MissingFileOrDirectoryCannotBeOpened)
 {
@@ -114,8 +156,12 @@ TEST(CsvField, StopsOnTheByteThatEndedTheField)
         size_t end;
     };
     const Case cases[] = {
-        {"ab,cd", ',', 0, "ab", 2}, {"ab,cd", ',', 3, "cd", 5},        {"\"a,b\"\r\n", ',', 0, "a,b", 5},
-        {"x\ny", ',', 0, "x", 1},   {",", ',', 0, "", 0},              {"", ',', 0, "", 0},
+        {"ab,cd", ',', 0, "ab", 2},
+        {"ab,cd", ',', 3, "cd", 5},
+        {"\"a,b\"\r\n", ',', 0, "a,b", 5},
+        {"x\ny", ',', 0, "x", 1},
+        {",", ',', 0, "", 0},
+        {"", ',', 0, "", 0},
         {"\"q\"\"\";", ';', 0, "q\"", 5},
     };
     for (const Case& c : cases) {

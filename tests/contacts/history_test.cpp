@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <ostream>
-#include <functional>
-#include <map>
-#include <string>
-
 #include "config/Log.h"
 #include "contacts/History.h"
 #include "tests/support/CountingObserver.h"
 #include "tests/support/TempDir.h"
+
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -40,7 +39,7 @@ History::Entry ExampleCall()
 
 class HistoryFile : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         path = tmp.file("vorn_history.json");
@@ -108,15 +107,16 @@ TEST_F(HistoryFile, EveryFieldAndRawBytesRoundTrip)
 }
 
 // Nesting deeper than the JSON reader takes, which it reports by throwing.
-const std::string kDeep = "{\"CallHistory\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+const std::string kDeep =
+    "{\"CallHistory\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
 
 struct ReadCase
 {
     const char* name;
     const char* content; // nullptr: no file
     int result;
-    bool replaced;       // the list is replaced and observers told
-    size_t entries;      // when replaced
+    bool replaced;  // the list is replaced and observers told
+    size_t entries; // when replaced
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os)
@@ -166,8 +166,10 @@ const ReadCase kReadCases[] = {
     {"NumberForText", "{\"CallHistory\" : [{\"uri\" : \"1\"}, {\"uri\" : 5}]}", 1, true, 1},
     {"TextForNumber", "{\"CallHistory\" : [{\"time\" : \"62\"}]}", 1, true, 0},
     {"NumberForTimestamp", "{\"CallHistory\" : [{\"timestamp\" : 5}]}", 1, true, 0},
-    {"TextInTimestamp", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : \"2024\"}}]}", 1, true, 0},
-    {"TimestampPartBeyond16Bits", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : 70000}}]}", 1, true, 0},
+    {"TextInTimestamp", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : \"2024\"}}]}", 1, true,
+     0},
+    {"TimestampPartBeyond16Bits", "{\"CallHistory\" : [{\"timestamp\" : {\"year\" : 70000}}]}", 1,
+     true, 0},
     {"ElementNotObject", "{\"CallHistory\" : [{\"uri\" : \"1\"}, 7]}", 1, true, 1},
     // A document of another shape holds no calls at all.
     {"CallHistoryObject", "{\"CallHistory\" : {\"uri\" : \"1\"}}", 1, false, 0},
@@ -176,7 +178,9 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HistoryRead, ::testing::ValuesIn(kReadCases),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // One call whose member does not read, between two good ones: that call is
 // skipped with a log line naming the member, the two others are kept, and
@@ -193,7 +197,8 @@ TEST_F(HistoryFile, CallThatDoesNotReadIsSkippedAndLoggedTheOthersKept)
         {"object where text belongs", "\"paiUri\" : {}", "paiUri"},
         {"number where text belongs", "\"codecName\" : 8", "codecName"},
         {"array where the time stamp's object belongs", "\"timestamp\" : [2024, 3]", "timestamp"},
-        {"time part out of range", "\"timestamp\" : {\"year\" : 2024, \"hour\" : 40000}", "timestamp.hour"},
+        {"time part out of range", "\"timestamp\" : {\"year\" : 2024, \"hour\" : 40000}",
+         "timestamp.hour"},
         {"time part of the wrong type", "\"timestamp\" : {\"min\" : \"5\"}", "timestamp.min"},
     };
     std::string logged;
@@ -201,9 +206,10 @@ TEST_F(HistoryFile, CallThatDoesNotReadIsSkippedAndLoggedTheOthersKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         logged.clear();
-        const std::string bytes = std::string("{\"CallHistory\" : [{\"uri\" : \"100\", \"time\" : 5}, ") +
-                                  "{\"uri\" : \"200\", " + c.member + "}, " +
-                                  "{\"uri\" : \"300\", \"incoming\" : true}]}";
+        const std::string bytes =
+            std::string("{\"CallHistory\" : [{\"uri\" : \"100\", \"time\" : 5}, ") +
+            "{\"uri\" : \"200\", " + c.member + "}, " +
+            "{\"uri\" : \"300\", \"incoming\" : true}]}";
         ASSERT_TRUE(WriteFileBytes(path, bytes));
         std::remove((path + ".bak").c_str());
         History read;
@@ -215,7 +221,8 @@ TEST_F(HistoryFile, CallThatDoesNotReadIsSkippedAndLoggedTheOthersKept)
         EXPECT_EQ(read.entries[1].uri, "300");
         EXPECT_TRUE(read.entries[1].incoming);
         EXPECT_NE(logged.find(path), std::string::npos) << logged;
-        EXPECT_NE(logged.find(std::string("CallHistory[1] skipped (") + c.key + ":"), std::string::npos)
+        EXPECT_NE(logged.find(std::string("CallHistory[1] skipped (") + c.key + ":"),
+                  std::string::npos)
             << logged;
 
         EXPECT_EQ(read.Write(), 0);
@@ -230,8 +237,9 @@ TEST_F(HistoryFile, CallThatDoesNotReadIsSkippedAndLoggedTheOthersKept)
 
 TEST_F(HistoryFile, MissingKeysGiveDefaults)
 {
-    ASSERT_TRUE(WriteFileBytes(path, "{\"CallHistory\":[{\"uri\":\"5\"},{\"timestamp\":{\"year\":2020}},"
-                                     "{\"incoming\":true,\"time\":3}]}"));
+    ASSERT_TRUE(WriteFileBytes(path,
+                               "{\"CallHistory\":[{\"uri\":\"5\"},{\"timestamp\":{\"year\":2020}},"
+                               "{\"incoming\":true,\"time\":3}]}"));
     ASSERT_EQ(history.Read(Names()), 0);
     ASSERT_EQ(history.entries.size(), 3u);
     History::Entry first;
@@ -253,11 +261,13 @@ TEST_F(HistoryFile, DirectionFromAnyValue)
         bool incoming;
     };
     const Case cases[] = {
-        {"true", true}, {"false", false}, {"null", false}, {"0", false},   {"2", true},    {"-0.5", true},
-        {"\"\"", false}, {"\"no\"", true}, {"[]", false},    {"[0]", true}, {"{}", false}, {"{\"a\":0}", true},
+        {"true", true}, {"false", false}, {"null", false}, {"0", false},
+        {"2", true},    {"-0.5", true},   {"\"\"", false}, {"\"no\"", true},
+        {"[]", false},  {"[0]", true},    {"{}", false},   {"{\"a\":0}", true},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteFileBytes(path, std::string("{\"CallHistory\":[{\"incoming\":") + c.value + "}]}"));
+        ASSERT_TRUE(WriteFileBytes(path, std::string("{\"CallHistory\":[{\"incoming\":") + c.value +
+                                             "}]}"));
         ASSERT_EQ(history.Read(Names()), 0) << c.value;
         ASSERT_EQ(history.entries.size(), 1u);
         EXPECT_EQ(history.entries[0].incoming, c.incoming) << c.value;
@@ -356,7 +366,8 @@ TEST_F(HistoryFile, AddRemovesOneEarlierRecordOfTheSameCall)
 TEST_F(HistoryFile, AddRemovesAtMostOneNewestFirst)
 {
     // A file may hold the same call twice; adding it once more removes one.
-    ASSERT_TRUE(WriteFileBytes(path, "{\"CallHistory\":[{\"uri\":\"1\",\"time\":1},{\"uri\":\"1\",\"time\":2}]}"));
+    ASSERT_TRUE(WriteFileBytes(
+        path, "{\"CallHistory\":[{\"uri\":\"1\",\"time\":1},{\"uri\":\"1\",\"time\":2}]}"));
     ASSERT_EQ(history.Read(Names()), 0);
     History::Entry e;
     e.uri = "1";

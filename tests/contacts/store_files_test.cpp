@@ -1,19 +1,17 @@
-#include <gtest/gtest.h>
+#include "config/Log.h"
+#include "contacts/Contacts.h"
+#include "contacts/History.h"
+#include "tests/support/TempDir.h"
 
+#include <gtest/gtest.h>
 #include <json/reader.h>
 #include <json/value.h>
-
 #include <memory>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "config/Log.h"
-#include "contacts/Contacts.h"
-#include "contacts/History.h"
-#include "tests/support/TempDir.h"
 
 // What the phone book and the call history do alike with their files: keep a
 // file they could not take whole, write atomically, keep modes and links,
@@ -22,7 +20,7 @@ namespace {
 
 class Store
 {
-public:
+  public:
     virtual ~Store() = default;
     virtual void SetFilename(const std::string& path) = 0;
     virtual int Read() = 0;
@@ -35,7 +33,7 @@ public:
 
 class ContactsStore : public Store
 {
-public:
+  public:
     void SetFilename(const std::string& path) override { contacts.SetFilename(path); }
     int Read() override { return contacts.Read(); }
     int Write() override { return contacts.Write(); }
@@ -53,7 +51,7 @@ public:
 
 class HistoryStore : public Store
 {
-public:
+  public:
     void SetFilename(const std::string& path) override { history.SetFilename(path); }
     int Read() override { return history.Read(nullptr); }
     int Write() override { return history.Write(); }
@@ -85,9 +83,11 @@ void PrintTo(const StoreKind& kind, std::ostream* os)
 
 const StoreKind kKinds[] = {
     {"Contacts", [] { return std::unique_ptr<Store>(new ContactsStore); }, "Contacts",
-     "{\"Contacts\":[{\"uri\":\"1\"},{\"uri\":2},{\"uri\":\"3\"}]}", "{\"Contacts\":[{\"uri\":\"1\"}]}"},
+     "{\"Contacts\":[{\"uri\":\"1\"},{\"uri\":2},{\"uri\":\"3\"}]}",
+     "{\"Contacts\":[{\"uri\":\"1\"}]}"},
     {"History", [] { return std::unique_ptr<Store>(new HistoryStore); }, "CallHistory",
-     "{\"CallHistory\":[{\"uri\":\"1\"},{\"uri\":2},{\"uri\":\"3\"}]}", "{\"CallHistory\":[{\"uri\":\"1\"}]}"},
+     "{\"CallHistory\":[{\"uri\":\"1\"},{\"uri\":2},{\"uri\":\"3\"}]}",
+     "{\"CallHistory\":[{\"uri\":\"1\"}]}"},
 };
 
 unsigned Mode(const std::string& path)
@@ -106,7 +106,7 @@ bool Exists(const std::string& path)
 
 class StoreFiles : public ::testing::TestWithParam<StoreKind>
 {
-protected:
+  protected:
     void SetUp() override
     {
         path = tmp.file("vorn_store.json");
@@ -222,7 +222,8 @@ TEST_P(StoreFiles, NothingWrittenWhenTheCopyFails)
     EXPECT_EQ(ReadFileBytes(path), GetParam().partRead);
     // The write's failure has a line of its own (the read may have logged
     // what it skipped before it).
-    EXPECT_TRUE(logged.rfind(path + ": ", 0) == 0 || logged.find("\n" + path + ": ") != std::string::npos)
+    EXPECT_TRUE(logged.rfind(path + ": ", 0) == 0 ||
+                logged.find("\n" + path + ": ") != std::string::npos)
         << logged;
 }
 
@@ -306,6 +307,8 @@ TEST_P(StoreFiles, ReadOnlyFolderFailsAndKeepsTheOldFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StoreFiles, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<StoreKind>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StoreKind>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -4,23 +4,21 @@
 // temporary file beside it, and the link stays a link; a link that ends at
 // something other than a regular file is not written through at all.
 
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <functional>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "buttons/ProgrammableButtons.h"
 #include "config/Settings.h"
 #include "contacts/Contacts.h"
 #include "contacts/History.h"
 #include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -99,7 +97,7 @@ bool IsLinkTo(const std::string& path, const std::string& target)
 
 class StoreLinks : public ::testing::TestWithParam<Store>
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(mkdir(tmp.file("profile").c_str(), 0700), 0);
@@ -161,6 +159,8 @@ TEST_P(StoreLinks, LinkToAFifoIsNotWrittenThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreLinks, ::testing::ValuesIn(kStores),
-                         [](const ::testing::TestParamInfo<Store>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Store>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -1,18 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QToolButton>
-
-#include <sys/stat.h>
-
-#include <memory>
-#include <ostream>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "contacts/Contacts.h"
 #include "contacts/ui/FormContactEditor.h"
 #include "contacts/ui/LinkTextEdit.h"
@@ -20,11 +5,23 @@
 #include "tests/support/RecordingUrlOpener.h"
 #include "tests/support/TempDir.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class ContactEditorTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { editor = std::make_unique<TfrmContactEditor>(); }
 
     void Open(bool separate, Contacts* store = nullptr)
@@ -79,7 +76,8 @@ TEST_F(ContactEditorTest, ApplyCopiesTheFieldsAndTrimsTheFileName)
 TEST_F(ContactEditorTest, EscapeInAnyFieldClosesUnconfirmed)
 {
     entry.description = "Ann";
-    for (QWidget* field : std::initializer_list<QWidget*>{editor->edNumber2, editor->memoNote, editor->edFile}) {
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{editor->edNumber2, editor->memoNote, editor->edFile}) {
         Open(false);
         editor->edDescription->setText("Changed");
         field->setFocus();
@@ -114,9 +112,9 @@ TEST_F(ContactEditorTest, SeparateFileModeLoadsAndSavesTheNoteFile)
 struct SeparateFailureCase
 {
     const char* name;
-    bool fileMissing;    // the entry names a file that does not exist
-    bool noFile;         // no file named
-    bool unwritable;     // the file's folder does not exist
+    bool fileMissing; // the entry names a file that does not exist
+    bool noFile;      // no file named
+    bool unwritable;  // the file's folder does not exist
     std::vector<std::string> boxes;
 };
 
@@ -125,7 +123,8 @@ void PrintTo(const SeparateFailureCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SeparateFailureTest : public ContactEditorTest, public ::testing::WithParamInterface<SeparateFailureCase>
+class SeparateFailureTest : public ContactEditorTest,
+                            public ::testing::WithParamInterface<SeparateFailureCase>
 {
 };
 
@@ -151,13 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SeparateFailureTest,
     ::testing::Values(
         // Missing file: warned at loading, then the typed note creates it.
-        SeparateFailureCase{"MissingFile", true, false, false,
+        SeparateFailureCase{"MissingFile",
+                            true,
+                            false,
+                            false,
                             {"Could not load note from file associated with contact"}},
-        SeparateFailureCase{"NoFileNamed", false, true, false, {"File for the note must be selected"}},
-        SeparateFailureCase{"CannotWrite", false, false, true,
+        SeparateFailureCase{
+            "NoFileNamed", false, true, false, {"File for the note must be selected"}},
+        SeparateFailureCase{"CannotWrite",
+                            false,
+                            false,
+                            true,
                             {"Could not load note from file associated with contact",
                              "Could not save note to selected file"}}),
-    [](const ::testing::TestParamInfo<SeparateFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SeparateFailureCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ContactEditorTest, EmptyNumbersAreAccepted)
 {
@@ -176,7 +184,8 @@ TEST_F(ContactEditorTest, OpenFileOpensOnlyPlainNonExecutableFiles)
     ASSERT_TRUE(WriteFileBytes(program, "#!/bin/sh\n"));
     ASSERT_EQ(chmod(program.c_str(), 0700), 0);
     Open(false);
-    for (const std::string& name : {plain, program, dir.path(), dir.file("missing.pdf"), std::string()}) {
+    for (const std::string& name :
+         {plain, program, dir.path(), dir.file("missing.pdf"), std::string()}) {
         editor->edFile->setText(QString::fromStdString(name));
         editor->btnFileOpen->click();
     }
@@ -217,7 +226,8 @@ TEST_F(ContactEditorTest, NoteLinksOpenOnlySafeSchemes)
         const QPoint at = memo->cursorRect(cursor).center();
         QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, at);
     }
-    EXPECT_EQ(opener.urls, (std::vector<std::string>{"https://example.org/a", "http://www.example.com"}));
+    EXPECT_EQ(opener.urls,
+              (std::vector<std::string>{"https://example.org/a", "http://www.example.com"}));
     editor->close();
 }
 
@@ -235,7 +245,7 @@ TEST_F(ContactEditorTest, NumbersOfAFailedApplyAreFoundAfterCancel)
     editor->edNumber1->setText("150");
     editor->edNumber2->setText("250");
     editor->memoNote->setPlainText("typed");
-    editor->btnApply->click();  // no file named for the note
+    editor->btnApply->click(); // no file named for the note
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File for the note must be selected"});
     editor->btnCancel->click();
     EXPECT_FALSE(editor->confirmed);

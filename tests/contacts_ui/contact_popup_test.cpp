@@ -1,11 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QTest>
-
-#include <memory>
-#include <string>
-
 #include "contacts/Contacts.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "contacts/ui/LinkTextEdit.h"
@@ -13,11 +5,17 @@
 #include "tests/support/RecordingUrlOpener.h"
 #include "tests/support/TempDir.h"
 
+#include <QAction>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
 namespace {
 
 class ContactPopupTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         a.description = "Ann";
@@ -174,14 +172,14 @@ TEST_F(ContactPopupTest, SeparateFileModeClosingTheHiddenWindowSavesOnlyWhatIsNe
 
 TEST_F(ContactPopupTest, SeparateFileModeMessages)
 {
-    Show(a, true);  // no file named
+    Show(a, true); // no file named
     Type("typed");
     popup->close();
     b.file = dir.file("no/such/dir/b.txt");
     Show(b, true);
     Type("typed");
     popup->close();
-    b.file = dir.path();  // a folder cannot be read as a note
+    b.file = dir.path(); // a folder cannot be read as a note
     Show(b, true);
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[0].text, "File for the note must be selected");
@@ -203,7 +201,8 @@ TEST_F(ContactPopupTest, LinkClickOpensThroughTheOpener)
     for (const char* word : {"sip:", "/usr/bin", "file:"}) {
         QTextCursor cursor(popup->note->document());
         cursor.setPosition(static_cast<int>(text.indexOf(word)) + 1);
-        QTest::mouseClick(popup->note->viewport(), Qt::LeftButton, {}, popup->note->cursorRect(cursor).center());
+        QTest::mouseClick(popup->note->viewport(), Qt::LeftButton, {},
+                          popup->note->cursorRect(cursor).center());
     }
     EXPECT_EQ(opener.urls, std::vector<std::string>{"sip:100@pbx"});
     EXPECT_TRUE(opener.files.empty());

@@ -1,4 +1,8 @@
-#include <gtest/gtest.h>
+#include "config/WholeFile.h"
+#include "contacts/Contacts.h"
+#include "contacts/ui/FormContactEditor.h"
+#include "contacts/ui/FormContacts.h"
+#include "tests/support/TempDir.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -8,22 +12,17 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "config/WholeFile.h"
-#include "contacts/Contacts.h"
-#include "contacts/ui/FormContactEditor.h"
-#include "contacts/ui/FormContacts.h"
-#include "tests/support/TempDir.h"
-
 namespace {
 
-Contacts::Entry Contact(const char* description, const char* uri, const char* uri2 = "", const char* uri3 = "")
+Contacts::Entry Contact(const char* description, const char* uri, const char* uri2 = "",
+                        const char* uri3 = "")
 {
     Contacts::Entry e;
     e.description = description;
@@ -35,7 +34,7 @@ Contacts::Entry Contact(const char* description, const char* uri, const char* ur
 
 class ContactsWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         contacts.SetFilename(dir.file("contacts.json"));
@@ -49,7 +48,8 @@ protected:
         contacts.entries.push_back(Contact("Émile", ""));
         editor = std::make_unique<TfrmContactEditor>();
         frmContactEditor = editor.get();
-        form = std::make_unique<TfrmContacts>(nullptr, [this](const AnsiString& n) { calls.push_back(n); }, contacts);
+        form = std::make_unique<TfrmContacts>(
+            nullptr, [this](const AnsiString& n) { calls.push_back(n); }, contacts);
         form->onMessage = [this](const AnsiString& n) { messages.push_back(n); };
         form->resize(240, 300);
         form->show();
@@ -116,7 +116,8 @@ void PrintTo(const ContactFilterCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ContactFilterTest : public ContactsWindowTest, public ::testing::WithParamInterface<ContactFilterCase>
+class ContactFilterTest : public ContactsWindowTest,
+                          public ::testing::WithParamInterface<ContactFilterCase>
 {
 };
 
@@ -139,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContactFilterCase{"NoteOn", "bicycle", true, {"Carl"}},
         ContactFilterCase{"AccentedLetter", "émile", false, {}},
         ContactFilterCase{"Uri2", "201", false, {"Bob"}}),
-    [](const ::testing::TestParamInfo<ContactFilterCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ContactFilterCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ContactsWindowTest, MenuHasOneItemPerNumberTakenFromItsData)
 {
@@ -171,7 +174,8 @@ TEST_F(ContactsWindowTest, MenuHasOneItemPerNumberTakenFromItsData)
 TEST_F(ContactsWindowTest, DoubleClickCallsTheMainNumber)
 {
     for (const char* name : {"ANNA Big", "Émile"}) {
-        const QRect cell = form->lvContacts->visualRect(form->lvContacts->model()->index(RowOf(name), 0));
+        const QRect cell =
+            form->lvContacts->visualRect(form->lvContacts->model()->index(RowOf(name), 0));
         QTest::mouseClick(form->lvContacts->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(form->lvContacts->viewport(), Qt::LeftButton, {}, cell.center());
     }
@@ -199,7 +203,8 @@ TEST_F(ContactsWindowTest, AddShowsTheContactAtItsSortedPlace)
         e.btnApply->click();
     });
     form->miAddClick();
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"ANNA Big", "Anna Smith", "Bea", "Bob", "Carl", "Émile"}));
+    EXPECT_EQ(Shown(),
+              (std::vector<std::string>{"ANNA Big", "Anna Smith", "Bea", "Bob", "Carl", "Émile"}));
     Contacts reread;
     reread.SetFilename(contacts.GetFilename());
     ASSERT_EQ(reread.Read(), 0);
@@ -233,7 +238,7 @@ TEST_F(ContactsWindowTest, StoreChangeWhileEditingClosesTheEditorUnconfirmed)
     Select("Carl");
     WhenEditorOpens([this](TfrmContactEditor& e) {
         e.edDescription->setText("Changed");
-        contacts.Read();  // replaces every entry
+        contacts.Read(); // replaces every entry
         EXPECT_FALSE(e.isVisible());
         e.btnApply->click();
     });

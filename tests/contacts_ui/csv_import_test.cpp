@@ -1,4 +1,8 @@
-#include <gtest/gtest.h>
+#include "contacts/Contacts.h"
+#include "contacts/ui/FormContactsCsvImport.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/RecordingUrlOpener.h"
+#include "tests/support/TempDir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,23 +11,17 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "contacts/Contacts.h"
-#include "contacts/ui/FormContactsCsvImport.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/RecordingUrlOpener.h"
-#include "tests/support/TempDir.h"
-
 namespace {
 
 class CsvImportTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { wizard = std::make_unique<TfrmContactsCsvImport>(); }
 
     std::string Csv(const std::string& bytes)
@@ -78,8 +76,10 @@ TEST_F(CsvImportTest, PagesAndButtons)
     EXPECT_EQ(wizard->edColumns->text(), "2");
     Next();
     EXPECT_EQ(wizard->btnNext->text(), "Finish");
-    EXPECT_EQ(Items(wizard->cbDescriptionColumn), (std::vector<std::string>{"1: Name", "2: Phone"}));
-    EXPECT_EQ(Items(wizard->cbNumberColumn2), (std::vector<std::string>{"- none -", "1: Name", "2: Phone"}));
+    EXPECT_EQ(Items(wizard->cbDescriptionColumn),
+              (std::vector<std::string>{"1: Name", "2: Phone"}));
+    EXPECT_EQ(Items(wizard->cbNumberColumn2),
+              (std::vector<std::string>{"- none -", "1: Name", "2: Phone"}));
     EXPECT_EQ(wizard->cbNumberColumn1->currentIndex(), 0);
     wizard->btnPrev->click();
     wizard->btnPrev->click();
@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CsvSeparatorTest,
     ::testing::Values(SeparatorCase{"", "Enter separator first!", "", Dialogs::Icon::None},
                       SeparatorCase{";;", "Enter separator first!", "", Dialogs::Icon::None},
-                      SeparatorCase{"\"", "Double-quote is not allowed as a separator.", "", Dialogs::Icon::None},
+                      SeparatorCase{"\"", "Double-quote is not allowed as a separator.", "",
+                                    Dialogs::Icon::None},
                       SeparatorCase{";", "Failed to parse ", "Import contacts from CSV file",
                                     Dialogs::Icon::Error}));
 
@@ -137,7 +138,8 @@ TEST_F(CsvImportTest, UnreadableFileNamesTheFileAndTheReason)
     Open(dir.file("missing.csv"));
     Next();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Failed to parse " + dir.file("missing.csv") + ".\nCould not open file.");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Failed to parse " + dir.file("missing.csv") + ".\nCould not open file.");
 }
 
 TEST_F(CsvImportTest, TabSeparatedFile)
@@ -201,7 +203,8 @@ TEST_F(CsvImportTest, DuplicatesOfNumberOneAgainstTheStoreAndTheRowsBefore)
     existing.description = "Known";
     existing.uri3 = "300";
     contacts.entries.push_back(existing);
-    const std::string path = Csv("Name,Phone,Company\nAnn,100,A\nAnn again,100,B\nCarl,300,C\nNo number,,D\n");
+    const std::string path =
+        Csv("Name,Phone,Company\nAnn,100,A\nAnn again,100,B\nCarl,300,C\nNo number,,D\n");
     for (int run = 0; run < 2; run++) {
         Open(path);
         ToLastPage();
@@ -225,7 +228,7 @@ TEST_F(CsvImportTest, DuplicatesOfNumberOneAgainstTheStoreAndTheRowsBefore)
 struct NoticeCase
 {
     const char* name;
-    bool numberKnown;  // the store already holds the file's number
+    bool numberKnown; // the store already holds the file's number
     const char* box;
 };
 
@@ -247,7 +250,8 @@ TEST_P(CsvImportNoticeTest, ObserversHearOfTheChangeBeforeTheResultBox)
         known.uri = "100";
         contacts.entries.push_back(known);
     }
-    QObject::connect(&contacts.notifier, &ChangeNotifier::changed, &recorder, [&] { boxesAtNotice = dialogs.boxes.size(); });
+    QObject::connect(&contacts.notifier, &ChangeNotifier::changed, &recorder,
+                     [&] { boxesAtNotice = dialogs.boxes.size(); });
     Open(Csv("Ann,100\n"));
     ToLastPage();
     wizard->chbSkipFirstRow->setChecked(false);
@@ -259,10 +263,11 @@ TEST_P(CsvImportNoticeTest, ObserversHearOfTheChangeBeforeTheResultBox)
     EXPECT_EQ(dialogs.boxes[0].text, GetParam().box);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CsvImportNoticeTest,
-                         ::testing::Values(NoticeCase{"RowAdded", false, "Added 1, skipped 0 contact(s)."},
-                                           NoticeCase{"EveryRowADuplicate", true, "Added 0, skipped 1 contact(s)."}),
-                         [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvImportNoticeTest,
+    ::testing::Values(NoticeCase{"RowAdded", false, "Added 1, skipped 0 contact(s)."},
+                      NoticeCase{"EveryRowADuplicate", true, "Added 0, skipped 1 contact(s)."}),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CsvImportTest, FormatLinkOpensThroughTheOpener)
 {

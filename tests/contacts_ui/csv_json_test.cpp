@@ -1,24 +1,21 @@
-#include <gtest/gtest.h>
-
-#include <json/value.h>
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
-#include <QTest>
-
-#include <cctype>
-#include <clocale>
-#include <memory>
-#include <ostream>
-#include <string>
-
 #include "config/JsonWriter.h"
 #include "contacts/ui/CsvToJson.h"
 #include "contacts/ui/FormContactCsvImport.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <cctype>
+#include <clocale>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -47,23 +44,21 @@ TEST_P(CsvValueTest, FieldBecomesNumberOrString)
 {
     Json::Value root(Json::arrayValue);
     root.append(CsvFieldValue(GetParam().field, GetParam().extract, GetParam().separator));
-    EXPECT_EQ(CompactJsonText(root), std::string("[") + GetParam().json + "]\n") << GetParam().field;
+    EXPECT_EQ(CompactJsonText(root), std::string("[") + GetParam().json + "]\n")
+        << GetParam().field;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CsvValueTest,
-                         ::testing::Values(ValueCase{"007", true, '.', "7"},
-                                           ValueCase{"007", false, '.', "\"007\""},
-                                           ValueCase{"-2147483648", true, '.', "-2147483648"},
-                                           // Beyond 32 bits: a real of six digits.
-                                           ValueCase{"12345678901", true, '.', "1.23457e+10"},
-                                           ValueCase{"1,5", true, ',', "1.50"},
-                                           ValueCase{"1,5", true, '.', "\"1,5\""},
-                                           ValueCase{"1.5", true, ',', "\"1.5\""},
-                                           ValueCase{"2.5e3", true, '.', "2500.0"},
-                                           ValueCase{"$1F", true, '.', "31"},
-                                           ValueCase{"", true, '.', "\"\""},
-                                           ValueCase{"12ab", true, '.', "\"12ab\""},
-                                           ValueCase{"Zoë \"Z\"", true, '.', "\"Zoë \\\"Z\\\"\""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvValueTest,
+    ::testing::Values(ValueCase{"007", true, '.', "7"}, ValueCase{"007", false, '.', "\"007\""},
+                      ValueCase{"-2147483648", true, '.', "-2147483648"},
+                      // Beyond 32 bits: a real of six digits.
+                      ValueCase{"12345678901", true, '.', "1.23457e+10"},
+                      ValueCase{"1,5", true, ',', "1.50"}, ValueCase{"1,5", true, '.', "\"1,5\""},
+                      ValueCase{"1.5", true, ',', "\"1.5\""},
+                      ValueCase{"2.5e3", true, '.', "2500.0"}, ValueCase{"$1F", true, '.', "31"},
+                      ValueCase{"", true, '.', "\"\""}, ValueCase{"12ab", true, '.', "\"12ab\""},
+                      ValueCase{"Zoë \"Z\"", true, '.', "\"Zoë \\\"Z\\\"\""}));
 
 TEST(CsvJsonTest, ReadsWithTheChosenSeparatorWhateverTheLocale)
 {
@@ -117,13 +112,14 @@ TEST_P(CsvStyleTest, Shapes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvStyleTest,
-    ::testing::Values(
-        StyleCase{"Properties", "b,a,b\n1,x,2\n3,y,4\n", 0, 0, "[{\"a\":\"x\",\"b\":2},{\"a\":\"y\",\"b\":4}]\n"},
-        StyleCase{"ColumnArrays", "b,a,b\n1,x,\n3,y,4\n", 1, 0, "{\"a\":[\"x\",\"y\"],\"b\":[\"\",4]}\n"},
-        StyleCase{"RowArrays", "n,v\n1,x\n", 2, 0, "[[\"n\",\"v\"],[1,\"x\"]]\n"},
-        StyleCase{"OneRowRowArrays", "n,v\n", 2, 0, "[[\"n\",\"v\"]]\n"},
-        StyleCase{"OneRowProperties", "n,v\n", 0, 1, ""},
-        StyleCase{"OneRowColumnArrays", "n,v\n", 1, 1, ""}),
+    ::testing::Values(StyleCase{"Properties", "b,a,b\n1,x,2\n3,y,4\n", 0, 0,
+                                "[{\"a\":\"x\",\"b\":2},{\"a\":\"y\",\"b\":4}]\n"},
+                      StyleCase{"ColumnArrays", "b,a,b\n1,x,\n3,y,4\n", 1, 0,
+                                "{\"a\":[\"x\",\"y\"],\"b\":[\"\",4]}\n"},
+                      StyleCase{"RowArrays", "n,v\n1,x\n", 2, 0, "[[\"n\",\"v\"],[1,\"x\"]]\n"},
+                      StyleCase{"OneRowRowArrays", "n,v\n", 2, 0, "[[\"n\",\"v\"]]\n"},
+                      StyleCase{"OneRowProperties", "n,v\n", 0, 1, ""},
+                      StyleCase{"OneRowColumnArrays", "n,v\n", 1, 1, ""}),
     [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
 
 TEST(CsvJsonWindowTest, ConvertsThroughItsPages)

@@ -1,4 +1,5 @@
-#include <gtest/gtest.h>
+#include "contacts/History.h"
+#include "contacts/ui/FormHistory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -6,14 +7,11 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "contacts/History.h"
-#include "contacts/ui/FormHistory.h"
 
 namespace {
 
@@ -30,7 +28,7 @@ History::Entry Call(const std::string& uri, const std::string& peer, bool incomi
 
 class HistoryWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { Make(); }
 
     void Make()
@@ -38,8 +36,8 @@ protected:
         form.reset();
         form = std::make_unique<TfrmHistory>(
             nullptr, [this](const AnsiString& n) { queries.push_back(n); },
-            [this](const AnsiString& n) { edits.push_back(n); }, [this](const AnsiString& n) { calls.push_back(n); },
-            history);
+            [this](const AnsiString& n) { edits.push_back(n); },
+            [this](const AnsiString& n) { calls.push_back(n); }, history);
         form->onMessage = [this](const AnsiString& n) { messages.push_back(n); };
         form->resize(300, 300);
         form->show();
@@ -94,7 +92,7 @@ struct FilterCase
 {
     const char* name;
     const char* filter;
-    std::vector<QString> shown;  // second column, in order
+    std::vector<QString> shown; // second column, in order
 };
 
 void PrintTo(const FilterCase& c, std::ostream* os)
@@ -158,8 +156,14 @@ TEST_F(HistoryWindowTest, RowCaptionNameAndIcon)
     EXPECT_EQ(Cell(0, 1), "Contact");
 
     // The icon is the picture of its kind (0 to 3).
-    struct IconCase { bool incoming; int time; int icon; };
-    for (IconCase c : {IconCase{true, 1, 0}, IconCase{true, 0, 1}, IconCase{false, 5, 2}, IconCase{false, 0, 3}}) {
+    struct IconCase
+    {
+        bool incoming;
+        int time;
+        int icon;
+    };
+    for (IconCase c : {IconCase{true, 1, 0}, IconCase{true, 0, 1}, IconCase{false, 5, 2},
+                       IconCase{false, 0, 3}}) {
         History::Entry e = Call("1", "", c.incoming, c.time);
         EXPECT_EQ(HistoryDisplay::Icon(e), c.icon);
     }
@@ -223,14 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "03.07  09:05:04     Outgoing call\n\n100\nCall time: 3725 s"},
         HintCase{"MinSec", Call("100", "", false, 59), true, true, true,
                  "03.07  09:05:04     Outgoing call\n\n100\nCall time: 0:59"},
-        HintCase{"PaiFirst", WithPai(Call("100", "Ann", true, 0), "sip:9@x", "Boss"), true, true, true,
-                 "03.07  09:05:04     Incoming call (unanswered)\n\nPAI:   Boss   sip:9@x\nAnn   100"},
+        HintCase{
+            "PaiFirst", WithPai(Call("100", "Ann", true, 0), "sip:9@x", "Boss"), true, true, true,
+            "03.07  09:05:04     Incoming call (unanswered)\n\nPAI:   Boss   sip:9@x\nAnn   100"},
         HintCase{"PaiAfter", WithPai(Call("100", "Ann", true, 0), "sip:9@x", ""), false, true, true,
                  "03.07  09:05:04     Incoming call (unanswered)\n\nAnn   100\nPAI:   sip:9@x"},
-        HintCase{"PaiSameUri", WithPai(Call("100", "Ann", true, 0), "100", "Boss"), true, true, true,
-                 "03.07  09:05:04     Incoming call (unanswered)\n\nPAI:   Boss   100"},
-        HintCase{"PaiSameUriOff", WithPai(Call("100", "Ann", true, 0), "100", "Boss"), false, true, true,
-                 "03.07  09:05:04     Incoming call (unanswered)\n"}),
+        HintCase{"PaiSameUri", WithPai(Call("100", "Ann", true, 0), "100", "Boss"), true, true,
+                 true, "03.07  09:05:04     Incoming call (unanswered)\n\nPAI:   Boss   100"},
+        HintCase{"PaiSameUriOff", WithPai(Call("100", "Ann", true, 0), "100", "Boss"), false, true,
+                 true, "03.07  09:05:04     Incoming call (unanswered)\n"}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryWindowTest, HintShowsNetworkTextAsPlainText)
@@ -327,7 +332,7 @@ TEST_F(HistoryWindowTest, RowsAreCopiesAndAGoneWindowHearsNothing)
 {
     Add(Call("100", "Ann", true, 3));
     form->SetActive(true);
-    history.entries.clear();  // changed underneath, without a notice
+    history.entries.clear(); // changed underneath, without a notice
     EXPECT_EQ(Cell(0, 1), "Ann");
     EXPECT_EQ(history.notifier.CountWatchers(), 1);
     form.reset();

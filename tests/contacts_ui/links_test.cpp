@@ -1,16 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <QString>
-
-#include <sys/stat.h>
-
-#include <cctype>
-#include <ostream>
-#include <string>
-
 #include "contacts/ui/LinkTextEdit.h"
 #include "platform/UrlOpener.h"
 #include "tests/support/TempDir.h"
+
+#include <QString>
+#include <cctype>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FindLinksTest,
     ::testing::Values(FindCase{"no links here: really", {}},
                       FindCase{"go to https://a.org/x.", {"https://a.org/x"}},
-                      FindCase{"(www.a.org) or sip:100@pbx, tel:+1", {"www.a.org", "sip:100@pbx", "tel:+1"}},
+                      FindCase{"(www.a.org) or sip:100@pbx, tel:+1",
+                               {"www.a.org", "sip:100@pbx", "tel:+1"}},
                       FindCase{"file:///tmp/x and FTP://h/f", {"file:///tmp/x", "FTP://h/f"}},
                       FindCase{"mailto:ann@a.org?subject=hi!", {"mailto:ann@a.org?subject=hi"}}));
 

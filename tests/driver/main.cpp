@@ -3,7 +3,13 @@
 // command per line on standard input and prints every callback as one line
 // on standard output (protocol in tests/support/EngineDriver.h).
 
-#include <unistd.h>
+#include "config/Log.h"
+#include "config/Paths.h"
+#include "config/ScopedLock.h"
+#include "config/Settings.h"
+#include "engine/Ua.h"
+#include "engine/queues/CallbackQueue.h"
+#include "tests/support/EngineDriver.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,14 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include "config/Log.h"
-#include "config/ScopedLock.h"
-#include "config/Paths.h"
-#include "config/Settings.h"
-#include "engine/Ua.h"
-#include "engine/queues/CallbackQueue.h"
-#include "tests/support/EngineDriver.h"
+#include <unistd.h>
 
 namespace {
 
@@ -104,7 +103,7 @@ int usage()
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -144,7 +143,7 @@ int main(int argc, char** argv)
     printLine("READY");
 
     std::thread reader(readInput);
-    reader.detach();  // blocks in getline; the process ends without it
+    reader.detach(); // blocks in getline; the process ends without it
 
     for (;;) {
         std::string line;
@@ -152,24 +151,22 @@ int main(int argc, char** argv)
         bool ended = false;
         {
             std::unique_lock<std::mutex> lock(input.mutex);
-            input.changed.wait(lock, [] {
-                return input.callbacks || input.ended || !input.lines.empty();
-            });
+            input.changed.wait(
+                lock, [] { return input.callbacks || input.ended || !input.lines.empty(); });
             input.callbacks = false;
             if (!input.lines.empty()) {
                 line = input.lines.front();
                 input.lines.pop_front();
                 have = true;
-            }
-            else {
+            } else {
                 ended = input.ended;
             }
         }
         drainCallbacks();
         if (ended)
-            break;  // end of input: as QUIT
+            break; // end of input: as QUIT
         if (!have)
-            continue;  // callbacks only
+            continue; // callbacks only
 
         EngineDriver::Action action;
         std::string reason;

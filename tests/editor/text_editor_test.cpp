@@ -1,17 +1,15 @@
-#include <gtest/gtest.h>
+#include "editor/FormTextEditor.h"
+#include "editor/ScEdit.h"
 
 #include <QDialog>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include "editor/FormTextEditor.h"
-#include "editor/ScEdit.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ struct Sent
 // recorded from the moment it exists.
 class TextEditorTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         window.resize(400, 300);
@@ -45,7 +43,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    long send(unsigned msg, uintptr_t w = 0, intptr_t l = 0) { return edit->SendScintilla(msg, w, l); }
+    long send(unsigned msg, uintptr_t w = 0, intptr_t l = 0)
+    {
+        return edit->SendScintilla(msg, w, l);
+    }
 
     std::string lines(int n)
     {
@@ -92,22 +93,23 @@ TEST_F(TextEditorTest, StyleColoursComeOutAsGivenInRgb)
         int syntax, style, r, g, b;
     };
     const Case cases[] = {
-        {2, 5, 0, 0, 255},      // Lua keyword blue
-        {2, 4, 255, 128, 0},    // Lua number orange
-        {2, 13, 0, 128, 207},   // Lua keyword set 1
-        {1, 13, 255, 0, 0},     // JSON error red
-        {1, 4, 128, 0, 0},      // JSON property name
-        {0, 16, 128, 0, 128},   // C-like second keyword set purple
-        {0, 6, 163, 21, 21},    // C-like string
+        {2, 5, 0, 0, 255},    // Lua keyword blue
+        {2, 4, 255, 128, 0},  // Lua number orange
+        {2, 13, 0, 128, 207}, // Lua keyword set 1
+        {1, 13, 255, 0, 0},   // JSON error red
+        {1, 4, 128, 0, 0},    // JSON property name
+        {0, 16, 128, 0, 128}, // C-like second keyword set purple
+        {0, 6, 163, 21, 21},  // C-like string
     };
     for (const Case& c : cases) {
         editor->SetSyntax(c.syntax);
         // Scintilla reads colours as 0xBBGGRR.
         const long want = c.r | (c.g << 8) | (c.b << 16);
-        EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, c.style), want) << "syntax " << c.syntax << " style " << c.style;
+        EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, c.style), want)
+            << "syntax " << c.syntax << " style " << c.style;
     }
     editor->SetSyntax(1);
-    EXPECT_EQ(send(Sci::SCI_STYLEGETUNDERLINE, 9), 1);  // JSON URIs
+    EXPECT_EQ(send(Sci::SCI_STYLEGETUNDERLINE, 9), 1); // JSON URIs
     EXPECT_EQ(send(Sci::SCI_STYLEGETBACK, Sci::STYLE_BRACEBAD), 0x0000FF);
     EXPECT_EQ(send(Sci::SCI_GETCARETLINEVISIBLE), 1);
     editor->SetSyntax(0);
@@ -120,17 +122,22 @@ TEST_F(TextEditorTest, SharedSetUpOfEverySyntax)
         editor->SetSyntax(syntax);
         const std::vector<std::tuple<const char*, unsigned, uintptr_t, long>> cases = {
             {"tab width", Sci::SCI_GETTABWIDTH, 0, 4},
-            {"event mask", Sci::SCI_GETMODEVENTMASK, 0, Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT},
+            {"event mask", Sci::SCI_GETMODEVENTMASK, 0,
+             Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT},
             {"caret width", Sci::SCI_GETCARETWIDTH, 0, 2},
             {"fold margin width", Sci::SCI_GETMARGINWIDTHN, 1, 20},
             {"fold margin type", Sci::SCI_GETMARGINTYPEN, 1, Sci::SC_MARGIN_SYMBOL},
-            {"fold margin mask", Sci::SCI_GETMARGINMASKN, 1, static_cast<int>(Sci::SC_MASK_FOLDERS)},
+            {"fold margin mask", Sci::SCI_GETMARGINMASKN, 1,
+             static_cast<int>(Sci::SC_MASK_FOLDERS)},
             {"fold margin clicks", Sci::SCI_GETMARGINSENSITIVEN, 1, 1},
             {"number margin", Sci::SCI_GETMARGINTYPEN, 0, Sci::SC_MARGIN_NUMBER},
             {"code page", Sci::SCI_GETCODEPAGE, 0, Sci::SC_CP_UTF8},
-            {"folded marker", Sci::SCI_MARKERSYMBOLDEFINED, Sci::SC_MARKNUM_FOLDER, Sci::SC_MARK_PLUS},
-            {"open marker", Sci::SCI_MARKERSYMBOLDEFINED, Sci::SC_MARKNUM_FOLDEROPEN, Sci::SC_MARK_MINUS},
-            {"tail marker", Sci::SCI_MARKERSYMBOLDEFINED, Sci::SC_MARKNUM_FOLDERTAIL, Sci::SC_MARK_EMPTY},
+            {"folded marker", Sci::SCI_MARKERSYMBOLDEFINED, Sci::SC_MARKNUM_FOLDER,
+             Sci::SC_MARK_PLUS},
+            {"open marker", Sci::SCI_MARKERSYMBOLDEFINED, Sci::SC_MARKNUM_FOLDEROPEN,
+             Sci::SC_MARK_MINUS},
+            {"tail marker", Sci::SCI_MARKERSYMBOLDEFINED, Sci::SC_MARKNUM_FOLDERTAIL,
+             Sci::SC_MARK_EMPTY},
         };
         for (const auto& [what, msg, w, want] : cases)
             EXPECT_EQ(send(msg, w), want) << what << ", syntax " << syntax;
@@ -151,7 +158,8 @@ TEST_F(TextEditorTest, FontReachesEveryStyleBecauseItComesBeforeTheLexer)
     editor->SetSyntax(2);
     for (int style : {static_cast<int>(Sci::STYLE_DEFAULT), 0, 5, 13}) {
         char family[128] = {};
-        edit->SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(style), static_cast<void*>(family));
+        edit->SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(style),
+                            static_cast<void*>(family));
         EXPECT_EQ(QString(family), want) << "style " << style;
         EXPECT_EQ(send(Sci::SCI_STYLEGETSIZE, style), 10) << "style " << style;
     }
@@ -172,8 +180,9 @@ TEST_F(TextEditorTest, NumberMarginGrowsAndShrinksWithTheLineCount)
     ASSERT_EQ(send(Sci::SCI_GETLINECOUNT), 99);
     EXPECT_EQ(send(Sci::SCI_GETMARGINWIDTHN, 0), marginFor("00"));
 
-    const std::vector<std::pair<int, const char*>> cases = {
-        {1000, "0000"}, {10000, "00000"}, {100000, "000000"}, {1000000, "000000"}, {999, "000"}, {1, "00"}};
+    const std::vector<std::pair<int, const char*>> cases = {{1000, "0000"},     {10000, "00000"},
+                                                            {100000, "000000"}, {1000000, "000000"},
+                                                            {999, "000"},       {1, "00"}};
     for (const auto& [n, sample] : cases) {
         editor->SetText(lines(n));
         EXPECT_EQ(send(Sci::SCI_GETMARGINWIDTHN, 0), marginFor(sample)) << n << " lines";
@@ -211,7 +220,7 @@ TEST_F(TextEditorTest, OneChangePerInsertionOrDeletionAndNoneForStyling)
 {
     editor->SetText("abc");
     const int afterLoad = changes;
-    EXPECT_EQ(afterLoad, 1);  // inserted into an empty document
+    EXPECT_EQ(afterLoad, 1); // inserted into an empty document
     edit->SendScintilla(Sci::SCI_STARTSTYLING, 0ul, 0l);
     edit->SendScintilla(Sci::SCI_SETSTYLING, 3ul, 5l);
     EXPECT_EQ(changes, afterLoad);
@@ -219,7 +228,7 @@ TEST_F(TextEditorTest, OneChangePerInsertionOrDeletionAndNoneForStyling)
     EXPECT_EQ(changes, afterLoad + 1);
     edit->SendScintilla(Sci::SCI_DELETERANGE, 0ul, 2l);
     EXPECT_EQ(changes, afterLoad + 2);
-    editor->SetText("new");  // deletes the old text, inserts the new
+    editor->SetText("new"); // deletes the old text, inserts the new
     EXPECT_EQ(changes, afterLoad + 4);
 }
 
@@ -228,7 +237,8 @@ TEST_F(TextEditorTest, OnlyTheFoldMarginFoldsOnAClick)
     editor->SetText("function f()\n  x = 1\n  y = 2\nend\n");
     send(Sci::SCI_COLOURISE, 0, -1);
     ASSERT_NE(send(Sci::SCI_GETFOLDLEVEL, 0) & Sci::SC_FOLDLEVELHEADERFLAG, 0);
-    const int y = static_cast<int>(send(Sci::SCI_POINTYFROMPOSITION, 0, 0) + send(Sci::SCI_TEXTHEIGHT, 0) / 2);
+    const int y = static_cast<int>(send(Sci::SCI_POINTYFROMPOSITION, 0, 0) +
+                                   send(Sci::SCI_TEXTHEIGHT, 0) / 2);
     const int numberMargin = static_cast<int>(send(Sci::SCI_GETMARGINWIDTHN, 0));
 
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(numberMargin / 2, y));

@@ -1,17 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cmath>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <speex/speex_preprocess.h>
-
 #include "engine/modules/aec_speex.h"
 #include "engine/modules/aec_webrtc.h"
 #include "engine/modules/preproc.h"
@@ -19,11 +5,23 @@
 #include "tests/support/EnginePrint.h"
 #include "tests/support/FilterPair.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <speex/speex_preprocess.h>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class AecTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { saved_ = *conf_config(); }
     void TearDown() override { *conf_config() = saved_; }
     struct config saved_;
@@ -46,7 +44,8 @@ std::vector<int16_t> farEnd(size_t count)
     return out;
 }
 
-struct EchoResult {
+struct EchoResult
+{
     double inEnergy = 0;
     double outEnergy = 0;
     double reductionDb() const { return 10.0 * std::log10(inEnergy / std::max(outEnergy, 1.0)); }
@@ -86,11 +85,12 @@ EchoResult runEcho(FilterPair& fp, uint32_t srate, uint32_t ptimeMs)
     return res;
 }
 
-}
+} // namespace
 
 TEST_F(AecTest, EachCancellerRemovesTheEcho)
 {
-    struct Case {
+    struct Case
+    {
         const vorn_mod_export* module;
         const char* filter;
         uint32_t srate;
@@ -108,12 +108,14 @@ TEST_F(AecTest, EachCancellerRemovesTheEcho)
     conf_config()->webrtc_aec = {40, 0};
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.filter << " " << c.srate << " Hz " << c.ptime << " ms");
+        SCOPED_TRACE(::testing::Message()
+                     << c.filter << " " << c.srate << " Hz " << c.ptime << " ms");
         FilterPair fp(*c.module, c.filter);
         ASSERT_NE(nullptr, fp.filter());
         ASSERT_EQ(0, fp.setup(FilterPrm(c.srate, 1, c.ptime), FilterPrm(c.srate, 1, c.ptime)));
         const EchoResult r = runEcho(fp, c.srate, c.ptime);
-        RecordProperty(std::string(c.filter) + "_" + std::to_string(c.srate) + "_" + std::to_string(c.ptime),
+        RecordProperty(std::string(c.filter) + "_" + std::to_string(c.srate) + "_" +
+                           std::to_string(c.ptime),
                        std::to_string(r.reductionDb()));
         std::printf("%s %u Hz %u ms: %.1f dB\n", c.filter, c.srate, c.ptime, r.reductionDb());
         EXPECT_GE(r.reductionDb(), 10.0);
@@ -122,18 +124,19 @@ TEST_F(AecTest, EachCancellerRemovesTheEcho)
 
 TEST_F(AecTest, WebrtcTakesOnlyFramesItCanProcess)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         uint32_t ptime;
         bool taken;
     };
     const Case cases[] = {
-        {8000, 20, true},    // 160 samples
-        {8000, 10, true},    // 80
-        {16000, 10, true},   // 160
-        {16000, 20, false},  // 320
-        {48000, 20, false},  // 960
-        {8000, 30, false},   // 240
+        {8000, 20, true},   // 160 samples
+        {8000, 10, true},   // 80
+        {16000, 10, true},  // 160
+        {16000, 20, false}, // 320
+        {48000, 20, false}, // 960
+        {8000, 30, false},  // 240
     };
     conf_config()->webrtc_aec = {120, 0};
 
@@ -149,8 +152,7 @@ TEST_F(AecTest, WebrtcTakesOnlyFramesItCanProcess)
             EXPECT_EQ(1u, print.count("WebRTC AEC loaded: enc=" + std::to_string(c.srate) +
                                       "Hz, msInSndCardBuf=120, skew=0\n"));
             EXPECT_EQ(0u, print.count("unsupported"));
-        }
-        else {
+        } else {
             EXPECT_EQ(EFAULT, err);
             EXPECT_EQ(nullptr, fp.enc());
             EXPECT_EQ(nullptr, fp.dec());
@@ -200,7 +202,8 @@ TEST_F(AecTest, FramesOfAnotherLengthPassUnchanged)
 
 TEST_F(AecTest, SpeexSharesOneCancellerOfTenFrames)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         uint32_t ptime;
         int length;
@@ -280,9 +283,10 @@ TEST_F(AecTest, CaptureAndPlaybackThreadsAtOnce)
 
 TEST_F(AecTest, PreprocessorFollowsItsSettings)
 {
-    struct Case {
+    struct Case
+    {
         bool denoise, agc, vad, dereverb;
-        int agcTarget;   // what the preprocessor then holds
+        int agcTarget; // what the preprocessor then holds
     };
     // Without the AGC its target is never set: speexdsp's own 8000 stays.
     const Case cases[] = {

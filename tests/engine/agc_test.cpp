@@ -1,21 +1,20 @@
-#include <gtest/gtest.h>
+#include "engine/modules/softvol.h"
+#include "engine/ua/conf.h"
+#include "tests/support/FilterPair.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include "engine/modules/softvol.h"
-#include "engine/ua/conf.h"
-#include "tests/support/FilterPair.h"
 
 namespace {
 
 // The receiving side of one 8000 Hz, 20 ms stream with the AGC on.
 class AgcTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         saved_ = *conf_config();
@@ -55,7 +54,7 @@ protected:
     std::unique_ptr<FilterPair> fp_;
 };
 
-}
+} // namespace
 
 TEST_F(AgcTest, QuietAudioIsRaisedTowardTheTargetUpToTheMaximumGain)
 {
@@ -78,13 +77,15 @@ TEST_F(AgcTest, QuietAudioIsRaisedTowardTheTargetUpToTheMaximumGain)
 
 TEST_F(AgcTest, GainIsLimitedByTheBlockPeak)
 {
-    struct Case {
+    struct Case
+    {
         int peak;
         double gain;
     };
     // 16535 / 4000; above 16535 no gain at all; the maximum gain for a
     // peak low enough.
-    const Case cases[] = {{4000, 16535.0 / 4000.0}, {16536, 1.0}, {30000, 1.0}, {-32768, 1.0}, {1000, 6.0}};
+    const Case cases[] = {
+        {4000, 16535.0 / 4000.0}, {16536, 1.0}, {30000, 1.0}, {-32768, 1.0}, {1000, 6.0}};
 
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "peak " << c.peak);
@@ -102,7 +103,8 @@ TEST_F(AgcTest, GainIsLimitedByTheBlockPeak)
 
 TEST_F(AgcTest, NothingHappensWhenOffOrWithoutTarget)
 {
-    struct Case {
+    struct Case
+    {
         bool enabled;
         uint16_t target;
     };
@@ -131,10 +133,11 @@ TEST_F(AgcTest, RunsBeforeTheReceiveVolume)
 
 TEST_F(AgcTest, DigitalSilenceOverTheWholeRingKeepsTheGain)
 {
-    struct Case {
-        int raiseBlocks;   // blocks at peak 2000 before the silence
+    struct Case
+    {
+        int raiseBlocks; // blocks at peak 2000 before the silence
         float maxGain;
-        double expected;   // gain of the first block of 1000 afterwards
+        double expected; // gain of the first block of 1000 afterwards
     };
     // Without a raise the gain is 1.0 when the ring holds only zeros;
     // after 100 blocks of 2000 it went on rising toward 10 for as long as

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "engine/ua/eaubuf.h"
+#include "tests/support/EnginePrint.h"
 
 #include <atomic>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "engine/ua/eaubuf.h"
-#include "tests/support/EnginePrint.h"
 
 extern "C" {
 #include <re.h>
@@ -41,7 +40,7 @@ std::string line(const char* what, const struct eaubuf* ab, size_t cur)
 
 class Aubuf : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { eaubuf_set_debug(false); }
     void TearDown() override
     {
@@ -68,7 +67,7 @@ protected:
 
 const std::vector<uint8_t> silence(frame_sz, 0);
 
-}
+} // namespace
 
 // Counting and logging are all the switch changes: without it overruns
 // still drop the oldest frame and underruns still deliver silence.
@@ -82,7 +81,7 @@ TEST_F(Aubuf, BehavesTheSameWithSwitchOnOrOff)
         print.clear();
 
         for (uint8_t seq = 1; seq <= 5; ++seq)
-            write(seq);  // 4 and 5 push out 1 and 2
+            write(seq); // 4 and 5 push out 1 and 2
         EXPECT_EQ(3 * frame_sz, eaubuf_cur_size(ab));
         EXPECT_EQ(frame(3), read(frame_sz));
         EXPECT_EQ(frame(4), read(frame_sz));
@@ -112,9 +111,9 @@ TEST_F(Aubuf, StarvedRunIsLoggedOnce)
     make(2 * frame_sz, 0);
     eaubuf_set_debug(true);
 
-    EXPECT_EQ(silence, read(frame_sz));  // still filling up
+    EXPECT_EQ(silence, read(frame_sz)); // still filling up
     write(1);
-    EXPECT_EQ(silence, read(frame_sz));  // below the wished size
+    EXPECT_EQ(silence, read(frame_sz)); // below the wished size
     EXPECT_EQ(0u, eaubuf_underruns(ab));
     write(2);
     EXPECT_EQ(frame(1), read(frame_sz));
@@ -144,13 +143,13 @@ TEST_F(Aubuf, SwitchTakesEffectAtOnce)
     make(frame_sz, 2 * frame_sz);
     write(1);
     write(2);
-    write(3);  // overrun while off
+    write(3); // overrun while off
     EXPECT_EQ(frame(2), read(frame_sz));
     EXPECT_EQ(frame(3), read(frame_sz));
-    EXPECT_EQ(silence, read(frame_sz));  // underrun while off
+    EXPECT_EQ(silence, read(frame_sz)); // underrun while off
 
     eaubuf_set_debug(true);
-    EXPECT_EQ(silence, read(frame_sz));  // same starved run: not logged
+    EXPECT_EQ(silence, read(frame_sz)); // same starved run: not logged
     write(4);
     write(5);
     write(6);
@@ -190,7 +189,7 @@ TEST_F(Aubuf, ReadsSpanFrames)
     EXPECT_EQ((std::vector<uint8_t>{1, 2}), read(2));
     EXPECT_EQ((std::vector<uint8_t>{3, 4, 5, 6}), read(4));
     EXPECT_EQ(2u, eaubuf_cur_size(ab));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0}), read(3));  // not enough: silence
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0}), read(3)); // not enough: silence
     EXPECT_EQ(2u, eaubuf_cur_size(ab));
 
     // Complete reads take nothing until the whole request is there.

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <string>
-
 #include "engine/ua/audev.h"
 #include "engine/ua/aufilt.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -29,7 +28,7 @@ int allocPlay(struct auplay_st**, const struct auplay*, struct audev_prm*, const
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(AudioDeviceRegistry, FindsByNameWithoutCaseAndFirstWhenEmpty)
 {
@@ -39,12 +38,14 @@ TEST(AudioDeviceRegistry, FindsByNameWithoutCaseAndFirstWhenEmpty)
     ASSERT_EQ(0, ausrc_register(&b, "PortAudio", allocB));
 
     struct audev_prm prm = {AUFMT_S16LE, 8000, 1, 160};
-    const struct {
+    const struct
+    {
         const char* name;
         int result;
         int allocated;
     } rows[] = {
-        {"portaudio", 0, 2}, {"WINWAVE", 0, 1}, {"", 0, 1}, {nullptr, 0, 1}, {"nullaudio", ENOENT, 0},
+        {"portaudio", 0, 2}, {"WINWAVE", 0, 1},        {"", 0, 1},
+        {nullptr, 0, 1},     {"nullaudio", ENOENT, 0},
     };
     for (const auto& row : rows) {
         lastAllocated = 0;
@@ -53,7 +54,7 @@ TEST(AudioDeviceRegistry, FindsByNameWithoutCaseAndFirstWhenEmpty)
         EXPECT_EQ(row.allocated, lastAllocated) << (row.name ? row.name : "(null)");
     }
 
-    mem_deref(a);  // releasing the registration removes it
+    mem_deref(a); // releasing the registration removes it
     EXPECT_EQ(std::string("PortAudio"), ausrc_name(ausrc_find(nullptr)));
     mem_deref(b);
     EXPECT_EQ(nullptr, ausrc_find(nullptr));

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "engine/ua/aucodec.h"
+#include "engine/ua/audio.h"
+#include "engine/ua/aufilt.h"
+#include "tests/support/AudioHarness.h"
 
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "engine/ua/aucodec.h"
-#include "engine/ua/aufilt.h"
-#include "engine/ua/audio.h"
-#include "tests/support/AudioHarness.h"
 
 extern "C" {
 #include <re.h>
@@ -18,8 +17,9 @@ namespace {
 std::vector<std::string> calls;
 std::vector<struct aufilt_prm> enc_prms;
 
-struct flt_st {
-    struct aufilt_enc_st head;   // the decoder head has the same layout
+struct flt_st
+{
+    struct aufilt_enc_st head; // the decoder head has the same layout
 };
 
 void flt_destructor(void* arg)
@@ -28,8 +28,7 @@ void flt_destructor(void* arg)
 }
 
 template <bool Fail>
-int encupd(struct aufilt_enc_st** stp, void** ctx, const struct aufilt* af,
-           struct aufilt_prm* prm)
+int encupd(struct aufilt_enc_st** stp, void** ctx, const struct aufilt* af, struct aufilt_prm* prm)
 {
     calls.push_back(std::string(af->name) + " encupd");
     enc_prms.push_back(*prm);
@@ -40,8 +39,8 @@ int encupd(struct aufilt_enc_st** stp, void** ctx, const struct aufilt* af,
         *ctx = (void*)af;
     else if (*ctx != af)
         return EPROTO;
-    *stp = reinterpret_cast<struct aufilt_enc_st*>(
-        mem_zalloc(sizeof(struct flt_st), flt_destructor));
+    *stp =
+        reinterpret_cast<struct aufilt_enc_st*>(mem_zalloc(sizeof(struct flt_st), flt_destructor));
     return 0;
 }
 
@@ -53,15 +52,15 @@ int decupd(struct aufilt_dec_st** stp, void** ctx, const struct aufilt* af, stru
         return ENODEV;
     if (*ctx && *ctx != af)
         return EPROTO;
-    *stp = reinterpret_cast<struct aufilt_dec_st*>(
-        mem_zalloc(sizeof(struct flt_st), flt_destructor));
+    *stp =
+        reinterpret_cast<struct aufilt_dec_st*>(mem_zalloc(sizeof(struct flt_st), flt_destructor));
     return 0;
 }
 
 int enc(struct aufilt_enc_st* st, int16_t*, size_t*)
 {
     calls.push_back(std::string(st->af->name) + " enc");
-    return EIO;   // a filter's result does not stop the others
+    return EIO; // a filter's result does not stop the others
 }
 
 int dec(struct aufilt_dec_st* st, int16_t*, size_t*)
@@ -78,7 +77,7 @@ struct aufilt fquiet = {LE_INIT, "fquiet", encupd<false>, nullptr, decupd<false>
 
 class AudioFilters : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         calls.clear();
@@ -95,14 +94,14 @@ protected:
     {
         std::vector<std::string> v;
         for (const auto& c : calls)
-            if (c.size() > suffix.size() && c.compare(c.size() - suffix.size(), suffix.size(),
-                                                      suffix) == 0)
+            if (c.size() > suffix.size() &&
+                c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0)
                 v.push_back(c);
         return v;
     }
 };
 
-}
+} // namespace
 
 // Set-up in registration order with one shared context; a failed encoder
 // update skips the filter, a failed decoder update only its decoder side;
@@ -123,7 +122,8 @@ TEST_F(AudioFilters, OrderSetUpAndPipelineLines)
     EXPECT_EQ(1u, enc_prms[0].ch);
     EXPECT_EQ(160u, enc_prms[0].frame_size);
 
-    EXPECT_EQ(1u, h.log.count("audio tx pipeline:     fakesrc ---> fa ---> fdec ---> fb ---> PCMU\n"))
+    EXPECT_EQ(1u,
+              h.log.count("audio tx pipeline:     fakesrc ---> fa ---> fdec ---> fb ---> PCMU\n"))
         << h.log.all();
     EXPECT_EQ(1u, h.log.count("audio rx pipeline:    fakeplay <--- fa <--- fb <--- PCMU\n"));
 
@@ -145,7 +145,9 @@ TEST_F(AudioFilters, OrderSetUpAndPipelineLines)
 TEST_F(AudioFilters, FormatChangeRebuildsFilters)
 {
     AudioHarness h;
-    static struct aucodec wide {};
+    static struct aucodec wide
+    {
+    };
     wide.name = "WIDE";
     wide.srate = 16000;
     wide.ch = 1;
@@ -192,10 +194,12 @@ TEST(AudioDevices, ChangingSourceAndPlayer)
     EXPECT_EQ(1u, h.log.count("audio rx pipeline:    fakeplay <--- PCMU\n"));
 
     EXPECT_EQ(ENOENT, audio_set_source(h.a, "nosuch", "mic 3"));
-    EXPECT_EQ(1u, h.log.count("audio: set_source failed (nosuch.mic 3): No such file or directory\n"));
+    EXPECT_EQ(1u,
+              h.log.count("audio: set_source failed (nosuch.mic 3): No such file or directory\n"));
     EXPECT_EQ(0u, AudioHarness::src_alive);
     EXPECT_EQ(ENOENT, audio_set_player(h.a, "nosuch", "speaker 3"));
-    EXPECT_EQ(1u, h.log.count("audio: set_player failed (nosuch.speaker 3): No such file or directory\n"));
+    EXPECT_EQ(1u, h.log.count(
+                      "audio: set_player failed (nosuch.speaker 3): No such file or directory\n"));
     EXPECT_EQ(0u, AudioHarness::play_alive);
 
     // The stored names were not changed: a restart opens the configured ones.
@@ -244,7 +248,8 @@ TEST(AudioDevices, MissingModulesAreReported)
     EXPECT_EQ(ENOENT, audio_encoder_set(h.a, pcmu, 0, nullptr));
     EXPECT_EQ(1u, h.log.count("start_source failed: No such file or directory\n"));
     EXPECT_EQ(ENOENT, audio_decoder_set(h.a, pcmu, 0, nullptr));
-    EXPECT_EQ(1u, h.log.count("start_player failed (noplayer.speaker 1): No such file or directory\n"));
+    EXPECT_EQ(1u,
+              h.log.count("start_player failed (noplayer.speaker 1): No such file or directory\n"));
     EXPECT_EQ(1u, h.log.count("start_player failed: No such file or directory\n"));
     EXPECT_EQ(1u, h.log.count("audio_decoder_set: status = 2\n"));
     EXPECT_EQ(0u, h.log.count("pipeline"));

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "engine/ua/aucodec.h"
+#include "engine/ua/audio.h"
+#include "engine/ua/aufilt.h"
+#include "tests/support/AudioHarness.h"
 
 #include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "engine/ua/aucodec.h"
-#include "engine/ua/aufilt.h"
-#include "engine/ua/audio.h"
-#include "tests/support/AudioHarness.h"
 
 extern "C" {
 #include <re.h>
@@ -41,8 +40,7 @@ int mark_encode(struct auenc_state*, uint8_t* buf, size_t* len, const int16_t*, 
     memset(buf, 1, sampc);
     return 0;
 }
-int mark_decode(struct audec_state*, int16_t* sampv, size_t* sampc, const uint8_t* buf,
-                size_t len)
+int mark_decode(struct audec_state*, int16_t* sampv, size_t* sampc, const uint8_t* buf, size_t len)
 {
     if (*sampc < len)
         return ENOMEM;
@@ -61,7 +59,9 @@ int mark_plc(struct audec_state*, int16_t* sampv, size_t* sampc)
 
 struct aucodec mark_codec(const char* name, uint32_t srate)
 {
-    struct aucodec ac {};
+    struct aucodec ac
+    {
+    };
     ac.name = name;
     ac.srate = srate;
     ac.ch = 1;
@@ -71,7 +71,8 @@ struct aucodec mark_codec(const char* name, uint32_t srate)
     return ac;
 }
 
-struct CodecList {
+struct CodecList
+{
     struct list l = LIST_INIT;
     std::vector<struct le> les;
     explicit CodecList(std::vector<const struct aucodec*> v) : les(v.size())
@@ -83,7 +84,7 @@ struct CodecList {
     }
 };
 
-}
+} // namespace
 
 TEST(AudioRx, DecodesIntoThePlayer)
 {
@@ -178,7 +179,7 @@ TEST(AudioRx, DecodeErrorDropsThePacket)
     CodecList list({&plc});
     ASSERT_EQ(0, h.Alloc(&list.l));
     ASSERT_EQ(0, h.Answer("96", "a=rtpmap:96 MARK/8000\r\n"));
-    h.SendRtp(96, 1, 0, std::vector<uint8_t>(6000, 1));   // more than the sample buffer
+    h.SendRtp(96, 1, 0, std::vector<uint8_t>(6000, 1)); // more than the sample buffer
     EXPECT_EQ(1u, h.log.count("MARK codec decode 6000 bytes: Cannot allocate memory\n"));
     EXPECT_EQ(std::vector<int16_t>(160, 0), h.Pull(160));
 }
@@ -188,13 +189,14 @@ TEST(AudioRx, TelephoneEventsReachTheEventHandler)
     AudioHarness h;
     ASSERT_EQ(0, h.Alloc());
     ASSERT_EQ(0, h.Answer("0 101", "a=rtpmap:101 telephone-event/8000\r\n"));
-    struct Pkt {
+    struct Pkt
+    {
         uint8_t event;
         bool end;
         uint16_t dur;
     };
     const Pkt pkts[] = {
-        {5, false, 160}, {5, false, 320}, {5, true, 480}, {5, true, 480},   // repeats
+        {5, false, 160},  {5, false, 320}, {5, true, 480}, {5, true, 480}, // repeats
         {11, false, 160}, {11, true, 320},                                 // '#'
         {15, false, 160}, {15, true, 320},                                 // 'D'
         {16, false, 160}, {16, true, 320},                                 // flash: not a key
@@ -206,9 +208,9 @@ TEST(AudioRx, TelephoneEventsReachTheEventHandler)
         if (p.event != last)
             ts += 800;
         last = p.event;
-        h.SendRtp(101, seq++, ts,
-                  {p.event, (uint8_t)((p.end ? 0x80 : 0) | 10), (uint8_t)(p.dur >> 8),
-                   (uint8_t)p.dur});
+        h.SendRtp(
+            101, seq++, ts,
+            {p.event, (uint8_t)((p.end ? 0x80 : 0) | 10), (uint8_t)(p.dur >> 8), (uint8_t)p.dur});
     }
     EXPECT_EQ((std::vector<std::string>{"5", "5 end", "#", "# end", "D", "D end"}), h.events);
     EXPECT_EQ(std::vector<int16_t>(160, 0), h.Pull(160)) << "events are no audio";

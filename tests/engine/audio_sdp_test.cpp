@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
+#include "engine/ua/aucodec.h"
+#include "engine/ua/audio.h"
+#include "tests/support/AudioHarness.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "engine/ua/aucodec.h"
-#include "engine/ua/audio.h"
-#include "tests/support/AudioHarness.h"
 
 extern "C" {
 #include <re.h>
@@ -34,7 +33,9 @@ int copy_decode(struct audec_state*, int16_t* sampv, size_t* sampc, const uint8_
 struct aucodec make_codec(const char* pt, const char* name, uint32_t srate, uint8_t ch,
                           const char* fmtp = nullptr)
 {
-    struct aucodec ac {};
+    struct aucodec ac
+    {
+    };
     ac.pt = pt;
     ac.name = name;
     ac.srate = srate;
@@ -46,7 +47,8 @@ struct aucodec make_codec(const char* pt, const char* name, uint32_t srate, uint
 }
 
 // A list of codec references, as an account holds them.
-struct CodecList {
+struct CodecList
+{
     struct list l = LIST_INIT;
     std::vector<struct le> les;
     explicit CodecList(std::vector<struct aucodec*> v) : les(v.size())
@@ -75,7 +77,7 @@ int telev_pt(const std::string& sdp)
     return -1;
 }
 
-}
+} // namespace
 
 TEST(AudioSdp, DefaultOfferOfTheRegisteredCodecs)
 {
@@ -104,11 +106,12 @@ TEST(AudioSdp, CodecOrderRangesAndTelephoneEventType)
     // Stands for the registered PCMU record in a case's list.
     struct aucodec* const pcmu_m = nullptr;
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<struct aucodec*> codecs;
         uint32_t ptime;
-        std::vector<std::string> offered;   // encoding names in m= order
+        std::vector<std::string> offered; // encoding names in m= order
         bool telev_101;
     };
     const Case cases[] = {
@@ -139,9 +142,9 @@ TEST(AudioSdp, CodecOrderRangesAndTelephoneEventType)
                 names.push_back("PCMU");
                 continue;
             }
-            ASSERT_TRUE(std::regex_search(sdp, m,
-                                          std::regex("a=rtpmap:" + pt + " ([^/]+)/")))
-                << pt << "\n" << sdp;
+            ASSERT_TRUE(std::regex_search(sdp, m, std::regex("a=rtpmap:" + pt + " ([^/]+)/")))
+                << pt << "\n"
+                << sdp;
             names.push_back(m[1]);
         }
         ASSERT_FALSE(names.empty());
@@ -152,8 +155,7 @@ TEST(AudioSdp, CodecOrderRangesAndTelephoneEventType)
         const int tpt = telev_pt(sdp);
         if (c.telev_101) {
             EXPECT_EQ(101, tpt);
-        }
-        else {
+        } else {
             EXPECT_NE(101, tpt);
             EXPECT_GE(tpt, 96);
             EXPECT_LE(tpt, 127);
@@ -171,13 +173,13 @@ TEST(AudioSdp, MissingArgumentsAreRefused)
     struct audio* a = nullptr;
     EXPECT_EQ(EINVAL, audio_alloc(nullptr, &h.cfg, nullptr, AF_INET, nullptr, h.sess, nullptr,
                                   nullptr, 20, aucodec_list(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(EINVAL, audio_alloc(&a, nullptr, nullptr, AF_INET, nullptr, h.sess, nullptr,
-                                  nullptr, 20, aucodec_list(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(EINVAL, audio_alloc(&a, &h.cfg, nullptr, AF_INET, nullptr, nullptr, nullptr,
-                                  nullptr, 20, aucodec_list(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(EINVAL, audio_alloc(&a, nullptr, nullptr, AF_INET, nullptr, h.sess, nullptr, nullptr,
+                                  20, aucodec_list(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(EINVAL, audio_alloc(&a, &h.cfg, nullptr, AF_INET, nullptr, nullptr, nullptr, nullptr,
+                                  20, aucodec_list(), nullptr, nullptr, nullptr));
     EXPECT_EQ(nullptr, a);
-    EXPECT_EQ(EINVAL, audio_alloc_tx(&a, &h.cfg, nullptr, nullptr, nullptr, 20, nullptr,
-                                     nullptr, nullptr));
+    EXPECT_EQ(EINVAL,
+              audio_alloc_tx(&a, &h.cfg, nullptr, nullptr, nullptr, 20, nullptr, nullptr, nullptr));
 
     const struct aucodec* pcmu = aucodec_find("PCMU", 8000, 1);
     EXPECT_EQ(EINVAL, audio_start(nullptr));

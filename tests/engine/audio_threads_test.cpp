@@ -1,9 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-#include <vector>
-
 #include "engine/ua/audio.h"
 #include "engine/ua/conf.h"
 #include "engine/ua/module.h"
@@ -13,6 +7,11 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/UdpPeer.h"
 #include "tests/support/WavFile.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -72,7 +71,7 @@ TEST(AudioThreads, DeviceThreadSendsWhileTheEngineActs)
     mem_deref(h.a);
     h.a = nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    h.Received(0, 0);   // what was on the way before the release
+    h.Received(0, 0); // what was on the way before the release
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(h.Received(0, 0).empty()) << "the source thread outlived the audio";
 }
@@ -102,7 +101,7 @@ bool GetsRtp(UdpPeer& peer)
     return ReLoopRunUntil([&] { return peer.Receive().has_value(); }, 2000);
 }
 
-}  // namespace
+} // namespace
 
 // The peer moves its media and holds and resumes while the source's thread
 // keeps sending: each change is followed, and the device thread never reads
@@ -169,7 +168,7 @@ TEST(AudioThreads, TransmitVolumeChangesUnderARunningSource)
     ASSERT_TRUE(level_seen(g711_pcm2ulaw(8000)));
     for (uint32_t vol : {64u, 32u, 128u, 64u}) {
         SCOPED_TRACE(vol);
-        conf_config()->softvol.tx = vol;   // as the dispatcher does
+        conf_config()->softvol.tx = vol; // as the dispatcher does
         EXPECT_TRUE(level_seen(g711_pcm2ulaw(static_cast<int16_t>(8000 * vol / 128))));
     }
     mem_deref(h.a);

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/sdp_util.h"
 #include "tests/support/AudioHarness.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -48,7 +47,7 @@ int half_decode(struct audec_state*, int16_t* sampv, size_t* sampc, const uint8_
     return 0;
 }
 
-}
+} // namespace
 
 // PCMU at 20 ms: 160-byte payloads of the G.711 encoding of what the source
 // captured, payload type 0, timestamps 160 apart, the marker only on the
@@ -95,7 +94,7 @@ TEST(AudioTx, PacketsAreCutFromTheCapturedStream)
     ASSERT_EQ(0, h.Alloc());
     ASSERT_EQ(0, h.Answer("8"));
     for (int k = 0; k < 9; k++)
-        h.Feed(std::vector<int16_t>(100, 1000));   // 900 samples: 5 packets and 100 over
+        h.Feed(std::vector<int16_t>(100, 1000)); // 900 samples: 5 packets and 100 over
     const auto rx = h.Received(6, 300);
     ASSERT_EQ(5u, rx.size());
     for (const auto& r : rx) {
@@ -126,8 +125,7 @@ TEST(AudioTx, MutedCallKeepsSendingSilence)
             silent += b == silence;
         if (k >= 2 && k < 5) {
             EXPECT_EQ(160u, silent);
-        }
-        else {
+        } else {
             EXPECT_LT(silent, 160u);
         }
         if (k) {
@@ -140,7 +138,9 @@ TEST(AudioTx, MutedCallKeepsSendingSilence)
 // its timestamps advance by half the sample count.
 TEST(AudioTx, G722RunsAt16kWithAn8kClock)
 {
-    struct aucodec g722 {};
+    struct aucodec g722
+    {
+    };
     g722.pt = "9";
     g722.name = "G722";
     g722.srate = 8000;
@@ -200,9 +200,13 @@ TEST(AudioTx, PeerPacketTimeOutsideItsRangeKeepsOurs)
         const char* ptime;
         bool taken;
     } cases[] = {
-        {"10", true},         {"120", true},          {"9", false},
-        {"121", false},       {"-30", false},         {"30ms", false},
-        {"4294967326", false},  // wraps to 30
+        {"10", true},
+        {"120", true},
+        {"9", false},
+        {"121", false},
+        {"-30", false},
+        {"30ms", false},
+        {"4294967326", false}, // wraps to 30
         {"99999999999999999999", false},
     };
     for (const auto& c : cases) {
@@ -235,12 +239,13 @@ TEST(AudioTx, OverlongPacketTimeIsCut)
 // marker, all with the timestamp of the event's start, then end packets.
 TEST(AudioTx, TelephoneEventPackets)
 {
-    struct Case {
+    struct Case
+    {
         char key;
-        int event;   // -1: no packets
+        int event; // -1: no packets
     };
-    const Case cases[] = {{'5', 5}, {'0', 0}, {'*', 10}, {'#', 11}, {'a', 12},
-                          {'D', 15}, {'R', 16}, {'x', -1}};
+    const Case cases[] = {{'5', 5},  {'0', 0},  {'*', 10}, {'#', 11},
+                          {'a', 12}, {'D', 15}, {'R', 16}, {'x', -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         AudioHarness h;
@@ -323,17 +328,16 @@ TEST(AudioTx, InbandDigitsDecodeBack)
     ASSERT_EQ(0, audio_send_digit_inband(h.a, '7'));
     ASSERT_EQ(0, audio_send_digit_inband(h.a, '#'));
     EXPECT_EQ(1u, h.log.count("send DTMF digit (inband): '7'\n"));
-    h.FeedFrames(12);   // 240 ms: two keys of 40 ms tone and 40 ms pause
+    h.FeedFrames(12); // 240 ms: two keys of 40 ms tone and 40 ms pause
     const auto rx = h.Received(12);
     ASSERT_EQ(12u, rx.size());
 
     std::string heard;
     struct dtmf_dec* dec = nullptr;
-    ASSERT_EQ(0, dtmf_dec_alloc(&dec, 8000, 1,
-                                [](char digit, void* arg) {
-                                    *static_cast<std::string*>(arg) += digit;
-                                },
-                                &heard));
+    ASSERT_EQ(0,
+              dtmf_dec_alloc(
+                  &dec, 8000, 1,
+                  [](char digit, void* arg) { *static_cast<std::string*>(arg) += digit; }, &heard));
     for (const auto& r : rx) {
         std::vector<int16_t> pcm;
         for (uint8_t b : r.payload)

@@ -1,23 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstddef>
-#include <functional>
-#include <chrono>
-#include <cmath>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "engine/modules/aufile.h"
 #include "engine/modules/aufile_mm.h"
 #include "engine/ua/audev.h"
@@ -27,6 +7,24 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <mutex>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 extern "C" {
 #include <re.h>
 }
@@ -34,10 +32,11 @@ extern "C" {
 namespace {
 
 // What a file source hands to the audio stream, from its pacing thread.
-struct Sink {
+struct Sink
+{
     std::mutex lock;
     std::vector<std::string> frames;
-    std::vector<std::pair<int, std::string>> errors;   // engine thread
+    std::vector<std::pair<int, std::string>> errors; // engine thread
     std::thread::id engine = std::this_thread::get_id();
     bool read_on_engine = false;
     bool error_off_engine = false;
@@ -122,8 +121,9 @@ bool IsSilent(const std::string& frame)
     return frame.find_first_not_of('\0') == std::string::npos;
 }
 
-class FileSource : public ::testing::TestWithParam<const char*> {
-protected:
+class FileSource : public ::testing::TestWithParam<const char*>
+{
+  protected:
     static void SetUpTestSuite() { lib_ = new ReLibrary; }
     static void TearDownTestSuite()
     {
@@ -165,7 +165,7 @@ protected:
 
 ReLibrary* FileSource::lib_ = nullptr;
 
-}
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(Modules, FileSource, ::testing::Values("aufile", "aufile_mm"));
 
@@ -193,7 +193,8 @@ TEST(FileSourceModules, RecordsAndRegistration)
 // waiting for a fill it can never reach.
 TEST_P(FileSource, DeliversWholeFileThenReportsEndOnce)
 {
-    struct Case {
+    struct Case
+    {
         size_t samples;
         size_t frames;
     };
@@ -365,7 +366,8 @@ TEST_P(FileSource, UnevenRateRatioLeavesNoGaps)
 
 TEST_P(FileSource, RefusesFilesItCannotPlay)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string image;
         int err;
@@ -403,7 +405,7 @@ TEST_P(FileSource, RefusesFilesItCannotPlay)
             EXPECT_NE(0, err);
         EXPECT_EQ(nullptr, st);
         EXPECT_EQ(1u, print.count(k.line)) << print.all();
-        ReLoopRun(150);   // no end-of-file check may survive a failed allocation
+        ReLoopRun(150); // no end-of-file check may survive a failed allocation
         EXPECT_TRUE(s.errors.empty());
         EXPECT_EQ(0u, s.count());
     }
@@ -412,7 +414,8 @@ TEST_P(FileSource, RefusesFilesItCannotPlay)
     struct audev_prm prm = {0, 8000, 1, 160};
     struct ausrc_st* st = nullptr;
     const std::string missing = dir_.file("missing.wav");
-    EXPECT_EQ(ENOENT, ausrc_alloc(&st, GetParam(), &prm, missing.c_str(), on_read, on_error, nullptr));
+    EXPECT_EQ(ENOENT,
+              ausrc_alloc(&st, GetParam(), &prm, missing.c_str(), on_read, on_error, nullptr));
     EXPECT_EQ(1u, print.count("aufile: failed to open file '" + missing + "' ("));
 }
 
@@ -427,7 +430,8 @@ TEST_P(FileSource, RefusesMissingArguments)
     Sink s;
     EXPECT_EQ(EINVAL, ausrc_alloc(&st, GetParam(), &prm, path.c_str(), nullptr, on_error, &s));
     EXPECT_EQ(EINVAL, ausrc_alloc(&st, GetParam(), nullptr, path.c_str(), on_read, on_error, &s));
-    EXPECT_EQ(EINVAL, ausrc_alloc(&st, GetParam(), &zero_rate, path.c_str(), on_read, on_error, &s));
+    EXPECT_EQ(EINVAL,
+              ausrc_alloc(&st, GetParam(), &zero_rate, path.c_str(), on_read, on_error, &s));
     EXPECT_EQ(nullptr, st);
 }
 
@@ -459,8 +463,7 @@ TEST_P(FileSource, ThreadThatCannotStartFailsTheAllocation)
     const int got = InChildWithoutThreads([&] {
         struct audev_prm prm = {0, 8000, 1, 160};
         struct ausrc_st* st = nullptr;
-        const int err =
-            ausrc_alloc(&st, GetParam(), &prm, path.c_str(), on_read, on_error, &s);
+        const int err = ausrc_alloc(&st, GetParam(), &prm, path.c_str(), on_read, on_error, &s);
         return err == 0 ? 0 : st ? 251 : err;
     });
     ASSERT_NE(250, got) << "no seccomp filter in the child";

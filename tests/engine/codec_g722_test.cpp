@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <memory>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/module.h"
 #include "tests/support/CodecSignal.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -20,7 +19,7 @@ using DecPtr = std::unique_ptr<struct audec_state, MemDeref>;
 
 class G722 : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_init();
@@ -47,7 +46,7 @@ protected:
     DecPtr dec;
 };
 
-}
+} // namespace
 
 // Twenty 20 ms frames (320 samples at 16 kHz) through our encoder and
 // decoder give exactly what spandsp gives at 64000 bit/s, options 0.
@@ -105,7 +104,8 @@ TEST_F(G722, CapacityAndArgumentErrors)
     uint8_t buf[160] = {};
     int16_t pcm[320];
 
-    struct Row {
+    struct Row
+    {
         const char* what;
         size_t capacity;
         size_t sampc;

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/module.h"
 #include "tests/support/CodecSignal.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -21,7 +20,7 @@ using DecPtr = std::unique_ptr<struct audec_state, MemDeref>;
 
 class G726 : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_init();
@@ -55,7 +54,7 @@ std::vector<uint8_t> code_words(const std::vector<int16_t>& in)
     return codes;
 }
 
-}
+} // namespace
 
 // The audio of every standard G726-32 endpoint: RFC 3551 puts the first
 // sample's code word in the low four bits of each byte. Checked against the
@@ -66,7 +65,8 @@ TEST_F(G726, PackingOrderOfBothRecords)
     const std::vector<uint8_t> codes = code_words(in);
     ASSERT_EQ(in.size(), codes.size());
 
-    struct Row {
+    struct Row
+    {
         const char* name;
         bool first_in_low_nibble;
     };
@@ -100,11 +100,13 @@ TEST_F(G726, PackingOrderOfBothRecords)
 TEST_F(G726, BitExactAgainstSpandsp)
 {
     const std::vector<int16_t> in = codec_signal(160 * 10, 8000, 1, 7);
-    struct Row {
+    struct Row
+    {
         const char* name;
         int packing;
     };
-    for (const Row& r : {Row{"G726-32", G726_PACKING_RIGHT}, Row{"AAL2-G726-32", G726_PACKING_LEFT}}) {
+    for (const Row& r :
+         {Row{"G726-32", G726_PACKING_RIGHT}, Row{"AAL2-G726-32", G726_PACKING_LEFT}}) {
         SCOPED_TRACE(r.name);
         const struct aucodec* ac = aucodec_find(r.name, 8000, 1);
         ASSERT_NE(nullptr, ac);

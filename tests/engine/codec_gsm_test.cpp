@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <memory>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/module.h"
 #include "tests/support/CodecSignal.h"
 #include "tests/support/EnginePrint.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 extern "C" {
 #include <gsm.h>
@@ -21,7 +20,7 @@ using DecPtr = std::unique_ptr<struct audec_state, MemDeref>;
 
 class Gsm : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_init();
@@ -48,7 +47,7 @@ protected:
     DecPtr dec;
 };
 
-}
+} // namespace
 
 TEST_F(Gsm, BitExactAgainstLibgsm)
 {
@@ -87,13 +86,14 @@ TEST_F(Gsm, FrameSizeAndCapacityErrors)
     size_t len = sizeof(frame);
     ASSERT_EQ(0, ac->ench(enc.get(), frame, &len, in.data(), 160));
 
-    struct EncRow {
+    struct EncRow
+    {
         size_t sampc;
         size_t capacity;
         int err;
     };
-    for (const EncRow& r : {EncRow{80, 33, EPROTO}, EncRow{161, 33, EPROTO}, EncRow{320, 66, EPROTO},
-                            EncRow{160, 32, ENOMEM}, EncRow{160, 33, 0}}) {
+    for (const EncRow& r : {EncRow{80, 33, EPROTO}, EncRow{161, 33, EPROTO},
+                            EncRow{320, 66, EPROTO}, EncRow{160, 32, ENOMEM}, EncRow{160, 33, 0}}) {
         SCOPED_TRACE(testing::Message() << r.sampc << " samples into " << r.capacity);
         uint8_t out[66];
         size_t l = r.capacity;
@@ -103,13 +103,14 @@ TEST_F(Gsm, FrameSizeAndCapacityErrors)
         }
     }
 
-    struct DecRow {
+    struct DecRow
+    {
         size_t payload;
         size_t capacity;
         int err;
     };
-    for (const DecRow& r : {DecRow{32, 160, EBADMSG}, DecRow{0, 160, EBADMSG}, DecRow{33, 159, ENOMEM},
-                            DecRow{33, 160, 0}}) {
+    for (const DecRow& r : {DecRow{32, 160, EBADMSG}, DecRow{0, 160, EBADMSG},
+                            DecRow{33, 159, ENOMEM}, DecRow{33, 160, 0}}) {
         SCOPED_TRACE(testing::Message() << r.payload << " bytes into " << r.capacity);
         int16_t pcm[160];
         size_t sampc = r.capacity;

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/module.h"
 #include "tests/support/CodecSignal.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -15,7 +14,7 @@ namespace {
 
 class L16 : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_init();
@@ -24,7 +23,7 @@ protected:
     void TearDown() override { module_close(); }
 };
 
-}
+} // namespace
 
 // Every record shares one coder: network byte order both ways.
 TEST_F(L16, NetworkByteOrder)
@@ -71,7 +70,8 @@ TEST_F(L16, LengthsAndErrors)
     uint8_t buf[8] = {0x12, 0x34, 0x56, 0x78, 0x9a, 0, 0, 0};
     int16_t out[4];
 
-    struct DecRow {
+    struct DecRow
+    {
         const char* what;
         const uint8_t* payload;
         size_t len;

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/conf.h"
 #include "engine/ua/module.h"
 #include "tests/support/CodecSignal.h"
 #include "tests/support/EnginePrint.h"
+
+#include <cerrno>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <opus/opus.h>
@@ -23,7 +22,8 @@ using EncPtr = std::unique_ptr<struct auenc_state, MemDeref>;
 using DecPtr = std::unique_ptr<struct audec_state, MemDeref>;
 
 // The settings libopus is given, for an encoder driven directly.
-struct RefParams {
+struct RefParams
+{
     opus_int32 srate = 48000;
     int ch = 2;
     int application = OPUS_APPLICATION_AUDIO;
@@ -34,7 +34,7 @@ struct RefParams {
     opus_int32 vbr = 1;
     opus_int32 fec = 0;
     opus_int32 dtx = 0;
-    opus_int32 packet_loss = 0;  // 0: not set
+    opus_int32 packet_loss = 0; // 0: not set
 };
 
 std::vector<std::vector<uint8_t>> ref_packets(const RefParams& p, const std::vector<int16_t>& in,
@@ -55,7 +55,8 @@ std::vector<std::vector<uint8_t>> ref_packets(const RefParams& p, const std::vec
     std::vector<std::vector<uint8_t>> out;
     for (size_t i = 0; i + frame <= in.size(); i += frame) {
         std::vector<uint8_t> pkt(1500);
-        const int n = opus_encode(enc, &in[i], (int)(frame / p.ch), pkt.data(), (opus_int32)pkt.size());
+        const int n =
+            opus_encode(enc, &in[i], (int)(frame / p.ch), pkt.data(), (opus_int32)pkt.size());
         EXPECT_GT(n, 0);
         pkt.resize(n > 0 ? n : 0);
         out.push_back(pkt);
@@ -74,7 +75,7 @@ std::vector<int16_t> opus_input(uint32_t srate, unsigned ch)
 
 class Opus : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         conf_defaults(conf_config());
@@ -101,8 +102,8 @@ protected:
         EncPtr enc(es);
         return encode_all(ac, enc.get(), in);
     }
-    static std::vector<std::vector<uint8_t>> encode_all(const struct aucodec* ac, struct auenc_state* es,
-                                                        const std::vector<int16_t>& in)
+    static std::vector<std::vector<uint8_t>>
+    encode_all(const struct aucodec* ac, struct auenc_state* es, const std::vector<int16_t>& in)
     {
         const size_t frame = ac->srate / 50 * ac->ch;
         std::vector<std::vector<uint8_t>> out;
@@ -117,37 +118,55 @@ protected:
     }
 };
 
-}
+} // namespace
 
 // What each setting makes of the record and its format parameters.
 TEST_F(Opus, InitFromTheSettings)
 {
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::function<void(struct config_opus&)> set;
         int err;
         const char* log;
         uint32_t srate;
         uint8_t ch;
-        const char* fmtp;  // nullptr: none (mirroring)
+        const char* fmtp; // nullptr: none (mirroring)
     };
     const Row rows[] = {
         {"defaults", [](auto&) {}, 0, nullptr, 48000, 2, "stereo=1;sprop-stereo=1"},
-        {"stereo off", [](auto& o) { o.stereo = false; }, 0, nullptr, 48000, 1, "stereo=0;sprop-stereo=1"},
+        {"stereo off", [](auto& o) { o.stereo = false; }, 0, nullptr, 48000, 1,
+         "stereo=0;sprop-stereo=1"},
         {"sprop-stereo off", [](auto& o) { o.sprop_stereo = false; }, 0, nullptr, 48000, 1,
          "stereo=1;sprop-stereo=0"},
-        {"bit rate", [](auto& o) { o.set_bitrate = true; o.bitrate = 32000; }, 0, nullptr, 48000, 2,
-         "stereo=1;sprop-stereo=1;maxaveragebitrate=32000"},
-        {"bit rate value without its switch", [](auto& o) { o.bitrate = 32000; }, 0, nullptr, 48000, 2,
-         "stereo=1;sprop-stereo=1"},
-        {"sample rate 16000", [](auto& o) { o.set_samplerate = true; o.samplerate = 16000; }, 0, nullptr,
-         16000, 2, "stereo=1;sprop-stereo=1"},
-        {"sample rate 12000", [](auto& o) { o.set_samplerate = true; o.samplerate = 12000; }, 0, nullptr,
-         12000, 2, "stereo=1;sprop-stereo=1"},
-        {"sample rate 44100", [](auto& o) { o.set_samplerate = true; o.samplerate = 44100; }, EINVAL,
-         "opus: invalid samplerate: 44100\n", 0, 0, nullptr},
-        {"sample rate without its switch", [](auto& o) { o.samplerate = 44100; }, 0, nullptr, 48000, 2,
-         "stereo=1;sprop-stereo=1"},
+        {"bit rate",
+         [](auto& o) {
+             o.set_bitrate = true;
+             o.bitrate = 32000;
+         },
+         0, nullptr, 48000, 2, "stereo=1;sprop-stereo=1;maxaveragebitrate=32000"},
+        {"bit rate value without its switch", [](auto& o) { o.bitrate = 32000; }, 0, nullptr, 48000,
+         2, "stereo=1;sprop-stereo=1"},
+        {"sample rate 16000",
+         [](auto& o) {
+             o.set_samplerate = true;
+             o.samplerate = 16000;
+         },
+         0, nullptr, 16000, 2, "stereo=1;sprop-stereo=1"},
+        {"sample rate 12000",
+         [](auto& o) {
+             o.set_samplerate = true;
+             o.samplerate = 12000;
+         },
+         0, nullptr, 12000, 2, "stereo=1;sprop-stereo=1"},
+        {"sample rate 44100",
+         [](auto& o) {
+             o.set_samplerate = true;
+             o.samplerate = 44100;
+         },
+         EINVAL, "opus: invalid samplerate: 44100\n", 0, 0, nullptr},
+        {"sample rate without its switch", [](auto& o) { o.samplerate = 44100; }, 0, nullptr, 48000,
+         2, "stereo=1;sprop-stereo=1"},
         {"cbr, fec, dtx",
          [](auto& o) {
              o.set_cbr = o.cbr = true;
@@ -157,10 +176,18 @@ TEST_F(Opus, InitFromTheSettings)
          },
          0, nullptr, 48000, 2, "stereo=1;sprop-stereo=1;cbr=1;useinbandfec=1;usedtx=0"},
         {"mirroring", [](auto& o) { o.mirror = true; }, 0, nullptr, 48000, 2, nullptr},
-        {"application VoIP", [](auto& o) { o.set_application = true; o.application = 1; }, 0, nullptr, 48000,
-         2, "stereo=1;sprop-stereo=1"},
-        {"application 2", [](auto& o) { o.set_application = true; o.application = 2; }, EINVAL,
-         "opus: unknown encoder application: 2\n", 0, 0, nullptr},
+        {"application VoIP",
+         [](auto& o) {
+             o.set_application = true;
+             o.application = 1;
+         },
+         0, nullptr, 48000, 2, "stereo=1;sprop-stereo=1"},
+        {"application 2",
+         [](auto& o) {
+             o.set_application = true;
+             o.application = 2;
+         },
+         EINVAL, "opus: unknown encoder application: 2\n", 0, 0, nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -219,7 +246,8 @@ TEST_F(Opus, RestartForgetsThePreviousSettings)
 // libopus's at exactly that rate.
 TEST_F(Opus, BitrateFromBothSides)
 {
-    struct Row {
+    struct Row
+    {
         bool own_set;
         const char* remote;
         opus_int32 expected;
@@ -269,7 +297,8 @@ TEST_F(Opus, BitrateFromBothSides)
 // and each shown to change the packets.
 TEST_F(Opus, RemoteParameters)
 {
-    struct Row {
+    struct Row
+    {
         const char* remote;
         std::function<void(RefParams&)> want;
     };
@@ -283,7 +312,11 @@ TEST_F(Opus, RemoteParameters)
         {"cbr=1", [](auto& p) { p.vbr = 0; }},
         {"usedtx=1", [](auto& p) { p.dtx = 1; }},
         {"maxplaybackrate=16000;stereo=0;cbr=1",
-         [](auto& p) { p.bandwidth = OPUS_BANDWIDTH_WIDEBAND; p.force_channels = 1; p.vbr = 0; }},
+         [](auto& p) {
+             p.bandwidth = OPUS_BANDWIDTH_WIDEBAND;
+             p.force_channels = 1;
+             p.vbr = 0;
+         }},
         // A name that ends in another parameter's name does not hide it.
         {"sprop-stereo=1; stereo=0", [](auto& p) { p.force_channels = 1; }},
         {"sprop-maxplaybackrate=48000;maxplaybackrate=16000",
@@ -292,7 +325,7 @@ TEST_F(Opus, RemoteParameters)
     };
     // Out of range: the default stays.
     const char* ignored[] = {"maxplaybackrate=7999", "maxplaybackrate=48001", "stereo=2", "cbr=-1",
-                             "usedtx=yes", "sprop-stereo=0", "xusedtx=1"};
+                             "usedtx=yes",           "sprop-stereo=0",        "xusedtx=1"};
     const std::vector<int16_t> in = opus_input(48000, 2);
     const struct aucodec* ac = load();
     ASSERT_NE(nullptr, ac);
@@ -352,24 +385,43 @@ TEST_F(Opus, UpdateAppliesAgain)
 // (values above their ceilings are cut), at a 16000 Hz mono record.
 TEST_F(Opus, EncoderSettings)
 {
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::function<void(struct config_opus&)> set;
         const char* remote;
         std::function<void(RefParams&)> want;
-        bool differs;  // from the defaults
+        bool differs; // from the defaults
     };
     const Row rows[] = {
-        {"complexity 3", [](auto& o) { o.complexity = 3; }, nullptr, [](auto& p) { p.complexity = 3; }, true},
+        {"complexity 3", [](auto& o) { o.complexity = 3; }, nullptr,
+         [](auto& p) { p.complexity = 3; }, true},
         {"complexity 99", [](auto& o) { o.complexity = 99; }, nullptr, [](auto&) {}, false},
-        {"VoIP", [](auto& o) { o.set_application = true; o.application = 1; }, nullptr,
-         [](auto& p) { p.application = OPUS_APPLICATION_VOIP; }, true},
-        {"packet loss 150", [](auto& o) { o.set_packet_loss = true; o.packet_loss = 150; }, nullptr,
-         [](auto& p) { p.packet_loss = 100; }, true},
-        {"packet loss 20 and the peer's FEC", [](auto& o) { o.set_packet_loss = true; o.packet_loss = 20; },
-         "useinbandfec=1", [](auto& p) { p.packet_loss = 20; p.fec = 1; }, true},
-        {"packet loss value without its switch", [](auto& o) { o.packet_loss = 30; }, "useinbandfec=1",
-         [](auto& p) { p.fec = 1; }, false},
+        {"VoIP",
+         [](auto& o) {
+             o.set_application = true;
+             o.application = 1;
+         },
+         nullptr, [](auto& p) { p.application = OPUS_APPLICATION_VOIP; }, true},
+        {"packet loss 150",
+         [](auto& o) {
+             o.set_packet_loss = true;
+             o.packet_loss = 150;
+         },
+         nullptr, [](auto& p) { p.packet_loss = 100; }, true},
+        {"packet loss 20 and the peer's FEC",
+         [](auto& o) {
+             o.set_packet_loss = true;
+             o.packet_loss = 20;
+         },
+         "useinbandfec=1",
+         [](auto& p) {
+             p.packet_loss = 20;
+             p.fec = 1;
+         },
+         true},
+        {"packet loss value without its switch", [](auto& o) { o.packet_loss = 30; },
+         "useinbandfec=1", [](auto& p) { p.fec = 1; }, false},
     };
     const std::vector<int16_t> in = opus_input(16000, 1);
     for (const Row& r : rows) {
@@ -414,14 +466,15 @@ TEST_F(Opus, DecodeAndConcealBitExact)
         SCOPED_TRACE(i);
         std::vector<int16_t> want(5760 * 2), got(5760 * 2);
         size_t sampc = got.size();
-        if (i % 7 == 3) {  // a lost packet
+        if (i % 7 == 3) { // a lost packet
             const int n = opus_decode(ref, nullptr, 0, want.data(), 960, 0);
             ASSERT_EQ(960, n);
             // Room for the largest packet, as the audio stream gives:
             // still one packet's length of concealment, not 120 ms.
             ASSERT_EQ(0, ac->plch(dec.get(), got.data(), &sampc));
         } else {
-            const int n = opus_decode(ref, pkts[i].data(), (opus_int32)pkts[i].size(), want.data(), 5760, 0);
+            const int n =
+                opus_decode(ref, pkts[i].data(), (opus_int32)pkts[i].size(), want.data(), 5760, 0);
             ASSERT_EQ(960, n);
             ASSERT_EQ(0, ac->dech(dec.get(), got.data(), &sampc, pkts[i].data(), pkts[i].size()));
         }
@@ -461,21 +514,31 @@ TEST_F(Opus, Errors)
     EXPECT_EQ(EINVAL, ac->ench(enc.get(), buf, nullptr, in.data(), 1920));
     EXPECT_EQ(EINVAL, ac->ench(enc.get(), buf, &len, nullptr, 1920));
 
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::function<int()> call;
         const char* log;
     };
-    const uint8_t bad_packet[] = {0x03, 0x00};  // code 3 with no frames
+    const uint8_t bad_packet[] = {0x03, 0x00}; // code 3 with no frames
     const Row rows[] = {
         {"2.08 ms is no Opus frame size",
-         [&] { size_t l = sizeof(buf); return ac->ench(enc.get(), buf, &l, in.data(), 200); },
+         [&] {
+             size_t l = sizeof(buf);
+             return ac->ench(enc.get(), buf, &l, in.data(), 200);
+         },
          "opus: encode error: invalid argument\n"},
         {"no output space",
-         [&] { size_t l = 0; return ac->ench(enc.get(), buf, &l, in.data(), 1920); },
+         [&] {
+             size_t l = 0;
+             return ac->ench(enc.get(), buf, &l, in.data(), 1920);
+         },
          "opus: encode error: invalid argument\n"},
         {"corrupt packet",
-         [&] { size_t n = 1920; return ac->dech(dec.get(), pcm, &n, bad_packet, sizeof(bad_packet)); },
+         [&] {
+             size_t n = 1920;
+             return ac->dech(dec.get(), pcm, &n, bad_packet, sizeof(bad_packet));
+         },
          "opus: decode error: corrupted stream\n"},
         {"output too small for the frame",
          [&] {
@@ -530,7 +593,8 @@ TEST_F(Opus, MirroredFmtp)
     EXPECT_EQ("a=fmtp:111 maxplaybackrate=16000;stereo=0\r\n", line(false));
     EXPECT_EQ("a=fmtp:111 stereo=1;sprop-stereo=1\r\n", line(true));
     ASSERT_EQ(0, ac->encupdh(&es, ac, &prm, nullptr));
-    EXPECT_EQ("a=fmtp:111 maxplaybackrate=16000;stereo=0\r\n", line(false)) << "kept without new text";
+    EXPECT_EQ("a=fmtp:111 maxplaybackrate=16000;stereo=0\r\n", line(false))
+        << "kept without new text";
 
     const std::string longtext(300, 'x');
     ASSERT_EQ(0, ac->encupdh(&es, ac, &prm, longtext.c_str()));
@@ -544,7 +608,8 @@ TEST_F(Opus, MirroredFmtp)
     module_close();
     module_init();
     ac = load();
-    EXPECT_EQ("a=fmtp:111 stereo=1;sprop-stereo=1\r\n", line(false)) << "a restart clears the mirror";
+    EXPECT_EQ("a=fmtp:111 stereo=1;sprop-stereo=1\r\n", line(false))
+        << "a restart clears the mirror";
 }
 
 // Without mirroring the peer's text is never copied.

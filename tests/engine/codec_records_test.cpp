@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/conf.h"
 #include "engine/ua/module.h"
 #include "tests/support/EnginePrint.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -14,30 +13,38 @@ extern "C" {
 
 namespace {
 
-struct Record {
-    const char* pt;  // nullptr: dynamic
+struct Record
+{
+    const char* pt; // nullptr: dynamic
     const char* name;
     uint32_t srate;
     uint8_t ch;
     bool fmtp;
-    const char* handlers;  // E e D d P F, as present
+    const char* handlers; // E e D d P F, as present
 };
 
-struct ModuleRow {
+struct ModuleRow
+{
     const char* module;
     const char* type;
-    std::vector<Record> records;  // in registration order
+    std::vector<Record> records; // in registration order
 };
 
 std::string handlers_of(const struct aucodec* ac)
 {
     std::string h;
-    if (ac->encupdh) h += 'E';
-    if (ac->ench) h += 'e';
-    if (ac->decupdh) h += 'D';
-    if (ac->dech) h += 'd';
-    if (ac->plch) h += 'P';
-    if (ac->fmtp_ench) h += 'F';
+    if (ac->encupdh)
+        h += 'E';
+    if (ac->ench)
+        h += 'e';
+    if (ac->decupdh)
+        h += 'D';
+    if (ac->dech)
+        h += 'd';
+    if (ac->plch)
+        h += 'P';
+    if (ac->fmtp_ench)
+        h += 'F';
     return h;
 }
 
@@ -45,17 +52,21 @@ const std::vector<ModuleRow>& module_rows()
 {
     static const std::vector<ModuleRow> rows = {
         {"g722", "codec", {{"9", "G722", 8000, 1, false, "EeDd"}}},
-        {"g726_32", "codec",
-         {{nullptr, "G726-32", 8000, 1, false, "EeDd"}, {nullptr, "AAL2-G726-32", 8000, 1, false, "EeDd"}}},
+        {"g726_32",
+         "codec",
+         {{nullptr, "G726-32", 8000, 1, false, "EeDd"},
+          {nullptr, "AAL2-G726-32", 8000, 1, false, "EeDd"}}},
         {"gsm", "codec", {{"3", "GSM", 8000, 1, false, "EeDd"}}},
-        {"speex", "codec",
+        {"speex",
+         "codec",
          {{nullptr, "speex", 32000, 2, true, "EeDdP"},
           {nullptr, "speex", 16000, 2, true, "EeDdP"},
           {nullptr, "speex", 8000, 2, true, "EeDdP"},
           {nullptr, "speex", 32000, 1, true, "EeDdP"},
           {nullptr, "speex", 16000, 1, true, "EeDdP"},
           {nullptr, "speex", 8000, 1, true, "EeDdP"}}},
-        {"l16", "codec",
+        {"l16",
+         "codec",
          {{nullptr, "L16", 48000, 2, false, "ed"},
           {"10", "L16", 44100, 2, false, "ed"},
           {nullptr, "L16", 32000, 2, false, "ed"},
@@ -80,7 +91,7 @@ const struct vorn_mod_export* builtin(const char* name)
     return nullptr;
 }
 
-}
+} // namespace
 
 // Each module registers exactly its records, in order, with the payload
 // types, rates, channels and handlers the peers expect; close takes them
@@ -113,8 +124,8 @@ TEST(CodecRecords, EachModuleRegistersItsRecords)
             EXPECT_EQ(r.ch, ac->ch);
             EXPECT_EQ(r.fmtp, ac->fmtp != nullptr);
             EXPECT_EQ(std::string(r.handlers), handlers_of(ac));
-            EXPECT_EQ(1u, cap.count(std::string("aucodec: ") + r.name + "/" + std::to_string(r.srate) +
-                                    "/" + std::to_string(r.ch) + "\n"));
+            EXPECT_EQ(1u, cap.count(std::string("aucodec: ") + r.name + "/" +
+                                    std::to_string(r.srate) + "/" + std::to_string(r.ch) + "\n"));
         }
         EXPECT_EQ(row.records.size(), i);
         module_close();

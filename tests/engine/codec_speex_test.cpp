@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/module.h"
 #include "tests/support/CodecSignal.h"
 #include "tests/support/EnginePrint.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -24,7 +23,7 @@ using DecPtr = std::unique_ptr<struct audec_state, MemDeref>;
 
 const SpeexMode* mode_for(uint32_t srate)
 {
-    return srate == 32000 ? speex_lib_get_mode(SPEEX_MODEID_UWB)
+    return srate == 32000   ? speex_lib_get_mode(SPEEX_MODEID_UWB)
            : srate == 16000 ? speex_lib_get_mode(SPEEX_MODEID_WB)
                             : speex_lib_get_mode(SPEEX_MODEID_NB);
 }
@@ -33,7 +32,7 @@ const SpeexMode* mode_for(uint32_t srate)
 // call, every frame of the block in it, terminated by code 15.
 class RefEncoder
 {
-public:
+  public:
     RefEncoder(uint32_t srate, unsigned ch, int vbr = 0, int vad = 0, int dtx = 0) : ch_(ch)
     {
         enc_ = speex_encoder_init(mode_for(srate));
@@ -68,7 +67,7 @@ public:
     }
     int frame_size() const { return fs_; }
 
-private:
+  private:
     void* enc_;
     SpeexBits bits_;
     unsigned ch_;
@@ -77,7 +76,7 @@ private:
 
 class RefDecoder
 {
-public:
+  public:
     RefDecoder(uint32_t srate, unsigned ch) : ch_(ch)
     {
         dec_ = speex_decoder_init(mode_for(srate));
@@ -120,7 +119,7 @@ public:
         return f;
     }
 
-private:
+  private:
     void* dec_;
     SpeexBits bits_;
     SpeexStereoState stereo_ = SPEEX_STEREO_STATE_INIT;
@@ -131,7 +130,7 @@ private:
 
 class Speex : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_init();
@@ -172,7 +171,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(Speex, FmtpTextOfEveryRecord)
 {
@@ -270,7 +269,8 @@ TEST_F(Speex, EncoderErrors)
 
     const std::vector<int16_t> in = codec_signal(640, 16000, 2);
     uint8_t out[200];
-    struct Row {
+    struct Row
+    {
         const char* what;
         size_t capacity;
         size_t sampc;
@@ -293,7 +293,8 @@ TEST_F(Speex, EncoderErrors)
 // the packets (compared with libspeex set up the way the parameters say).
 TEST_F(Speex, RemoteFmtpParameters)
 {
-    struct Row {
+    struct Row
+    {
         const char* fmtp;
         std::vector<std::string> logs;
         std::vector<std::string> absent;
@@ -308,7 +309,12 @@ TEST_F(Speex, RemoteFmtpParameters)
         {"vbr=off;cng=on", {"Setting VBR=0 VAD=0\n"}, {}, 0, 0, 0},
         {"vbr=maybe", {"invalid vbr value maybe\n", "Setting VBR=0 VAD=0\n"}, {}, 0, 0, 0},
         {"cng=OFF", {}, {"Setting"}, 0, 0, 1},
-        {"ptime=20;foo=bar", {"unknown Speex param: ptime=20\n", "unknown Speex param: foo=bar\n"}, {}, 0, 0, 0},
+        {"ptime=20;foo=bar",
+         {"unknown Speex param: ptime=20\n", "unknown Speex param: foo=bar\n"},
+         {},
+         0,
+         0,
+         0},
         {"mode=any", {}, {"SPEEX_SET_MODE"}, 0, 0, 0},
     };
     {
@@ -350,10 +356,11 @@ TEST_F(Speex, RemoteFmtpParameters)
 // narrowband encoder would index past its mode table) is refused.
 TEST_F(Speex, RemoteModeValues)
 {
-    struct Row {
+    struct Row
+    {
         const char* fmtp;
         const char* log;
-        int mode;  // -1: not applied
+        int mode; // -1: not applied
     };
     const Row rows[] = {
         {"mode=3", "SPEEX_SET_MODE: mode=3\n", 3},
@@ -412,7 +419,8 @@ TEST_F(Speex, DecoderStopsAtBadFrames)
     const std::vector<int16_t> in = codec_signal(320, 8000);
     const std::vector<uint8_t> good = encode(ac, enc.get(), in.data(), 320);
 
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::vector<uint8_t> payload;
         size_t capacity;
@@ -435,7 +443,8 @@ TEST_F(Speex, DecoderStopsAtBadFrames)
         EnginePrintCapture cap;
         std::vector<int16_t> out(r.capacity);
         size_t sampc = r.capacity;
-        EXPECT_EQ(r.err, ac->dech(dec.get(), out.data(), &sampc, r.payload.data(), r.payload.size()));
+        EXPECT_EQ(r.err,
+                  ac->dech(dec.get(), out.data(), &sampc, r.payload.data(), r.payload.size()));
         EXPECT_EQ(r.sampc, sampc);
         if (r.log) {
             EXPECT_EQ(1u, cap.count(r.log));

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "engine/ua/conf.h"
 #include "engine/ua/module.h"
 #include "tests/support/EnginePrint.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Values the record holds at program start; modules rely on them.
 TEST(ConfConfig, StartValues)
@@ -87,30 +86,28 @@ TEST(ConfConfig, ProcessRecordStartsWithStartValues)
 namespace {
 
 const char* const all_names[] = {
-    "g711", "g722", "g726_32", "gsm", "speex", "l16", "opus", "portaudio", "winwave",
-    "winwave2", "aufile", "aufile_mm", "nullaudio", "speex_aec", "webrtc_aec", "speex_pp",
-    "recorder", "softvol", "stun", "presence", "dialog-info",
+    "g711",       "g722",     "g726_32",  "gsm",     "speex",     "l16",       "opus",
+    "portaudio",  "winwave",  "winwave2", "aufile",  "aufile_mm", "nullaudio", "speex_aec",
+    "webrtc_aec", "speex_pp", "recorder", "softvol", "stun",      "presence",  "dialog-info",
 };
 constexpr size_t n_names = sizeof(all_names) / sizeof(all_names[0]);
 
 std::vector<std::string> loaded;
 
-template <size_t N>
-int note_init()
+template <size_t N> int note_init()
 {
     loaded.emplace_back(all_names[N]);
     return 0;
 }
 
-template <size_t... I>
-std::vector<struct vorn_mod_export> make_records(std::index_sequence<I...>)
+template <size_t... I> std::vector<struct vorn_mod_export> make_records(std::index_sequence<I...>)
 {
     return {{VORN_MODULE_ABI_VERSION, all_names[I], "test", &note_init<I>, nullptr}...};
 }
 
 class ConfConfigure : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         records = make_records(std::make_index_sequence<n_names>{});
@@ -135,18 +132,19 @@ protected:
 };
 
 const std::vector<std::string> codecs_and_devices = {
-    "g711", "g722", "g726_32", "gsm", "speex", "l16", "opus", "portaudio", "winwave",
-    "winwave2", "aufile", "aufile_mm", "nullaudio",
+    "g711",      "g722",    "g726_32",  "gsm",    "speex",     "l16",       "opus",
+    "portaudio", "winwave", "winwave2", "aufile", "aufile_mm", "nullaudio",
 };
 
-struct OrderCase {
+struct OrderCase
+{
     uint8_t aec;
     bool preproc;
     bool recorder;
-    std::vector<std::string> filters;  // what follows the codecs and devices
+    std::vector<std::string> filters; // what follows the codecs and devices
 };
 
-}
+} // namespace
 
 TEST_F(ConfConfigure, LoadsInFixedOrderAsConfigured)
 {
@@ -191,8 +189,8 @@ TEST_F(ConfConfigure, GoesOnPastMissingModules)
     EnginePrintCapture print;
     EXPECT_EQ(0, conf_configure());
 
-    EXPECT_EQ((std::vector<std::string>{"g711", "g726_32", "speex", "opus", "winwave",
-                                        "aufile", "nullaudio", "stun"}),
+    EXPECT_EQ((std::vector<std::string>{"g711", "g726_32", "speex", "opus", "winwave", "aufile",
+                                        "nullaudio", "stun"}),
               loaded);
     EXPECT_EQ(1u, print.count("module g722: "));
     EXPECT_EQ(1u, print.count("module softvol: "));

@@ -1,9 +1,8 @@
 // Requests outside any dialog with the caller's own text, against a SIPp
 // server: provisional then final answers, digest challenges and refusals.
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,7 @@ size_t count(const std::string& hay, const std::string& needle)
 
 class CustomReq : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(0, core_.Error()); }
     void TearDown() override
     {
@@ -164,7 +163,7 @@ TEST_F(CustomReq, ForbiddenIsReportedOnceWithoutAnotherRound)
 // proxy gets no digest of the password: the 401 is the outcome.
 TEST_F(CustomReq, ChallengeFromAForeignServerIsNotAnswered)
 {
-    Sipp uas("uas_request_403.xml");  // never reached: the port is only for the account
+    Sipp uas("uas_request_403.xml"); // never reached: the port is only for the account
     Sipp foreign("uas_request_401_twice.xml");
     ASSERT_TRUE(uas.Start()) << uas.Error();
     ASSERT_TRUE(foreign.Start()) << foreign.Error();
@@ -242,4 +241,4 @@ TEST_F(CustomReq, MissingArgumentsSendNothing)
     EXPECT_TRUE(reports_.empty());
 }
 
-}  // namespace
+} // namespace

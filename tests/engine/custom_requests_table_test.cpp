@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <string>
-#include <vector>
-
 #include "config/Log.h"
 #include "engine/UaCustomRequests.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/support/CommandDrain.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -15,7 +14,7 @@ namespace {
 // test starts with all three fresh and leaves them so.
 class CustomRequestsTable : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DrainCommands();
@@ -71,7 +70,7 @@ TEST_F(CustomRequestsTable, GetOfUnknownOrDeletedUidIsNull)
     EXPECT_EQ(nullptr, UaCustomRequests::Get(0));
     UaCustomRequests::Delete(uid);
     EXPECT_EQ(nullptr, UaCustomRequests::Get(uid));
-    UaCustomRequests::Delete(uid);  // deleting again is harmless
+    UaCustomRequests::Delete(uid); // deleting again is harmless
 }
 
 TEST_F(CustomRequestsTable, LaterReplyOverwritesTheEarlierAndIsLogged)
@@ -127,8 +126,8 @@ TEST_F(CustomRequestsTable, FullQueueStoresNothingAndTheNextSendTakesTheFollowin
 TEST_F(CustomRequestsTable, UidsWrapAfterTheLargestIntAndSkipHeldOnes)
 {
     int uid = 0;
-    ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid));  // 1
-    ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid));  // 2
+    ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid)); // 1
+    ASSERT_EQ(0, UaCustomRequests::Send("sip:a@127.0.0.1", "OPTIONS", "", uid)); // 2
     DrainCommands();
 
     UaCustomRequests::SetLastUid(INT_MAX - 1);
@@ -140,4 +139,4 @@ TEST_F(CustomRequestsTable, UidsWrapAfterTheLargestIntAndSkipHeldOnes)
     EXPECT_NE(nullptr, UaCustomRequests::Get(1));
 }
 
-}  // namespace
+} // namespace

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "engine/modules/dtmf_gen.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "engine/modules/dtmf_gen.h"
 
 extern "C" {
 #include <re.h>
@@ -48,7 +47,7 @@ std::unique_ptr<struct dtmf_gen> make_gen()
     return std::make_unique<struct dtmf_gen>();
 }
 
-}
+} // namespace
 
 TEST(DtmfGen, EveryKeyIsDecodedBack)
 {
@@ -87,7 +86,7 @@ TEST(DtmfGen, ToneThenPauseOfDefaultLength)
     for (size_t i = 0; i < 320; ++i)
         peak = std::max(peak, std::abs(int(s[i])));
     EXPECT_LE(peak, 16384);
-    EXPECT_GT(peak, 15000);  // two tones of 8192 meet near their sum
+    EXPECT_GT(peak, 15000); // two tones of 8192 meet near their sum
     for (size_t i = 320; i < 640; ++i)
         ASSERT_EQ(0, s[i]) << i;
     EXPECT_TRUE(dtmf_gen_is_empty(gen.get()));
@@ -111,17 +110,18 @@ TEST(DtmfGen, KeysMissingFromTheTablePlaySilence)
 
 TEST(DtmfGen, Durations)
 {
-    struct Case {
+    struct Case
+    {
         unsigned srate;
         uint16_t tone_ms, pause_ms;
-        size_t samples;  // tone and pause
+        size_t samples; // tone and pause
     };
     const Case cases[] = {
         {8000, 0, 0, 320 + 320},
         {8000, 100, 50, 800 + 400},
-        {8000, 10000, 0, 65528 + 320},     // cut to 8191 ms
+        {8000, 10000, 0, 65528 + 320}, // cut to 8191 ms
         {8000, 8191, 8192, 65528 + 65528},
-        {16000, 8191, 0, 65520 + 640},     // 131056 samples keep their low 16 bits
+        {16000, 8191, 0, 65520 + 640}, // 131056 samples keep their low 16 bits
         {44100, 1, 1, 44 + 44},
     };
     for (const auto& c : cases) {
@@ -138,7 +138,8 @@ TEST(DtmfGen, Durations)
 // float and the sum of their imaginary parts times 8192 truncated.
 TEST(DtmfGen, SamplesFollowTheOscillatorsExactly)
 {
-    struct Pair {
+    struct Pair
+    {
         char key;
         unsigned low, high;
     };

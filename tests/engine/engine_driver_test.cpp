@@ -2,23 +2,6 @@
 // profile, READY, command lines in, callback lines out, ERROR lines, the log
 // on standard error and exit 0 after QUIT.
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "config/Settings.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
@@ -26,6 +9,21 @@
 #include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextCount.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <signal.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,7 +33,7 @@ constexpr int kWait = 15000;
 // error in a file.
 class Driver
 {
-public:
+  public:
     Driver(const std::vector<std::string>& args, const std::string& errFile)
     {
         int in[2], out[2];
@@ -127,7 +125,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-private:
+  private:
     void read()
     {
         char buf[4096];
@@ -216,9 +214,9 @@ TEST(EngineDriver, TakenPortIsReportedAndLogged)
 
     TempDir profile;
     writeSettings(profile.file("other.json"), EngineHost::LoopbackConf("alice", "", "pw", port));
-    Driver d({"--profiledir", profile.path(), "--settings", profile.file("other.json"),
-              "--log-stderr"},
-             profile.file("stderr.txt"));
+    Driver d(
+        {"--profiledir", profile.path(), "--settings", profile.file("other.json"), "--log-stderr"},
+        profile.file("stderr.txt"));
     EXPECT_GT(d.WaitForLine("APP_STATE", {"appState=1"}, kWait), 0) << d.Output();
     d.Send("QUIT");
     EXPECT_EQ(0, d.Wait(kWait));
@@ -227,4 +225,4 @@ TEST(EngineDriver, TakenPortIsReportedAndLogged)
     EXPECT_NE(log.find("app_init failed (Address already in use)"), std::string::npos) << log;
 }
 
-}  // namespace
+} // namespace

@@ -3,22 +3,21 @@
 // formats, and mute. Media is pointed at a UDP socket of the test so that
 // what the engine sends can be read packet by packet.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cmath>
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "tests/support/EngineDriver.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UdpPeer.h"
 #include "tests/support/WavFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -39,8 +38,9 @@ struct RtpSeen
     std::vector<uint8_t> payload;
 };
 
-class EngineHostCallsTest : public ::testing::Test {
-protected:
+class EngineHostCallsTest : public ::testing::Test
+{
+  protected:
     void StartEngine(int dtmfFormat = UaConf::Account::DTMF_RFC2833)
     {
         UaConf uc = EngineHost::LoopbackConf("alice", "", "pw", 0);
@@ -60,8 +60,7 @@ protected:
     }
 
     // Keeps taking callbacks until pred holds or the time is up.
-    template <typename Pred>
-    bool Until(Pred pred, int timeoutMs = kWait)
+    template <typename Pred> bool Until(Pred pred, int timeoutMs = kWait)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!pred()) {
@@ -78,15 +77,14 @@ protected:
     void Barrier(int uid)
     {
         ASSERT_TRUE(host_.Send("SEND_CUSTOM_REQUEST " + std::to_string(uid) + " OPTIONS - -"));
-        ASSERT_GE(host_.WaitForLine("CUSTOM_REQUEST_STATUS",
-                                    {"requestUid=" + std::to_string(uid)}, kWait),
+        ASSERT_GE(host_.WaitForLine("CUSTOM_REQUEST_STATUS", {"requestUid=" + std::to_string(uid)},
+                                    kWait),
                   0)
             << host_.Lines();
     }
 
     // RTP packets that reached the socket, read until pred holds for them.
-    template <typename Pred>
-    bool ReadRtp(UdpPeer& sock, std::vector<RtpSeen>& seen, Pred pred)
+    template <typename Pred> bool ReadRtp(UdpPeer& sock, std::vector<RtpSeen>& seen, Pred pred)
     {
         return Until([&] {
             while (auto d = sock.Receive()) {
@@ -235,12 +233,16 @@ TEST_F(EngineHostCallsTest, DigitAsRtpEventReachesThePeerMedia)
 
     ASSERT_TRUE(host_.Send("SEND_DIGIT 0 5"));
     // Event 5, first packet marked, and an end packet (E bit) after it.
-    ASSERT_TRUE(ReadRtp(media, seen, [](const auto& s) {
-        for (const RtpSeen& p : s)
-            if (p.pt == kTelephoneEvent && p.payload.size() >= 4 && (p.payload[1] & 0x80))
-                return true;
-        return false;
-    })) << "events seen: " << countPt(seen, kTelephoneEvent) << "\n" << host_.Log();
+    ASSERT_TRUE(ReadRtp(media, seen,
+                        [](const auto& s) {
+                            for (const RtpSeen& p : s)
+                                if (p.pt == kTelephoneEvent && p.payload.size() >= 4 &&
+                                    (p.payload[1] & 0x80))
+                                    return true;
+                            return false;
+                        }))
+        << "events seen: " << countPt(seen, kTelephoneEvent) << "\n"
+        << host_.Log();
 
     bool marked = false;
     for (const RtpSeen& p : seen) {
@@ -349,4 +351,4 @@ TEST_F(EngineHostCallsTest, MutedCallKeepsSendingRtpOfSilence)
     Hangup(uas);
 }
 
-}  // namespace
+} // namespace

@@ -2,21 +2,19 @@
 // start-up, registration, calls both ways, DTMF, unsolicited NOTIFY,
 // restart and quit, with kamailio and SIPp on loopback.
 
-#include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <memory>
-#include <string>
-
 #include "engine/Ua.h"
 #include "tests/support/EngineHost.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TextCount.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +23,7 @@ constexpr int kWait = 15000;
 // A UDP socket bound on loopback that never answers.
 class SilentPeer
 {
-public:
+  public:
     SilentPeer()
     {
         port_ = FreeLoopbackPort(SOCK_DGRAM);
@@ -40,14 +38,15 @@ public:
     bool Bound() const { return bound_; }
     unsigned short Port() const { return port_; }
 
-private:
+  private:
     int fd_ = -1;
     unsigned short port_ = 0;
     bool bound_ = false;
 };
 
-class EngineHostTest : public ::testing::Test {
-protected:
+class EngineHostTest : public ::testing::Test
+{
+  protected:
     void StartKamailio()
     {
         KamailioOptions opt;
@@ -84,7 +83,8 @@ TEST_F(EngineHostTest, RegistersAndUnregistersOnQuit)
     ASSERT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", 2, kWait)) << kam_->Output();
     const size_t before = countOf(kam_->Output(), "vorn-peer: REGISTER");
     ASSERT_TRUE(host_.Send("QUIT"));
-    EXPECT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", before + 1, kWait)) << kam_->Output();
+    EXPECT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", before + 1, kWait))
+        << kam_->Output();
     EXPECT_NE(host_.Log().find("main exit w/o error"), std::string::npos) << host_.Log();
 }
 
@@ -163,8 +163,8 @@ TEST_F(EngineHostTest, IncomingCallRejectedWithTheGivenCode)
     ASSERT_GE(incoming, 0) << host_.Lines();
 
     ASSERT_TRUE(host_.Send("HANGUP 0 486"));
-    const int closed = host_.WaitForLine("CALL_STATE", {"state=0", "caller=", "scode=0"}, kWait,
-                                         incoming);
+    const int closed =
+        host_.WaitForLine("CALL_STATE", {"state=0", "caller=", "scode=0"}, kWait, incoming);
     EXPECT_GE(closed, 0) << host_.Lines();
     // SIPp fails the call unless the answer was 486.
     EXPECT_EQ(0, uac.Wait()) << uac.Report();
@@ -314,7 +314,8 @@ TEST_F(EngineHostTest, RestartDuringCallClosesItFirstAndRegistersAgain)
     EXPECT_LT(closed, app);
     // Exactly one closed state: the one the restart gives.
     EXPECT_LT(host_.WaitForLine("CALL_STATE", {"state=0"}, 0, closed + 1), 0) << host_.Lines();
-    EXPECT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", before + 1, kWait)) << kam_->Output();
+    EXPECT_TRUE(kam_->WaitForOutputCount("vorn-peer: REGISTER", before + 1, kWait))
+        << kam_->Output();
     EXPECT_EQ(0, uas.Wait()) << uas.Report();
 }
 
@@ -364,8 +365,8 @@ TEST_F(EngineHostTest, PagingTargetWithoutPortStartsNothing)
 {
     StartRegistered();
     ASSERT_TRUE(host_.Send("PAGING_TX 239.0.0.1 - PCMU 20"));
-    EXPECT_TRUE(host_.WaitForLog(
-        "PAGING_TX: no target port is set in configuration (239.0.0.1)\n", kWait));
+    EXPECT_TRUE(
+        host_.WaitForLog("PAGING_TX: no target port is set in configuration (239.0.0.1)\n", kWait));
     EXPECT_LT(host_.WaitForLine("PAGING_TX_STATE", {}, 0), 0) << host_.Lines();
 }
 
@@ -443,8 +444,8 @@ TEST_F(EngineHostTest, StopIsForcedWhenTheGracefulStopDoesNotEnd)
     // the stack open for half a minute.
     SilentPeer registrar;
     ASSERT_TRUE(registrar.Bound());
-    host_.Start(EngineHost::LoopbackConf(
-        "alice", "127.0.0.1:" + std::to_string(registrar.Port()), "pw", 0));
+    host_.Start(EngineHost::LoopbackConf("alice", "127.0.0.1:" + std::to_string(registrar.Port()),
+                                         "pw", 0));
     ASSERT_GE(host_.WaitForLine("REG_STATE", {"regState=1"}, kWait), 0) << host_.Lines();
 
     Ua::Instance()->SetForcedStopTimeout(300);
@@ -466,7 +467,9 @@ void PrintTo(const InjectionCase& c, std::ostream* os)
     *os << c.field;
 }
 
-class EngineInjectionTest : public ::testing::TestWithParam<InjectionCase> {};
+class EngineInjectionTest : public ::testing::TestWithParam<InjectionCase>
+{
+};
 
 TEST_P(EngineInjectionTest, AccountWithBreakingCharacterIsRefused)
 {
@@ -491,6 +494,8 @@ INSTANTIATE_TEST_SUITE_P(
         InjectionCase{"stun_server", [](UaConf::Account& a) { a.stun_server = "h\"x"; }},
         InjectionCase{"outbound1", [](UaConf::Account& a) { a.outbound1 = "<sip:evil>"; }},
         InjectionCase{"outbound2", [](UaConf::Account& a) { a.outbound2 = "p;lr"; }}),
-    [](const ::testing::TestParamInfo<InjectionCase>& info) { return std::string(info.param.field); });
+    [](const ::testing::TestParamInfo<InjectionCase>& info) {
+        return std::string(info.param.field);
+    });
 
-}  // namespace
+} // namespace

@@ -2,18 +2,17 @@
 // built from the settings, the codec list kept from the first start, the
 // paging port, message-summary bodies and the driver's line protocol.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "engine/Ua.h"
 #include "engine/app_start.h"
 #include "engine/dispatcher.h"
 #include "engine/event_handler.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/EngineHost.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -107,13 +106,14 @@ TEST(ContactLine, BareNumberAndFullUri)
 
 TEST(PagingPort, OnlyNumbersFrom1To65535Count)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         unsigned port;
     } cases[] = {
-        {"5000", 5000}, {"1", 1},       {"65535", 65535}, {"0", 4000},  {"65536", 4000},
-        {"70000", 4000}, {"x", 4000},   {"", 4000},       {"12a", 4000}, {"-5", 4000},
-        {" 80", 4000},  {"99999999999999999999", 4000},
+        {"5000", 5000},  {"1", 1},        {"65535", 65535}, {"0", 4000},
+        {"65536", 4000}, {"70000", 4000}, {"x", 4000},      {"", 4000},
+        {"12a", 4000},   {"-5", 4000},    {" 80", 4000},    {"99999999999999999999", 4000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.port, eng_paging_port(c.text)) << "'" << c.text << "'";
@@ -121,7 +121,8 @@ TEST(PagingPort, OnlyNumbersFrom1To65535Count)
 
 TEST(MwiBody, VoiceMessageCounts)
 {
-    const struct {
+    const struct
+    {
         const char* body;
         bool found;
         int n, o;
@@ -178,9 +179,20 @@ TEST(DriverProtocol, CommandLinesAreRead)
     EXPECT_EQ(EngineDriver::Action::QUIT, a.kind);
 
     const char* unreadable[] = {
-        "",           "call 0 x -",      "CALL 0 x",        "CALL 0 x - extra", "CALL zero x -",
-        "CALL 0 x%4 -", "CALL 0 x%G1 -", "SEND_DIGIT 0 12", "HOLD 0 yes",       "WAIT",
-        "WAIT -1",    "QUIT now",        "CALL  0 x -",     "NONE",
+        "",
+        "call 0 x -",
+        "CALL 0 x",
+        "CALL 0 x - extra",
+        "CALL zero x -",
+        "CALL 0 x%4 -",
+        "CALL 0 x%G1 -",
+        "SEND_DIGIT 0 12",
+        "HOLD 0 yes",
+        "WAIT",
+        "WAIT -1",
+        "QUIT now",
+        "CALL  0 x -",
+        "NONE",
     };
     for (const char* line : unreadable)
         EXPECT_FALSE(EngineDriver::Parse(line, a, reason)) << "'" << line << "'";
@@ -258,4 +270,4 @@ TEST(EngineStartup, NoUsableAccountFailsTheStartAfterInitialisation)
     EXPECT_EQ(host.Log().find("main exit w/o error"), std::string::npos) << host.Log();
 }
 
-}  // namespace
+} // namespace

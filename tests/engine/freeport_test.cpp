@@ -1,12 +1,10 @@
-#include <gtest/gtest.h>
+#include "tests/support/FreePort.h"
 
+#include <gtest/gtest.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <set>
-
-#include "tests/support/FreePort.h"
 
 // Ports handed to parallel test programs must never collide: a child
 // process picking ports while this one holds its own never gets one of them.

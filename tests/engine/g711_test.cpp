@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "engine/modules/g711.h"
 #include "engine/ua/aucodec.h"
 #include "engine/ua/module.h"
 #include "tests/support/EnginePrint.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -19,7 +18,7 @@ namespace {
 
 class G711 : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_init();
@@ -43,7 +42,7 @@ std::vector<int16_t> every_sample()
     return v;
 }
 
-}
+} // namespace
 
 TEST_F(G711, RecordsAndRegistrationOrder)
 {
@@ -86,13 +85,14 @@ TEST(G711Module, LoadLogsAndCloseUnregisters)
 TEST_F(G711, BitExactAgainstLibrem)
 {
     const std::vector<int16_t> in = every_sample();
-    struct Law {
+    struct Law
+    {
         const struct aucodec* ac;
         uint8_t (*enc)(int16_t);
         int16_t (*dec)(uint8_t);
     };
-    for (const Law& law : {Law{pcmu, g711_pcm2ulaw, g711_ulaw2pcm},
-                           Law{pcma, g711_pcm2alaw, g711_alaw2pcm}}) {
+    for (const Law& law :
+         {Law{pcmu, g711_pcm2ulaw, g711_ulaw2pcm}, Law{pcma, g711_pcm2alaw, g711_alaw2pcm}}) {
         SCOPED_TRACE(law.ac->name);
         std::vector<uint8_t> out(in.size() + 7, 0x5a);
         size_t len = out.size();
@@ -125,7 +125,8 @@ TEST_F(G711, BitExactAgainstLibrem)
 // full scale both ways, and -32768 coded as full-scale negative.
 TEST_F(G711, CodeWordsOfTheStandard)
 {
-    const struct {
+    const struct
+    {
         int16_t sample;
         uint8_t ulaw;
         uint8_t alaw;

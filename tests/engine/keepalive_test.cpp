@@ -1,17 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <netinet/in.h>
-
 #include "engine/ua/conf.h"
 #include "engine/ua/keepalive.h"
 #include "engine/ua/rtp_stream.h"
 #include "tests/support/ReLoop.h"
 #include "tests/support/UdpPeer.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -24,8 +22,9 @@ uint32_t Ts(const std::vector<uint8_t>& p)
     return (uint32_t(p[4]) << 24) | (uint32_t(p[5]) << 16) | (uint32_t(p[6]) << 8) | p[7];
 }
 
-class KeepAlive : public ::testing::Test {
-protected:
+class KeepAlive : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { lib_ = new ReLibrary; }
     static void TearDownTestSuite()
     {
@@ -59,11 +58,11 @@ protected:
                                nullptr, nullptr, nullptr, nullptr),
                   0);
         struct sdp_media* m = stream_sdpmedia(s_);
-        ASSERT_EQ(sdp_format_add(nullptr, m, false, "0", "PCMU", 8000, 1, nullptr, nullptr,
-                                 nullptr, false, nullptr),
+        ASSERT_EQ(sdp_format_add(nullptr, m, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr,
+                                 false, nullptr),
                   0);
-        ASSERT_EQ(sdp_format_add(nullptr, m, false, "8", "PCMA", 8000, 1, nullptr, nullptr,
-                                 nullptr, false, nullptr),
+        ASSERT_EQ(sdp_format_add(nullptr, m, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr,
+                                 false, nullptr),
                   0);
         ASSERT_EQ(sdp_format_add(nullptr, m, false, "101", "telephone-event", 8000, 1, nullptr,
                                  nullptr, nullptr, false, "0-15"),
@@ -101,7 +100,9 @@ protected:
     }
 
     static ReLibrary* lib_;
-    struct config_avt avt_ {};
+    struct config_avt avt_
+    {
+    };
     struct sdp_session* sess_ = nullptr;
     struct stream* s_ = nullptr;
     UdpPeer peer_;
@@ -109,7 +110,8 @@ protected:
 };
 ReLibrary* KeepAlive::lib_ = nullptr;
 
-struct MethodCase {
+struct MethodCase
+{
     const char* method;
     bool (*looks_right)(const std::vector<uint8_t>&);
 };
@@ -120,7 +122,9 @@ void PrintTo(const MethodCase& c, std::ostream* os)
     *os << c.method;
 }
 
-class Method : public KeepAlive, public ::testing::WithParamInterface<MethodCase> {};
+class Method : public KeepAlive, public ::testing::WithParamInterface<MethodCase>
+{
+};
 
 TEST_P(Method, SendsOneKeepAliveToTheRemoteRtpAddress)
 {
@@ -135,20 +139,20 @@ TEST_P(Method, SendsOneKeepAliveToTheRemoteRtpAddress)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Method,
-    ::testing::Values(
-        MethodCase{"zero", [](const std::vector<uint8_t>& p) { return p.empty(); }},
-        MethodCase{"stun",
-                   [](const std::vector<uint8_t>& p) {
-                       // Binding request, no attributes, magic cookie.
-                       return p.size() == 20 && p[0] == 0x00 && p[1] == 0x01 && p[2] == 0 &&
-                              p[3] == 0 && p[4] == 0x21 && p[5] == 0x12 && p[6] == 0xa4 &&
-                              p[7] == 0x42;
-                   }},
-        MethodCase{"dyna",
-                   [](const std::vector<uint8_t>& p) {
-                       // Header only, marker 0, 127: the peer uses 0, 8 and 101.
-                       return p.size() == 12 && p[0] == 0x80 && p[1] == 127 && Ts(p) == 0;
-                   }}),
+    ::testing::Values(MethodCase{"zero", [](const std::vector<uint8_t>& p) { return p.empty(); }},
+                      MethodCase{"stun",
+                                 [](const std::vector<uint8_t>& p) {
+                                     // Binding request, no attributes, magic cookie.
+                                     return p.size() == 20 && p[0] == 0x00 && p[1] == 0x01 &&
+                                            p[2] == 0 && p[3] == 0 && p[4] == 0x21 &&
+                                            p[5] == 0x12 && p[6] == 0xa4 && p[7] == 0x42;
+                                 }},
+                      MethodCase{"dyna",
+                                 [](const std::vector<uint8_t>& p) {
+                                     // Header only, marker 0, 127: the peer uses 0, 8 and 101.
+                                     return p.size() == 12 && p[0] == 0x80 && p[1] == 127 &&
+                                            Ts(p) == 0;
+                                 }}),
     [](const ::testing::TestParamInfo<MethodCase>& i) { return std::string(i.param.method); });
 
 TEST_F(KeepAlive, DynaTakesTheHighestFreeDynamicType)

@@ -2,18 +2,16 @@
 // of an OPTIONS answer and of a call, the media socket, Contact and Via all
 // carry it, although the default route leaves by another interface.
 
-#include <gtest/gtest.h>
-
-#include <sched.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 extern "C" {
 #include <re.h>
@@ -63,7 +61,7 @@ std::string UdpBoundAddress(unsigned port)
 
 class LocalAddress : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         if (geteuid() != 0) {
@@ -111,7 +109,8 @@ protected:
     static void ExpectOnlyTheConfiguredAddress(const std::string& msg, const char* what)
     {
         EXPECT_NE(std::string::npos, msg.find("c=IN IP4 127.0.0.1\r\n")) << what << "\n" << msg;
-        EXPECT_NE(std::string::npos, msg.find(" IN IP4 127.0.0.1\r\ns=")) << what << ": o=\n" << msg;
+        EXPECT_NE(std::string::npos, msg.find(" IN IP4 127.0.0.1\r\ns=")) << what << ": o=\n"
+                                                                          << msg;
         EXPECT_EQ(std::string::npos, msg.find("192.0.2.10")) << what << "\n" << msg;
     }
 
@@ -160,4 +159,4 @@ TEST_F(LocalAddress, CallMediaAndDialogUseTheConfiguredAddress)
     EXPECT_EQ(std::string::npos, bye->find("192.0.2.10")) << *bye;
 }
 
-}  // namespace
+} // namespace

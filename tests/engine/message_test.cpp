@@ -2,9 +2,8 @@
 // messages, and the answers to received ones (404, 415, the handler's own
 // code, no answer at all).
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -45,9 +44,9 @@ void on_message(const struct pl* peer, const struct pl* ctype, struct mbuf* body
     EXPECT_EQ(200, *scode);
     EXPECT_STREQ("OK", *reason);
     EXPECT_FALSE(*no_reply);
-    received.push_back({std::string(peer->p, peer->l), std::string(ctype->p, ctype->l),
-                        std::string(reinterpret_cast<const char*>(mbuf_buf(body)),
-                                    mbuf_get_left(body))});
+    received.push_back(
+        {std::string(peer->p, peer->l), std::string(ctype->p, ctype->l),
+         std::string(reinterpret_cast<const char*>(mbuf_buf(body)), mbuf_get_left(body))});
     if (answer_code != 200) {
         *scode = answer_code;
         *reason = answer_reason;
@@ -62,7 +61,7 @@ void on_reply(int err, const struct sip_msg* msg, int msgid)
 
 class Message : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(0, core_.Error());
@@ -132,7 +131,7 @@ TEST_F(Message, TargetRule)
     const std::string elsewhere = "127.0.0.1:" + std::to_string(free_port);
     const struct
     {
-        const char* account;  // host and port of the account
+        const char* account; // host and port of the account
         std::string peer;
         std::string line;
     } cases[] = {
@@ -149,9 +148,12 @@ TEST_F(Message, TargetRule)
         EnginePrintCapture cap;
         ua_set_sip_trace(true);
         ASSERT_EQ(0, message_send(ua_, c.peer.c_str(), "hi", 1));
-        ReLoopRunUntil([&] { return cap.count(" MESSAGE ") > 0 || cap.count("MESSAGE sip") > 0 ||
-                                    cap.count("MESSAGE SIP:") > 0; },
-                       2000);
+        ReLoopRunUntil(
+            [&] {
+                return cap.count(" MESSAGE ") > 0 || cap.count("MESSAGE sip") > 0 ||
+                       cap.count("MESSAGE SIP:") > 0;
+            },
+            2000);
         ua_set_sip_trace(false);
         EXPECT_EQ(1u, cap.count(c.line)) << cap.all();
         EXPECT_EQ(1u, cap.count("Content-Length: 2\r\n")) << cap.all();
@@ -194,8 +196,8 @@ TEST_F(Message, IncomingAnswers)
 {
     const InCase cases[] = {
         {"text/plain", "uac_message_ok.xml", "alice", "text/plain", 1},
-        {"charset parameter, capitals", "uac_message_ok.xml", "alice",
-         "Text/Plain;charset=UTF-8", 1},
+        {"charset parameter, capitals", "uac_message_ok.xml", "alice", "Text/Plain;charset=UTF-8",
+         1},
         {"other type", "uac_message_415.xml", "alice", "text/html", 0},
         {"type with the right prefix", "uac_message_415.xml", "alice", "text/plainx", 0},
         {"unknown user", "uac_message_404.xml", "nobody", "text/plain", 0},
@@ -245,4 +247,4 @@ TEST_F(Message, HandlerChoosesTheAnswerOrNone)
     EXPECT_EQ(0u, cap.count("TX to")) << cap.all();
 }
 
-}  // namespace
+} // namespace

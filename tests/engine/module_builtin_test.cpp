@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <string>
-#include <vector>
-
 #include "engine/ua/module.h"
 #include "tests/support/EnginePrint.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -15,27 +14,51 @@ namespace {
 
 std::vector<std::string> events;
 
-int g711_init() { events.push_back("init g711"); return 0; }
-int g711_close() { events.push_back("close g711"); return 0; }
-int aufile_init() { events.push_back("init aufile"); return 0; }
-int aufile_close() { events.push_back("close aufile"); return EIO; }
-int broken_init() { events.push_back("init broken"); return ENODEV; }
-int broken_close() { events.push_back("close broken"); return 0; }
+int g711_init()
+{
+    events.push_back("init g711");
+    return 0;
+}
+int g711_close()
+{
+    events.push_back("close g711");
+    return 0;
+}
+int aufile_init()
+{
+    events.push_back("init aufile");
+    return 0;
+}
+int aufile_close()
+{
+    events.push_back("close aufile");
+    return EIO;
+}
+int broken_init()
+{
+    events.push_back("init broken");
+    return ENODEV;
+}
+int broken_close()
+{
+    events.push_back("close broken");
+    return 0;
+}
 
-const struct vorn_mod_export rec_g711 = {VORN_MODULE_ABI_VERSION, "g711", "audio codec",
-                                         g711_init, g711_close};
-const struct vorn_mod_export rec_aufile = {VORN_MODULE_ABI_VERSION, "aufile", "ausrc",
-                                           aufile_init, aufile_close};
-const struct vorn_mod_export rec_dialog = {VORN_MODULE_ABI_VERSION, "dialog-info",
-                                           "application", nullptr, nullptr};
-const struct vorn_mod_export rec_broken = {VORN_MODULE_ABI_VERSION, "broken", "filter",
-                                           broken_init, broken_close};
-const struct vorn_mod_export* const table[] = {&rec_g711, &rec_aufile, &rec_dialog,
-                                               &rec_broken, nullptr};
+const struct vorn_mod_export rec_g711 = {VORN_MODULE_ABI_VERSION, "g711", "audio codec", g711_init,
+                                         g711_close};
+const struct vorn_mod_export rec_aufile = {VORN_MODULE_ABI_VERSION, "aufile", "ausrc", aufile_init,
+                                           aufile_close};
+const struct vorn_mod_export rec_dialog = {VORN_MODULE_ABI_VERSION, "dialog-info", "application",
+                                           nullptr, nullptr};
+const struct vorn_mod_export rec_broken = {VORN_MODULE_ABI_VERSION, "broken", "filter", broken_init,
+                                           broken_close};
+const struct vorn_mod_export* const table[] = {&rec_g711, &rec_aufile, &rec_dialog, &rec_broken,
+                                               nullptr};
 
 class ModuleBuiltin : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_builtin_set(table);
@@ -57,29 +80,22 @@ protected:
     }
 };
 
-}
+} // namespace
 
 // The key is the name up to its first '.', compared without regard to case.
 TEST_F(ModuleBuiltin, LookupByNameKey)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int err;
         const char* found;
     };
     const Case cases[] = {
-        {"g711", 0, "g711"},
-        {"G711", 0, "g711"},
-        {"G711.dll", 0, "g711"},
-        {"g711.so.1", 0, "g711"},
-        {"AuFiLe", 0, "aufile"},
-        {"Dialog-Info", 0, "dialog-info"},
-        {"g71", EINVAL, nullptr},
-        {"g7111", EINVAL, nullptr},
-        {".g711", EINVAL, nullptr},
-        {"", EINVAL, nullptr},
-        {nullptr, EINVAL, nullptr},
-        {"opus", EINVAL, nullptr},
+        {"g711", 0, "g711"},      {"G711", 0, "g711"},        {"G711.dll", 0, "g711"},
+        {"g711.so.1", 0, "g711"}, {"AuFiLe", 0, "aufile"},    {"Dialog-Info", 0, "dialog-info"},
+        {"g71", EINVAL, nullptr}, {"g7111", EINVAL, nullptr}, {".g711", EINVAL, nullptr},
+        {"", EINVAL, nullptr},    {nullptr, EINVAL, nullptr}, {"opus", EINVAL, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");

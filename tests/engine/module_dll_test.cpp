@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <string>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/module.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 
 extern "C" {
 #include <re.h>
@@ -24,7 +23,7 @@ namespace {
 // A profile "modules" folder holding copies of the test modules.
 class ModuleDll : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_builtin_set(nullptr);
@@ -46,7 +45,7 @@ std::string err_text(int err)
     return strerror(err);
 }
 
-}
+} // namespace
 
 TEST_F(ModuleDll, GoodModuleGetsEngineFunctionsAndRegistersItsCodec)
 {
@@ -92,14 +91,13 @@ TEST_F(ModuleDll, MissingOptionalSetterIsNamedAndModuleLoads)
 {
     EnginePrintCapture print;
     ASSERT_EQ(0, module_load_dll(nullptr, folder.c_str(), "noderef.so"));
-    EXPECT_EQ(std::vector<std::string>{"GetProcAddress: no symbol set_mem_deref_cb\n"},
-              [&] {
-                  std::vector<std::string> lines;
-                  for (const auto& t : print.texts())
-                      if (t.find("GetProcAddress") != std::string::npos)
-                          lines.push_back(t);
-                  return lines;
-              }());
+    EXPECT_EQ(std::vector<std::string>{"GetProcAddress: no symbol set_mem_deref_cb\n"}, [&] {
+        std::vector<std::string> lines;
+        for (const auto& t : print.texts())
+            if (t.find("GetProcAddress") != std::string::npos)
+                lines.push_back(t);
+        return lines;
+    }());
     const struct aucodec* ac = aucodec_find("VNODEREF", 16000, 2);
     ASSERT_NE(nullptr, ac);
     EXPECT_STREQ("98", ac->pt);
@@ -109,10 +107,11 @@ TEST_F(ModuleDll, MissingOptionalSetterIsNamedAndModuleLoads)
 // init runs; the error is logged with the file name.
 TEST_F(ModuleDll, RefusedLibraries)
 {
-    struct Case {
+    struct Case
+    {
         const char* file;
-        const char* codec;         // what its init would register
-        const char* missing;       // symbol named as missing, or nullptr
+        const char* codec;   // what its init would register
+        const char* missing; // symbol named as missing, or nullptr
     };
     const Case cases[] = {
         {"refuses.so", "VREFUSES", nullptr},
@@ -131,11 +130,11 @@ TEST_F(ModuleDll, RefusedLibraries)
             EXPECT_EQ(nullptr, aucodec_find(c.codec, 0, 0));
         }
         if (c.missing) {
-            EXPECT_EQ(1u, print.count("GetProcAddress: no symbol " + std::string(c.missing) +
-                                      "\n"));
+            EXPECT_EQ(1u,
+                      print.count("GetProcAddress: no symbol " + std::string(c.missing) + "\n"));
         }
-        EXPECT_EQ(1u, print.count("module " + std::string(c.file) + ": " + err_text(ELIBBAD) +
-                                  "\n"));
+        EXPECT_EQ(1u,
+                  print.count("module " + std::string(c.file) + ": " + err_text(ELIBBAD) + "\n"));
     }
     // A refused library does not keep the next one from loading.
     EXPECT_EQ(0, module_load_dll(nullptr, folder.c_str(), "good.so"));
@@ -170,7 +169,8 @@ TEST_F(ModuleDll, NamesOutsideTheFolderAreRefused)
     fs::copy_file(folder + "/good.so", folder + "/sub/good.so");
     fs::copy_file(folder + "/good.so", dir.file("outside.so"));
 
-    struct Case {
+    struct Case
+    {
         std::string folder;
         const char* file;
     };

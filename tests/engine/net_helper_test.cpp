@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
+#include "engine/ua/net.h"
+#include "tests/support/EnginePrint.h"
+#include "tests/support/TempDir.h"
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-#include "engine/ua/net.h"
-#include "tests/support/EnginePrint.h"
-#include "tests/support/TempDir.h"
 
 extern "C" {
 #include <re.h>
@@ -69,7 +68,7 @@ void write_in_place(const std::string& path, const std::string& text)
 
 class NetHelper : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         if (geteuid() != 0) {
@@ -128,7 +127,8 @@ protected:
     {
         struct tmr guard;
         tmr_init(&guard);
-        tmr_start(&guard, guard_ms, [](void*) { re_cancel(); }, nullptr);
+        tmr_start(
+            &guard, guard_ms, [](void*) { re_cancel(); }, nullptr);
         re_main(nullptr);
         tmr_cancel(&guard);
     }
@@ -143,7 +143,7 @@ std::string NetHelper::skip_reason;
 TempDir* NetHelper::resolv_dir = nullptr;
 std::string NetHelper::resolv;
 
-}
+} // namespace
 
 TEST_F(NetHelper, WithoutRouteTheAddressStaysLoopback)
 {
@@ -236,8 +236,11 @@ TEST_F(NetHelper, Summary)
     ASSERT_EQ(0, net_init("", AF_INET));
     const std::string s = summary();
     const std::vector<std::string> parts = {
-        "--- Network debug ---\n", " Preferred AF:  AF_INET\n",
-        " Local IPv4:        v0 - 192.0.2.10\n", "net interfaces:\n", "net routes:\n",
+        "--- Network debug ---\n",
+        " Preferred AF:  AF_INET\n",
+        " Local IPv4:        v0 - 192.0.2.10\n",
+        "net interfaces:\n",
+        "net routes:\n",
         " DNS Servers: (1)\n   0: 192.0.2.53:53\n",
     };
     size_t pos = 0;
@@ -256,7 +259,8 @@ TEST_F(NetHelper, CheckNoticesChangedAddressOnce)
     ASSERT_EQ(0, net_init("", AF_INET));
 
     // Reads the address as the settings window does, until the test ends.
-    struct GuiReader {
+    struct GuiReader
+    {
         std::atomic<bool> reading{true};
         std::atomic<int> torn{0};
         std::thread t{[this] {
@@ -279,7 +283,13 @@ TEST_F(NetHelper, CheckNoticesChangedAddressOnce)
     } gui;
 
     int changes = 0;
-    net_change(1, [](void* arg) { ++*static_cast<int*>(arg); re_cancel(); }, &changes);
+    net_change(
+        1,
+        [](void* arg) {
+            ++*static_cast<int*>(arg);
+            re_cancel();
+        },
+        &changes);
 
     ASSERT_TRUE(run("ip addr del 192.0.2.10/24 dev v0"));
     ASSERT_TRUE(run("ip addr add 192.0.2.20/24 dev v0"));

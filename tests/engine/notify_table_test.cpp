@@ -1,14 +1,12 @@
 #include "engine/ua/notify_table.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/LoopbackSipStack.h"
 #include "tests/support/NotifyPeerRun.h"
 #include "tests/support/PrintCapture.h"
-#include "tests/support/FreePort.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -46,7 +44,7 @@ int other(struct sip*, const struct sip_msg*)
 
 class NotifyTable : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         handled.clear();
@@ -76,7 +74,7 @@ TEST_F(NotifyTable, EightEntriesAndNamesBelow128Characters)
     // The refused ones were not stored; the accepted long name works.
     struct sipevent_event ev = eventOf("ninth");
     EXPECT_EQ(ENOENT, sipevent_notify_dispatch(nullptr, nullptr, &ev));
-    std::string longName(127, 'N');  // the event slices point into it
+    std::string longName(127, 'N'); // the event slices point into it
     ev = eventOf(longName.c_str());
     EXPECT_EQ(0, sipevent_notify_dispatch(nullptr, nullptr, &ev));
     EXPECT_EQ(std::vector<std::string>{"other"}, handled);
@@ -93,7 +91,7 @@ TEST_F(NotifyTable, DispatchMatchesThePackageWithoutCaseAndOverItsWholeLength)
 {
     ASSERT_EQ(0, sipevent_notify_handler_add("message-summary", decline));
     ASSERT_EQ(0, sipevent_notify_handler_add("talk", other));
-    ASSERT_EQ(0, sipevent_notify_handler_add("TALK", decline));  // the first one stays in force
+    ASSERT_EQ(0, sipevent_notify_handler_add("TALK", decline)); // the first one stays in force
 
     struct Case
     {
@@ -125,9 +123,9 @@ TEST_F(NotifyTable, DispatchMatchesThePackageWithoutCaseAndOverItsWholeLength)
 // path, our listener and libre's event socket.
 struct PeerCase
 {
-    const char* peerCase;  // EVENT|SUBSTATE|BODYSIZE for notify_peer.pl
-    const char* status;    // the one final reply
-    const char* handler;   // "" when no handler may see it
+    const char* peerCase; // EVENT|SUBSTATE|BODYSIZE for notify_peer.pl
+    const char* status;   // the one final reply
+    const char* handler;  // "" when no handler may see it
 };
 
 TEST_F(NotifyTable, NotifyOutsideSubscriptionsFromAPeer)
@@ -155,8 +153,10 @@ TEST_F(NotifyTable, NotifyOutsideSubscriptionsFromAPeer)
     LoopbackSipStack stack(true);
     ASSERT_TRUE(stack.ok()) << stack.error();
     unsigned short peerPort = FreeLoopbackPort(SOCK_DGRAM);
-    std::vector<std::string> argv = {"perl", PeerScript("notify_peer.pl"), "--port", std::to_string(peerPort), "--ua",
-                                     stack.hostPort(), "--"};
+    std::vector<std::string> argv = {"perl",   PeerScript("notify_peer.pl"),
+                                     "--port", std::to_string(peerPort),
+                                     "--ua",   stack.hostPort(),
+                                     "--"};
     for (const PeerCase& c : cases)
         argv.push_back(c.peerCase);
     Process peer;
@@ -179,9 +179,11 @@ TEST_F(NotifyTable, NotifyOutsideSubscriptionsFromAPeer)
     std::string trace = capture.All();
     for (size_t i = 0; i < cases.size(); i++) {
         const NotifyPeerCase& r = got[static_cast<int>(i + 1)];
-        std::string callId = "notify-" + std::to_string(peer.Pid()) + "-" + std::to_string(i + 1) + "@";
+        std::string callId =
+            "notify-" + std::to_string(peer.Pid()) + "-" + std::to_string(i + 1) + "@";
         size_t replies = 0;
-        for (size_t at = trace.find("TX to "); at != std::string::npos; at = trace.find("TX to ", at + 1)) {
+        for (size_t at = trace.find("TX to "); at != std::string::npos;
+             at = trace.find("TX to ", at + 1)) {
             size_t next = trace.find("\n[", at);
             if (trace.substr(at, next - at).find(callId) != std::string::npos)
                 replies++;
@@ -190,4 +192,4 @@ TEST_F(NotifyTable, NotifyOutsideSubscriptionsFromAPeer)
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,19 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <fstream>
-#include <string>
-#include <thread>
-
-#include <dirent.h>
-
 #include "engine/modules/nullaudio.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/module.h"
 #include "tests/support/PacerTestClock.h"
 #include "tests/support/PollUntil.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 extern "C" {
 #include <re.h>
@@ -21,7 +19,8 @@ extern "C" {
 
 namespace {
 
-struct Counter {
+struct Counter
+{
     std::atomic<unsigned> calls{0};
     std::atomic<unsigned> bad_size{0};
     std::atomic<unsigned> nonzero{0};
@@ -54,7 +53,7 @@ bool on_write(uint8_t* buf, size_t sz, void* arg)
     auto* c = static_cast<Counter*>(arg);
     if (sz != c->expect_sz)
         c->bad_size++;
-    memset(buf, 0x55, sz);   // the player must survive being handed noise
+    memset(buf, 0x55, sz); // the player must survive being handed noise
     if (std::this_thread::get_id() == c->creator)
         c->other_thread = false;
     if (c->released)
@@ -65,7 +64,7 @@ bool on_write(uint8_t* buf, size_t sz, void* arg)
 
 class NullAudio : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         module_init();
@@ -75,8 +74,7 @@ protected:
 };
 
 // Polls cond until it holds; a busy machine only makes this take longer.
-template <class Cond>
-bool wait_for(Cond cond)
+template <class Cond> bool wait_for(Cond cond)
 {
     return PollUntil(cond, 20000);
 }
@@ -104,7 +102,8 @@ unsigned thread_count()
 
 // The audio stream of a call: its source and player get the same handler
 // argument.
-struct Call {
+struct Call
+{
     Counter src, play;
 };
 
@@ -118,7 +117,7 @@ bool on_call_write(uint8_t* buf, size_t sz, void* arg)
     return on_write(buf, sz, &static_cast<Call*>(arg)->play);
 }
 
-}
+} // namespace
 
 TEST_F(NullAudio, RegistersSourceAndPlayer)
 {
@@ -144,7 +143,8 @@ TEST(NullAudioModule, CloseRemovesRegistrations)
 // After the release the handler is not called any more.
 TEST_F(NullAudio, OneFramePerPacketTimeAndABoundedCatchUp)
 {
-    struct Case {
+    struct Case
+    {
         bool source;
         uint32_t srate;
         uint8_t ch;
@@ -152,10 +152,10 @@ TEST_F(NullAudio, OneFramePerPacketTimeAndABoundedCatchUp)
         uint64_t period_ns;
     };
     const Case cases[] = {
-        {true, 8000, 1, 160, 20000000},     {false, 8000, 1, 160, 20000000},
-        {true, 48000, 2, 960, 10000000},    {false, 48000, 2, 960, 10000000},
-        {true, 16000, 1, 480, 30000000},    {true, 11025, 1, 220, 19954648},
-        {false, 8000, 1, 0, 1000000},   // empty frames: paced at 1 ms, not spun
+        {true, 8000, 1, 160, 20000000},  {false, 8000, 1, 160, 20000000},
+        {true, 48000, 2, 960, 10000000}, {false, 48000, 2, 960, 10000000},
+        {true, 16000, 1, 480, 30000000}, {true, 11025, 1, 220, 19954648},
+        {false, 8000, 1, 0, 1000000}, // empty frames: paced at 1 ms, not spun
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << (k.source ? "source " : "player ") << k.srate << "/"
@@ -216,7 +216,8 @@ TEST_F(NullAudio, ImmediateReleaseJoins)
 
 TEST_F(NullAudio, RefusesUnusableParameters)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         uint8_t ch;
         uint32_t frame;
@@ -313,7 +314,8 @@ TEST_F(NullAudio, OneCallsSourceAndPlayerShareOneThread)
 // allows for a very busy machine).
 TEST_F(NullAudio, SharedClockKeepsThePaceOverASecond)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         uint8_t ch;
         uint32_t frame;
@@ -330,7 +332,7 @@ TEST_F(NullAudio, SharedClockKeepsThePaceOverASecond)
         const auto t0 = std::chrono::steady_clock::now();
         ASSERT_EQ(0, auplay_alloc(&play, "nullaudio", &prm, "", on_call_write, &call));
         ASSERT_EQ(0, ausrc_alloc(&src, "nullaudio", &prm, "", on_call_read, nullptr, &call));
-        std::this_thread::sleep_for(std::chrono::seconds(1));   // the time being paced
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // the time being paced
         mem_deref(src);
         mem_deref(play);
         const double elapsed_ms =

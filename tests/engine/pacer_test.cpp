@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-
 #include "engine/modules/pacer.h"
 #include "engine/ua/audev.h"
 #include "tests/support/PacerTestClock.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,12 +16,13 @@ constexpr uint64_t ms = PacerTestClock::kMs;
 // wake-up. An early wake owes nothing and keeps the deadline.
 TEST(Pacer, WakeUpOwesThePassedFramesUpToTheLimit)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        uint64_t late_ns;  // wake-up after the deadline (negative: early)
+        uint64_t late_ns; // wake-up after the deadline (negative: early)
         bool early;
         unsigned due;
-        uint64_t next_after;  // the new deadline, from the old one
+        uint64_t next_after; // the new deadline, from the old one
     };
     const Case cases[] = {
         {"on time", 0, false, 1, 20 * ms},
@@ -45,15 +45,16 @@ TEST(Pacer, WakeUpOwesThePassedFramesUpToTheLimit)
 
 TEST(Pacer, FrameLengthAndStart)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         uint8_t ch;
         uint32_t frame;
         uint64_t ns;
     };
-    const Case cases[] = {{8000, 1, 160, 20 * ms},    {48000, 2, 960, 10 * ms},
-                          {11025, 1, 220, 19954648}, {16000, 1, 1920, 120 * ms},
-                          {0, 1, 160, 0},            {8000, 0, 160, 0}};
+    const Case cases[] = {
+        {8000, 1, 160, 20 * ms},    {48000, 2, 960, 10 * ms}, {11025, 1, 220, 19954648},
+        {16000, 1, 1920, 120 * ms}, {0, 1, 160, 0},           {8000, 0, 160, 0}};
     for (const Case& k : cases) {
         struct audev_prm prm = {0, k.srate, k.ch, k.frame};
         EXPECT_EQ(k.ns, pacer_frame_ns(&prm)) << k.srate << "/" << int(k.ch) << "/" << k.frame;

@@ -1,12 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/conf.h"
@@ -16,8 +7,16 @@
 #include "tests/support/EnginePrint.h"
 #include "tests/support/ReLoop.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/WavFile.h"
 #include "tests/support/UdpPeer.h"
+#include "tests/support/WavFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -36,7 +35,7 @@ struct wav_src
     std::atomic<bool> run{true};
 };
 
-std::vector<int16_t> wav;           // what the "file" holds
+std::vector<int16_t> wav; // what the "file" holds
 bool fail_at_open = false;
 std::string opened_device;
 struct audev_prm opened_prm;
@@ -79,10 +78,10 @@ int src_alloc(struct ausrc_st** stp, const struct ausrc*, void*, struct audev_pr
 }
 
 // A codec that needs a dynamic payload type, standing in for Opus.
-struct aucodec dyn_opus = {{}, nullptr, "opus", 48000, 2, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+struct aucodec dyn_opus = {{},      nullptr, "opus",  48000,   2,       nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-struct paging_tx* engine_tx = nullptr;  // what the engine would hold
+struct paging_tx* engine_tx = nullptr; // what the engine would hold
 int ends = 0;
 
 // As the engine's end handler: count, then release the transmission.
@@ -93,11 +92,14 @@ void release_on_end(int status)
     engine_tx = static_cast<struct paging_tx*>(mem_deref(engine_tx));
 }
 
-void count_end(int) { ends++; }
+void count_end(int)
+{
+    ends++;
+}
 
 class Paging : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { AudioHarness::InitLibrary(); }
 
     void SetUp() override
@@ -149,7 +151,9 @@ protected:
         return out;
     }
 
-    struct config cfg {};
+    struct config cfg
+    {
+    };
     struct ausrc* src = nullptr;
     bool opus_registered = false;
     struct sa target;
@@ -157,7 +161,10 @@ protected:
     EnginePrintCapture log;
 };
 
-int16_t tone(size_t i) { return (int16_t)((i % 40) * 500 - 10000); }
+int16_t tone(size_t i)
+{
+    return (int16_t)((i % 40) * 500 - 10000);
+}
 
 // One second of audio from a file source: 50 PCMU packets of 160 bytes with
 // payload type 0 and timestamps 160 apart, then the end of the
@@ -238,8 +245,7 @@ TEST_F(Paging, WavFileThroughTheFileSource)
         ASSERT_EQ(160u, rx[k].payload.size());
         if (k < 50) {
             EXPECT_EQ(g711_pcm2ulaw(samples[k * 160 + 3]), rx[k].payload[3]);
-        }
-        else {
+        } else {
             EXPECT_EQ(std::vector<uint8_t>(160, g711_pcm2ulaw(0)), rx[k].payload);
         }
         if (k) {
@@ -299,7 +305,7 @@ TEST_F(Paging, SourceNamesDefaultToNullInTheAllocationLine)
 TEST_F(Paging, HangupTwiceEndsOnce)
 {
     paging_tx_set_handler(count_end);
-    wav.assign(800000, 0);  // longer than the test
+    wav.assign(800000, 0); // longer than the test
     ASSERT_EQ(0, Alloc("PCMU"));
     ASSERT_EQ(0, paging_tx_start(engine_tx));
     EXPECT_EQ(0, paging_tx_hangup(engine_tx));
@@ -351,4 +357,4 @@ TEST_F(Paging, StopAskedFromAnotherThreadIsCarriedOutByTheEngine)
     EXPECT_FALSE(paging_tx_handle_requests(nullptr));
 }
 
-}  // namespace
+} // namespace

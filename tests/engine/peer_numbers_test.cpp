@@ -1,9 +1,8 @@
 // Numbers that peers write into headers, bodies and SDP are read whole and
 // bounded: nothing wraps around in 32 bits onto a small, valid-looking value.
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <string>
 
 extern "C" {
@@ -36,8 +35,8 @@ TEST(PeerNumbers, WholeTextIsOneNumberWithinItsMaximum)
         {"007", 10, 0, 7},
         {"11", 10, ERANGE, 0},
         {"4294967295", UINT32_MAX, 0, UINT32_MAX},
-        {"4294967296", UINT32_MAX, ERANGE, 0},  // pl_u32 gives 0
-        {"4294967316", UINT32_MAX, ERANGE, 0},  // pl_u32 gives 20
+        {"4294967296", UINT32_MAX, ERANGE, 0}, // pl_u32 gives 0
+        {"4294967316", UINT32_MAX, ERANGE, 0}, // pl_u32 gives 20
         {"99999999999999999999", UINT32_MAX, ERANGE, 0},
         {"", 10, EINVAL, 0},
         {"-1", 10, EINVAL, 0},
@@ -63,9 +62,9 @@ TEST(PeerNumbers, ClampHoldsLongNumbersAtTheTop)
         const char* text;
         uint32_t want;
     } cases[] = {
-        {"160", 160},  {"40", 40},   {"39", 40},    {"0", 40},
-        {"5000", 5000}, {"5001", 5000}, {"4294967316", 5000},
-        {"99999999999999999999", 5000}, {"x", 160},  {"", 160},
+        {"160", 160},   {"40", 40},     {"39", 40},           {"0", 40},
+        {"5000", 5000}, {"5001", 5000}, {"4294967316", 5000}, {"99999999999999999999", 5000},
+        {"x", 160},     {"", 160},
     };
     for (const auto& c : cases) {
         const struct pl pl = Pl(c.text);
@@ -87,7 +86,7 @@ TEST(PeerNumbers, SipfragStatusIsACodeOfThreeDigits)
         {"SIP/2.0 200 OK\r\n", 0, 200, "OK"},
         {"SIP/2.0 486 Busy Here", 0, 486, "Busy Here"},
         {"SIP/2.0 100 Trying\r\n", 0, 100, "Trying"},
-        {"SIP/2.0 4294967496 Wrapped\r\n", EBADMSG, 0, ""},  // pl_u32 gives 200
+        {"SIP/2.0 4294967496 Wrapped\r\n", EBADMSG, 0, ""}, // pl_u32 gives 200
         {"SIP/2.0 700 Beyond\r\n", EBADMSG, 0, ""},
         {"SIP/2.0 099 Below\r\n", EBADMSG, 0, ""},
         {"SIP/2.0 OK\r\n", EBADMSG, 0, ""},

@@ -1,22 +1,20 @@
 // The test peers themselves: kamailio as registrar and proxy, SIPp with the
 // base scenarios, checked against each other and against sipsak, so that
 // tests of the engine can rely on them.
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <set>
-#include <string>
-
 #include "tests/support/FreePort.h"
 #include "tests/support/Kamailio.h"
 #include "tests/support/Process.h"
 #include "tests/support/Sipp.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +28,10 @@ int SipsakRegister(const Kamailio& k, const std::string& user, const std::string
     Process p;
     // The address of record without port, kamailio as outbound proxy: sipsak
     // cuts the last character of a port given in -s when -C is used.
-    std::vector<std::string> argv = {"sipsak", "-U", "-i", "-s", "sip:" + user + "@" + k.Domain(),
-                                     "-p", k.HostPort(), "-C", contact,
-                                     "-u", user, "-a", password, "-x", "300"};
+    std::vector<std::string> argv = {
+        "sipsak", "-U",         "-i",     "-s",    "sip:" + user + "@" + k.Domain(),
+        "-p",     k.HostPort(), "-C",     contact, "-u",
+        user,     "-a",         password, "-x",    "300"};
     if (!p.Start(argv))
         return -2;
     int rc = p.Wait(20000);
@@ -43,7 +42,7 @@ int SipsakRegister(const Kamailio& k, const std::string& user, const std::string
     return rc;
 }
 
-}  // namespace
+} // namespace
 
 TEST(KamailioPeer, AnswersOptionsOnItsPortAndStopsCleanly)
 {
@@ -52,7 +51,9 @@ TEST(KamailioPeer, AnswersOptionsOnItsPortAndStopsCleanly)
     EXPECT_EQ(SipOptionsPing(k.Port(), 2000), 200);
     EXPECT_TRUE(SocketListening(SOCK_STREAM, k.Port()));
     // Its log reaches us through a pipe, a moment after its answer.
-    EXPECT_TRUE(k.WaitForOutput("vorn-peer: OPTIONS sip:127.0.0.1:" + std::to_string(k.Port()), 5000)) << k.Output();
+    EXPECT_TRUE(
+        k.WaitForOutput("vorn-peer: OPTIONS sip:127.0.0.1:" + std::to_string(k.Port()), 5000))
+        << k.Output();
     k.Stop();
     EXPECT_EQ(SipOptionsPing(k.Port(), 300), 0);
 }
@@ -77,7 +78,9 @@ void PrintTo(const RegisterCase& c, std::ostream* os)
     *os << c.user << " with " << c.password << (c.registered ? " registers" : " is refused");
 }
 
-class KamailioRegister : public ::testing::TestWithParam<RegisterCase> {};
+class KamailioRegister : public ::testing::TestWithParam<RegisterCase>
+{
+};
 
 TEST_P(KamailioRegister, DigestDecidesOverTheRegistration)
 {
@@ -85,7 +88,8 @@ TEST_P(KamailioRegister, DigestDecidesOverTheRegistration)
     Kamailio k(kAliceAndBob);
     ASSERT_TRUE(k.Start()) << k.Error();
     std::string out;
-    int rc = SipsakRegister(k, c.user, c.password, "sip:" + std::string(c.user) + "@127.0.0.1:5999", &out);
+    int rc = SipsakRegister(k, c.user, c.password, "sip:" + std::string(c.user) + "@127.0.0.1:5999",
+                            &out);
     if (c.registered)
         EXPECT_EQ(rc, 0) << out << k.Output();
     else
@@ -99,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, KamailioRegister,
                                            RegisterCase{"alice", "", false},
                                            RegisterCase{"mallory", "secret", false}));
 
-class KamailioTransport : public ::testing::TestWithParam<const char*> {};
+class KamailioTransport : public ::testing::TestWithParam<const char*>
+{
+};
 
 TEST_P(KamailioTransport, RegisterWithoutCredentialsGetsDigestChallenge)
 {
@@ -115,11 +121,14 @@ TEST_P(KamailioTransport, RegisterWithoutCredentialsGetsDigestChallenge)
     Sipp reg(options);
     ASSERT_EQ(reg.Run(), 0) << reg.Report() << k.Output();
     std::string over = GetParam() == std::string("t1") ? " over tcp" : " over udp";
-    EXPECT_TRUE(k.WaitForOutput("from 127.0.0.1:" + std::to_string(reg.Port()) + over, 5000)) << k.Output();
+    EXPECT_TRUE(k.WaitForOutput("from 127.0.0.1:" + std::to_string(reg.Port()) + over, 5000))
+        << k.Output();
     std::string trace = reg.Messages();
     size_t challenge = trace.find("SIP/2.0 401");
     ASSERT_NE(challenge, std::string::npos) << trace;
-    EXPECT_NE(trace.find("WWW-Authenticate: Digest realm=\"127.0.0.1\"", challenge), std::string::npos) << trace;
+    EXPECT_NE(trace.find("WWW-Authenticate: Digest realm=\"127.0.0.1\"", challenge),
+              std::string::npos)
+        << trace;
     EXPECT_NE(trace.find("SIP/2.0 200", challenge), std::string::npos) << trace;
 
     options.extra = {"-s", "alice", "-au", "alice", "-ap", "guess"};
@@ -171,12 +180,12 @@ std::set<unsigned short> LoopbackUdpPortsOf(pid_t pid)
     std::set<unsigned short> ports;
     std::ifstream table("/proc/net/udp");
     std::string line;
-    std::getline(table, line);  // column titles
+    std::getline(table, line); // column titles
     while (std::getline(table, line)) {
         unsigned address = 0, port = 0;
         char inode[32] = {};
-        if (sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %*x %*x:%*x %*x:%*x %*x %*d %*d %31s", &address, &port,
-                   inode) == 3 &&
+        if (sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %*x %*x:%*x %*x:%*x %*x %*d %*d %31s",
+                   &address, &port, inode) == 3 &&
             address == 0x0100007F && inodes.count(inode))
             ports.insert(static_cast<unsigned short>(port));
     }
@@ -229,9 +238,9 @@ struct RelayCase
 {
     const char* name;
     bool callAuth;
-    const char* callee;  // registered as alice
-    int uacResult;       // 0: the call went through
-    const char* answer;  // expected in the caller's trace
+    const char* callee; // registered as alice
+    int uacResult;      // 0: the call went through
+    const char* answer; // expected in the caller's trace
 };
 
 // Names the case in the test's name.
@@ -240,7 +249,9 @@ void PrintTo(const RelayCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class KamailioRelay : public ::testing::TestWithParam<RelayCase> {};
+class KamailioRelay : public ::testing::TestWithParam<RelayCase>
+{
+};
 
 TEST_P(KamailioRelay, CallsReachRegisteredUsersOnly)
 {
@@ -272,11 +283,12 @@ TEST_P(KamailioRelay, CallsReachRegisteredUsersOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KamailioRelay,
-                         ::testing::Values(RelayCase{"ToRegistered", false, "alice", 0, "SIP/2.0 200 OK"},
-                                           RelayCase{"ToUnregistered", false, "bob", 1, "SIP/2.0 404"},
-                                           RelayCase{"WithoutCredentials", true, "alice", 1, "SIP/2.0 407"}),
-                         [](const ::testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KamailioRelay,
+    ::testing::Values(RelayCase{"ToRegistered", false, "alice", 0, "SIP/2.0 200 OK"},
+                      RelayCase{"ToUnregistered", false, "bob", 1, "SIP/2.0 404"},
+                      RelayCase{"WithoutCredentials", true, "alice", 1, "SIP/2.0 407"}),
+    [](const ::testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
 
 struct EventCase
 {
@@ -289,7 +301,9 @@ void PrintTo(const EventCase& c, std::ostream* os)
     *os << c.event;
 }
 
-class KamailioPresence : public ::testing::TestWithParam<EventCase> {};
+class KamailioPresence : public ::testing::TestWithParam<EventCase>
+{
+};
 
 TEST_P(KamailioPresence, ServerNotifiesWatchersOfEachPackage)
 {
@@ -298,7 +312,8 @@ TEST_P(KamailioPresence, ServerNotifiesWatchersOfEachPackage)
     options.presence = true;
     Kamailio k(options);
     ASSERT_TRUE(k.Start()) << k.Error();
-    Sipp watcher("subscribe.xml", k.HostPort(), {"-s", "alice", "-key", "event", c.event, "-key", "accept", c.accept});
+    Sipp watcher("subscribe.xml", k.HostPort(),
+                 {"-s", "alice", "-key", "event", c.event, "-key", "accept", c.accept});
     EXPECT_EQ(watcher.Run(), 0) << watcher.Report() << k.Output();
     std::string trace = watcher.Messages();
     size_t notify = trace.find("NOTIFY sip:watcher@");
@@ -310,15 +325,17 @@ TEST_P(KamailioPresence, ServerNotifiesWatchersOfEachPackage)
 INSTANTIATE_TEST_SUITE_P(Packages, KamailioPresence,
                          ::testing::Values(EventCase{"presence", "application/pidf+xml"},
                                            EventCase{"dialog", "application/dialog-info+xml"},
-                                           EventCase{"message-summary", "application/simple-message-summary"}));
+                                           EventCase{"message-summary",
+                                                     "application/simple-message-summary"}));
 
 TEST(KamailioPeer, WithoutPresenceSubscriptionsAreRoutedLikeCalls)
 {
     // Routed to the user, who has not registered.
     Kamailio k(kAliceAndBob);
     ASSERT_TRUE(k.Start()) << k.Error();
-    Sipp watcher("subscribe.xml", k.HostPort(),
-                 {"-s", "alice", "-key", "event", "presence", "-key", "accept", "application/pidf+xml"});
+    Sipp watcher(
+        "subscribe.xml", k.HostPort(),
+        {"-s", "alice", "-key", "event", "presence", "-key", "accept", "application/pidf+xml"});
     EXPECT_NE(watcher.Run(), 0);
     EXPECT_NE(watcher.Messages().find("SIP/2.0 404"), std::string::npos) << watcher.Report();
 }

@@ -1,23 +1,22 @@
 // The tone and file player against real WAV files and a recording fake
 // player device that pulls frames on a thread of its own, as a sound device
 // does.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "engine/ua/audev.h"
 #include "engine/ua/play.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/Process.h"
 #include "tests/support/ReLoop.h"
 #include "tests/support/TempDir.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,7 +25,9 @@ struct Recording
 {
     std::mutex lock;
     std::vector<int16_t> samples;
-    struct audev_prm prm {};
+    struct audev_prm prm
+    {
+    };
     std::string device;
     int opened = 0;
     std::atomic<int> alive{0};
@@ -55,8 +56,8 @@ void fake_destructor(void* arg)
 }
 
 // Device "broken" cannot be opened; any other is pulled every 2 ms.
-int fake_alloc(struct auplay_st** stp, const struct auplay*, struct audev_prm* prm, const char* device,
-               auplay_write_h* wh, void* arg)
+int fake_alloc(struct auplay_st** stp, const struct auplay*, struct audev_prm* prm,
+               const char* device, auplay_write_h* wh, void* arg)
 {
     if (device && std::string(device) == "broken")
         return ENODEV;
@@ -93,13 +94,17 @@ int fake_alloc(struct auplay_st** stp, const struct auplay*, struct audev_prm* p
 }
 
 // A WAV file of our own making: RIFF, a 16-byte fmt chunk, data.
-std::string Wav(uint16_t formatTag, uint16_t bits, uint32_t rate, uint16_t channels, const std::string& data)
+std::string Wav(uint16_t formatTag, uint16_t bits, uint32_t rate, uint16_t channels,
+                const std::string& data)
 {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u32 = [](uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     uint16_t align = uint16_t(channels * bits / 8);
-    return "RIFF" + u32(uint32_t(36 + data.size())) + "WAVE" + "fmt " + u32(16) + u16(formatTag) + u16(channels) +
-           u32(rate) + u32(rate * align) + u16(align) + u16(bits) + "data" + u32(uint32_t(data.size())) + data;
+    return "RIFF" + u32(uint32_t(36 + data.size())) + "WAVE" + "fmt " + u32(16) + u16(formatTag) +
+           u16(channels) + u32(rate) + u32(rate * align) + u16(align) + u16(bits) + "data" +
+           u32(uint32_t(data.size())) + data;
 }
 
 std::string Pcm16(const std::vector<int16_t>& samples)
@@ -132,7 +137,7 @@ size_t Plays(const std::vector<int16_t>& heard, const std::vector<int16_t>& soun
 
 class Player : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         lib_ = new ReLibrary;
@@ -167,7 +172,10 @@ protected:
     {
         return ReLoopRunUntil([slot] { return *slot == nullptr; }, ms);
     }
-    void Write(const std::string& name, const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(dir_.file(name), bytes)); }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        ASSERT_TRUE(WriteFileBytes(dir_.file(name), bytes));
+    }
 
     TempDir dir_;
     static ReLibrary* lib_;
@@ -182,7 +190,7 @@ struct FormatCase
     std::string wav;
     uint32_t rate;
     uint8_t channels;
-    std::vector<int16_t> samples;  // as the device must receive them
+    std::vector<int16_t> samples; // as the device must receive them
 };
 
 std::vector<FormatCase> FormatCases()
@@ -211,7 +219,8 @@ TEST_F(Player, PlaysEachSampleFormatOnceAndClearsTheSlot)
         }
         Write(std::string(c.name) + ".wav", c.wav);
         struct play* slot = nullptr;
-        ASSERT_EQ(0, play_file(&slot, "testplay", "speakers", (std::string(c.name) + ".wav").c_str(), 1));
+        ASSERT_EQ(
+            0, play_file(&slot, "testplay", "speakers", (std::string(c.name) + ".wav").c_str(), 1));
         ASSERT_NE(slot, nullptr);
         ASSERT_TRUE(RunUntilDone(&slot));
         EXPECT_EQ(rec.alive, 0) << "the device stays open after the end";
@@ -312,7 +321,9 @@ void PrintTo(const RepeatCase& c, std::ostream* os)
     *os << "repeat " << c.repeat;
 }
 
-class PlayerRepeat : public Player, public ::testing::WithParamInterface<RepeatCase> {};
+class PlayerRepeat : public Player, public ::testing::WithParamInterface<RepeatCase>
+{
+};
 
 TEST_P(PlayerRepeat, PlaysTheGivenNumberOfTimesWithSilenceBetween)
 {
@@ -331,10 +342,13 @@ TEST_P(PlayerRepeat, PlaysTheGivenNumberOfTimesWithSilenceBetween)
     if (c.plays == 2) {
         // The pause lies between the two plays: about two seconds' worth of
         // frames, i.e. far more silence than one frame.
-        size_t firstEnd = size_t(std::search(heard.begin(), heard.end(), sound.begin(), sound.end()) - heard.begin()) +
-                          sound.size();
-        size_t secondStart =
-            size_t(std::search(heard.begin() + long(firstEnd), heard.end(), sound.begin(), sound.end()) - heard.begin());
+        size_t firstEnd =
+            size_t(std::search(heard.begin(), heard.end(), sound.begin(), sound.end()) -
+                   heard.begin()) +
+            sound.size();
+        size_t secondStart = size_t(
+            std::search(heard.begin() + long(firstEnd), heard.end(), sound.begin(), sound.end()) -
+            heard.begin());
         EXPECT_GT(secondStart - firstEnd, size_t(rec.prm.frame_size));
     }
 }
@@ -408,7 +422,8 @@ TEST_F(Player, DeviceThatCannotOpenLeavesTheSlotEmpty)
         struct play* slot = nullptr;
         EXPECT_EQ(row.err, play_file(&slot, row.module, row.device, "ok.wav", 1)) << row.module;
         EXPECT_EQ(slot, nullptr);
-        EXPECT_EQ(row.err, play_tone(&slot, row.module, row.device, sound.data(), sound.size(), 8000, 1, 1));
+        EXPECT_EQ(row.err,
+                  play_tone(&slot, row.module, row.device, sound.data(), sound.size(), 8000, 1, 1));
         EXPECT_EQ(slot, nullptr);
     }
     EXPECT_EQ(rec.alive, 0);
@@ -433,7 +448,8 @@ TEST_F(Player, PathLimits)
 
     // A directory beyond 511 characters is refused, not cut, and nothing
     // plays from it until a usable one is set.
-    EXPECT_EQ(ENAMETOOLONG, play_set_path((dir_.path() + "/" + std::string(520, 'd') + "/").c_str()));
+    EXPECT_EQ(ENAMETOOLONG,
+              play_set_path((dir_.path() + "/" + std::string(520, 'd') + "/").c_str()));
     EXPECT_EQ(ENAMETOOLONG, play_file(&slot, "testplay", "", "ok.wav", 1));
     EXPECT_EQ(slot, nullptr);
     ASSERT_EQ(0, play_set_path((dir_.path() + "/").c_str()));
@@ -441,4 +457,4 @@ TEST_F(Player, PathLimits)
     EXPECT_NE(slot, nullptr);
 }
 
-}  // namespace
+} // namespace

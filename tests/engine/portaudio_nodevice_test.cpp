@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <portaudio.h>
-
-#include <cerrno>
-
 #include "engine/ua/audev.h"
 #include "engine/ua/module.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EnginePrint.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <portaudio.h>
 
 // An ALSA configuration without any device, set before the first ALSA call.
 static const bool no_devices = (AlsaTestConfig::InstallEmpty(), true);
@@ -16,7 +14,7 @@ namespace {
 
 void on_read(const uint8_t*, size_t, void*) {}
 
-}
+} // namespace
 
 bool on_write(uint8_t*, size_t, void*)
 {

@@ -1,22 +1,20 @@
-#include <gtest/gtest.h>
-
-#include <portaudio.h>
-
-#include <atomic>
-#include <cerrno>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "engine/modules/portaudio.h"
-#include "platform/PortaudioLock.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/module.h"
+#include "platform/PortaudioLock.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
+
+#include <atomic>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <portaudio.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -47,8 +45,9 @@ void on_unlock()
     hook_lock.unlock();
 }
 
-class PortAudioLock : public ::testing::Test {
-protected:
+class PortAudioLock : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         hook_events.clear();
@@ -71,12 +70,13 @@ int device_index(const char* name)
     return -1;
 }
 
-struct Sink {
+struct Sink
+{
     std::atomic<unsigned> calls{0};
     std::atomic<unsigned> bad_size{0};
     size_t expect = 0;
     std::mutex lock;
-    std::string bytes;   // what the first calls carried
+    std::string bytes; // what the first calls carried
 };
 
 void on_read(const uint8_t* buf, size_t sz, void* arg)
@@ -108,7 +108,7 @@ bool wait_calls(const Sink& s, unsigned n)
     return PollUntil([&] { return s.calls >= n; }, 5000);
 }
 
-}
+} // namespace
 
 TEST_F(PortAudioLock, HooksRunOnceAroundInitialiseAndTerminate)
 {
@@ -172,15 +172,16 @@ TEST_F(PortAudioLock, ConcurrentInitialiseAndTerminateStaySerialised)
 
 TEST(PortAudioModule, FrameSizesFollowThePacket)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         uint8_t ch;
-        uint32_t frame_size;   // 20 ms over all channels
+        uint32_t frame_size; // 20 ms over all channels
         unsigned long frames;
         size_t bytes;
     };
-    const Case cases[] = {{8000, 1, 160, 160, 320}, {48000, 2, 1920, 1920, 7680},
-                          {16000, 1, 320, 320, 640}};
+    const Case cases[] = {
+        {8000, 1, 160, 160, 320}, {48000, 2, 1920, 1920, 7680}, {16000, 1, 320, 320, 640}};
     for (const Case& k : cases) {
         struct audev_prm prm = {0, k.srate, k.ch, k.frame_size};
         const unsigned long frames = portaudio_frames_per_buffer(&prm);
@@ -189,8 +190,9 @@ TEST(PortAudioModule, FrameSizesFollowThePacket)
     }
 }
 
-class PortAudioDevices : public ::testing::Test {
-protected:
+class PortAudioDevices : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         module_init();
@@ -213,7 +215,8 @@ protected:
 TEST_F(PortAudioDevices, FirstOpenListsDevicesAndBothAreRegistered)
 {
     const int n = Pa_GetDeviceCount();
-    EXPECT_NE(std::string::npos, log_.find("Portaudio driver: Device count " + std::to_string(n) + "\n"));
+    EXPECT_NE(std::string::npos,
+              log_.find("Portaudio driver: Device count " + std::to_string(n) + "\n"));
     const int file = device_index("vorn_file");
     EXPECT_NE(std::string::npos,
               log_.find(" device " + std::to_string(file) + ": vorn_file (channels in: "))
@@ -225,15 +228,18 @@ TEST_F(PortAudioDevices, FirstOpenListsDevicesAndBothAreRegistered)
 TEST_F(PortAudioDevices, SelectsExactNameElseDefault)
 {
     const int file = device_index("vorn_file");
-    const int def_in = Pa_GetHostApiInfo(Pa_HostApiTypeIdToHostApiIndex(paALSA))->defaultInputDevice;
-    const int def_out = Pa_GetHostApiInfo(Pa_HostApiTypeIdToHostApiIndex(paALSA))->defaultOutputDevice;
+    const int def_in =
+        Pa_GetHostApiInfo(Pa_HostApiTypeIdToHostApiIndex(paALSA))->defaultInputDevice;
+    const int def_out =
+        Pa_GetHostApiInfo(Pa_HostApiTypeIdToHostApiIndex(paALSA))->defaultOutputDevice;
     ASSERT_NE(file, def_in) << "the test needs a default other than vorn_file";
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool match;
     };
     const Case cases[] = {{"vorn_file", true}, {"VORN_FILE", false}, {"vorn_fil", false},
-                          {"", false}, {nullptr, false}, {"no such device", false}};
+                          {"", false},         {nullptr, false},     {"no such device", false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name ? k.name : "(null)");
         EXPECT_EQ(k.match ? file : def_in, portaudio_device_select(k.name, true));
@@ -301,7 +307,7 @@ TEST_F(PortAudioDevices, OpenFailuresAreReportedAndReleased)
 {
     Sink s;
     EnginePrintCapture print;
-    struct audev_prm prm = {0, 8000, 200, 160};   // far more channels than any device
+    struct audev_prm prm = {0, 8000, 200, 160}; // far more channels than any device
     struct ausrc_st* src = nullptr;
     struct auplay_st* play = nullptr;
     EXPECT_EQ(EINVAL, ausrc_alloc(&src, "portaudio", &prm, "vorn_null", on_read, nullptr, &s));

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 extern "C" {
@@ -45,10 +44,10 @@ TEST(PresenceDoc, ReadsStateAndNoteByPattern)
         {"closed", pidf(closed), PRESENCE_OFFLINE, ""},
         {"closed and busy", pidf(closed + "<rpid:busy/>"), PRESENCE_BUSY, ""},
         {"no status", pidf("<tuple id=\"a\"></tuple>"), PRESENCE_OFFLINE, ""},
-        {"basic not directly in status",
-         pidf("<status><x><basic>open</basic></x></status>"), PRESENCE_OFFLINE, ""},
-        {"first note", pidf(open + "<note>At lunch</note><note>second</note>"),
-         PRESENCE_ONLINE, "At lunch"},
+        {"basic not directly in status", pidf("<status><x><basic>open</basic></x></status>"),
+         PRESENCE_OFFLINE, ""},
+        {"first note", pidf(open + "<note>At lunch</note><note>second</note>"), PRESENCE_ONLINE,
+         "At lunch"},
         {"note cut at 63", pidf("<note>" + std::string(80, 'n') + "</note>"), PRESENCE_OFFLINE,
          "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
         {"empty body", "", PRESENCE_OFFLINE, ""},
@@ -100,22 +99,21 @@ std::string printed(const char* aor, int status)
 
 TEST(PresenceDoc, PrintsTheFixedDocument)
 {
-    const std::string want =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
-        "<presence xmlns=\"urn:ietf:params:xml:ns:pidf\"\r\n"
-        "    xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\"\r\n"
-        "    xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\"\r\n"
-        "    entity=\"sip:alice@127.0.0.1\">\r\n"
-        "  <dm:person id=\"p4159\">\r\n"
-        "    <rpid:activities/>\r\n"
-        "  </dm:person>\r\n"
-        "  <tuple id=\"t4109\">\r\n"
-        "    <status>\r\n"
-        "      <basic>open</basic>\r\n"
-        "    </status>\r\n"
-        "    <contact>sip:alice@127.0.0.1</contact>\r\n"
-        "  </tuple>\r\n"
-        "</presence>\r\n";
+    const std::string want = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+                             "<presence xmlns=\"urn:ietf:params:xml:ns:pidf\"\r\n"
+                             "    xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\"\r\n"
+                             "    xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\"\r\n"
+                             "    entity=\"sip:alice@127.0.0.1\">\r\n"
+                             "  <dm:person id=\"p4159\">\r\n"
+                             "    <rpid:activities/>\r\n"
+                             "  </dm:person>\r\n"
+                             "  <tuple id=\"t4109\">\r\n"
+                             "    <status>\r\n"
+                             "      <basic>open</basic>\r\n"
+                             "    </status>\r\n"
+                             "    <contact>sip:alice@127.0.0.1</contact>\r\n"
+                             "  </tuple>\r\n"
+                             "</presence>\r\n";
     EXPECT_EQ(want, printed("sip:alice@127.0.0.1", 1));
 
     const std::string closed = printed("sip:alice@127.0.0.1", 2);
@@ -225,9 +223,9 @@ TEST(DialogInfoDoc, RefusesDoctypeAndEntitiesWithoutTouchingTheResult)
 {
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; i++)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"" +
-                  std::string("&l") + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
-                  ";&l" + std::to_string(i - 1) + ";\">";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string("&l") +
+                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" +
+                  std::to_string(i - 1) + ";\">";
     laughs += "]><dialog-info><dialog><state>confirmed</state><remote><identity>&l9;"
               "</identity></remote></dialog></dialog-info>";
     const std::string bodies[] = {
@@ -303,4 +301,4 @@ TEST(SubscrWait, ByFailureCount)
     EXPECT_EQ(86400u, subscr_wait_failures(1000000));
 }
 
-}  // namespace
+} // namespace

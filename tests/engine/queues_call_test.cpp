@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
-#include <string>
-
 #include "engine/queues/Call.h"
 #include "engine/queues/Callback.h"
 #include "engine/queues/DateTime.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -34,7 +33,7 @@ Call usedCall()
     return c;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CallRecord, DefaultsAreThoseOfANewCall)
 {
@@ -87,9 +86,9 @@ namespace {
 struct DateCase
 {
     int year, month, day, hour, minute, second, ms;
-    double days;  // since 1899-12-30
+    double days; // since 1899-12-30
 };
-}  // namespace
+} // namespace
 
 TEST(DateTimeValue, DaysSince18991230)
 {
@@ -97,10 +96,10 @@ TEST(DateTimeValue, DaysSince18991230)
         {1899, 12, 30, 0, 0, 0, 0, 0.0},
         {1899, 12, 31, 0, 0, 0, 0, 1.0},
         {1900, 1, 1, 0, 0, 0, 0, 2.0},
-        {1900, 3, 1, 0, 0, 0, 0, 61.0},  // 1900 has no 29 February
+        {1900, 3, 1, 0, 0, 0, 0, 61.0}, // 1900 has no 29 February
         {1970, 1, 1, 0, 0, 0, 0, 25569.0},
         {2000, 1, 1, 0, 0, 0, 0, 36526.0},
-        {2000, 3, 1, 0, 0, 0, 0, 36586.0},  // 2000 has one
+        {2000, 3, 1, 0, 0, 0, 0, 36586.0}, // 2000 has one
         {2024, 2, 29, 12, 0, 0, 0, 45351.5},
         {2024, 2, 29, 6, 0, 0, 0, 45351.25},
         {2024, 3, 1, 18, 0, 0, 0, 45352.75},
@@ -167,7 +166,7 @@ TEST(DateTimeValue, NowIsLocalTime)
     };
     time_t before = realSeconds();
     DateTime now = DateTimeNow();
-    time_t after = realSeconds() + 1;  // `now` carries milliseconds `after` lacks
+    time_t after = realSeconds() + 1; // `now` carries milliseconds `after` lacks
     EXPECT_GE(now, utcDays(before) + offset - 1e-9);
     EXPECT_LE(now, utcDays(after) + offset + 1e-9);
 

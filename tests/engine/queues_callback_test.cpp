@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <map>
-#include <string>
-#include <vector>
-
 #include "config/Log.h"
 #include "config/ScopedLock.h"
 #include "engine/queues/CallbackQueue.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,7 +18,7 @@ CallbackQueue& cbq()
 // The queue is process-wide: every test starts and ends with it empty.
 class CallbackQueueTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { drain(); }
     void TearDown() override { drain(); }
     static void drain()
@@ -79,7 +78,7 @@ struct PushCase
 {
     const char* name;
     std::function<void()> push;
-    std::vector<std::string> fields;  // the kind's fields, in order
+    std::vector<std::string> fields; // the kind's fields, in order
     std::function<void(Callback&)> expect;
 };
 
@@ -116,14 +115,27 @@ const std::vector<PushCase> pushCases = {
          e.paiPeerUri = "sip:pb@x";
          e.paiPeerName = "PB";
      }},
-    {"DTMF_STATE", [] { cbq().OnDtmfReceived("5", true); }, {"dtmf", "dtmfDown"},
-     [](Callback& e) { e.dtmf = "5"; e.dtmfDown = true; }},
-    {"REG_STATE", [] { cbq().ChangeRegState(3, CB::REG_STATE_ERROR, "403 Forbidden"); },
+    {"DTMF_STATE",
+     [] { cbq().OnDtmfReceived("5", true); },
+     {"dtmf", "dtmfDown"},
+     [](Callback& e) {
+         e.dtmf = "5";
+         e.dtmfDown = true;
+     }},
+    {"REG_STATE",
+     [] { cbq().ChangeRegState(3, CB::REG_STATE_ERROR, "403 Forbidden"); },
      {"accountId", "regState", "regText"},
-     [](Callback& e) { e.accountId = 3; e.regState = CB::REG_STATE_ERROR; e.regText = "403 Forbidden"; }},
-    {"APP_STATE", [] { cbq().ChangeAppState(CB::APP_START_FAILED); }, {"appState"},
+     [](Callback& e) {
+         e.accountId = 3;
+         e.regState = CB::REG_STATE_ERROR;
+         e.regText = "403 Forbidden";
+     }},
+    {"APP_STATE",
+     [] { cbq().ChangeAppState(CB::APP_START_FAILED); },
+     {"appState"},
      [](Callback& e) { e.appState = CB::APP_START_FAILED; }},
-    {"DLG_INFO_STATE", [] { cbq().ChangeDlgInfoState(4, 3, 2, "sip:c@x", "Carol"); },
+    {"DLG_INFO_STATE",
+     [] { cbq().ChangeDlgInfoState(4, 3, 2, "sip:c@x", "Carol"); },
      {"contactId", "dlgInfoState", "dlgInfoDirection", "remoteIdentity", "remoteIdentityDisplay"},
      [](Callback& e) {
          e.contactId = 4;
@@ -132,19 +144,33 @@ const std::vector<PushCase> pushCases = {
          e.remoteIdentity = "sip:c@x";
          e.remoteIdentityDisplay = "Carol";
      }},
-    {"MWI_STATE", [] { cbq().ChangeMwiState(6, 7); }, {"mwiNew", "mwiOld"},
-     [](Callback& e) { e.mwiNew = 6; e.mwiOld = 7; }},
-    {"PRESENCE_STATE", [] { cbq().ChangePresenceState(8, 3, "in a meeting"); },
+    {"MWI_STATE",
+     [] { cbq().ChangeMwiState(6, 7); },
+     {"mwiNew", "mwiOld"},
+     [](Callback& e) {
+         e.mwiNew = 6;
+         e.mwiOld = 7;
+     }},
+    {"PRESENCE_STATE",
+     [] { cbq().ChangePresenceState(8, 3, "in a meeting"); },
      {"contactId", "presenceState", "presenceNote"},
-     [](Callback& e) { e.contactId = 8; e.presenceState = 3; e.presenceNote = "in a meeting"; }},
-    {"PAGING_TX_STATE", [] { cbq().ChangePagingTxState(true); }, {"pagingTxActive"},
+     [](Callback& e) {
+         e.contactId = 8;
+         e.presenceState = 3;
+         e.presenceNote = "in a meeting";
+     }},
+    {"PAGING_TX_STATE",
+     [] { cbq().ChangePagingTxState(true); },
+     {"pagingTxActive"},
      [](Callback& e) { e.pagingTxActive = true; }},
     {"EVENT_TALK", [] { cbq().OnEventTalk(); }, {}, [](Callback&) {}},
-    {"CALL_INITIAL_RX_INVITE", [] { cbq().OnInitialRxInvite("INVITE sip:me SIP/2.0\r\n\r\n"); },
+    {"CALL_INITIAL_RX_INVITE",
+     [] { cbq().OnInitialRxInvite("INVITE sip:me SIP/2.0\r\n\r\n"); },
      {"initialRxInvite"},
      [](Callback& e) { e.initialRxInvite = "INVITE sip:me SIP/2.0\r\n\r\n"; }},
     {"AUDIO_ERROR", [] { cbq().OnAudioError(); }, {}, [](Callback&) {}},
-    {"CUSTOM_REQUEST_STATUS", [] { cbq().OnCustomRequestStatus(9, 110, 200, "SIP/2.0 200 OK"); },
+    {"CUSTOM_REQUEST_STATUS",
+     [] { cbq().OnCustomRequestStatus(9, 110, 200, "SIP/2.0 200 OK"); },
      {"requestUid", "requestError", "scode", "replyText"},
      [](Callback& e) {
          e.requestUid = 9;
@@ -152,14 +178,30 @@ const std::vector<PushCase> pushCases = {
          e.scode = 200;
          e.replyText = "SIP/2.0 200 OK";
      }},
-    {"MESSAGE_RECEIVED", [] { cbq().OnMessageReceived("sip:d@x", "text/plain", "hi"); },
+    {"MESSAGE_RECEIVED",
+     [] { cbq().OnMessageReceived("sip:d@x", "text/plain", "hi"); },
      {"caller", "messageContentType", "messageBody"},
-     [](Callback& e) { e.caller = "sip:d@x"; e.messageContentType = "text/plain"; e.messageBody = "hi"; }},
-    {"MESSAGE_STATUS", [] { cbq().OnMessageStatus(10, 11, 404, "Not Found"); },
+     [](Callback& e) {
+         e.caller = "sip:d@x";
+         e.messageContentType = "text/plain";
+         e.messageBody = "hi";
+     }},
+    {"MESSAGE_STATUS",
+     [] { cbq().OnMessageStatus(10, 11, 404, "Not Found"); },
      {"requestUid", "requestError", "scode", "reason"},
-     [](Callback& e) { e.requestUid = 10; e.requestError = 11; e.scode = 404; e.reason = "Not Found"; }},
-    {"RECORDER_STATE", [] { cbq().ChangeRecorderState(12, 2); }, {"recorderId", "recorderState"},
-     [](Callback& e) { e.recorderId = 12; e.recorderState = 2; }},
+     [](Callback& e) {
+         e.requestUid = 10;
+         e.requestError = 11;
+         e.scode = 404;
+         e.reason = "Not Found";
+     }},
+    {"RECORDER_STATE",
+     [] { cbq().ChangeRecorderState(12, 2); },
+     {"recorderId", "recorderState"},
+     [](Callback& e) {
+         e.recorderId = 12;
+         e.recorderState = 2;
+     }},
 };
 
 std::vector<std::string> names(std::span<const char* const> fields)
@@ -167,7 +209,7 @@ std::vector<std::string> names(std::span<const char* const> fields)
     return std::vector<std::string>(fields.begin(), fields.end());
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(CallbackQueueTest, EveryPushCarriesItsKindAndFields)
 {
@@ -214,12 +256,24 @@ TEST_F(CallbackQueueTest, NullTextsBecomeEmpty)
 TEST_F(CallbackQueueTest, KindAndStateNumbers)
 {
     const std::map<int, const char*> kinds = {
-        {0, "CALL_STATE"},      {1, "CALL_REINVITE_RECEIVED"}, {2, "DTMF_STATE"},
-        {3, "REG_STATE"},       {4, "APP_STATE"},              {5, "DLG_INFO_STATE"},
-        {6, "MWI_STATE"},       {7, "PRESENCE_STATE"},         {8, "PAGING_TX_STATE"},
-        {9, "EVENT_TALK"},      {10, ""},                      {11, "CALL_INITIAL_RX_INVITE"},
-        {12, "AUDIO_ERROR"},    {13, "CUSTOM_REQUEST_STATUS"}, {14, "MESSAGE_RECEIVED"},
-        {15, "MESSAGE_STATUS"}, {16, "RECORDER_STATE"},        {17, ""},
+        {0, "CALL_STATE"},
+        {1, "CALL_REINVITE_RECEIVED"},
+        {2, "DTMF_STATE"},
+        {3, "REG_STATE"},
+        {4, "APP_STATE"},
+        {5, "DLG_INFO_STATE"},
+        {6, "MWI_STATE"},
+        {7, "PRESENCE_STATE"},
+        {8, "PAGING_TX_STATE"},
+        {9, "EVENT_TALK"},
+        {10, ""},
+        {11, "CALL_INITIAL_RX_INVITE"},
+        {12, "AUDIO_ERROR"},
+        {13, "CUSTOM_REQUEST_STATUS"},
+        {14, "MESSAGE_RECEIVED"},
+        {15, "MESSAGE_STATUS"},
+        {16, "RECORDER_STATE"},
+        {17, ""},
     };
     for (const auto& [value, name] : kinds) {
         auto type = static_cast<Callback::type_e>(value);
@@ -305,8 +359,8 @@ TEST_F(CallbackQueueTest, EveryPushStartsFromAFreshRecord)
 {
     Callback c;
     for (int i = 0; i < CallbackQueue::kSlots; i++) {
-        cbq().ChangeCallState(CB::CALL_STATE_RINGING, "sip:e@x", "Eve", 180, 5, "alert",
-                              "http://x", 2, "sip:pai@x", "Pai", "PCMA");
+        cbq().ChangeCallState(CB::CALL_STATE_RINGING, "sip:e@x", "Eve", 180, 5, "alert", "http://x",
+                              2, "sip:pai@x", "Pai", "PCMA");
         ASSERT_EQ(0, cbq().GetCallback(c));
     }
     cbq().OnDtmfReceived("5", true);

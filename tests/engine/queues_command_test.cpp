@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <map>
-#include <string>
-#include <vector>
-
 #include "config/Log.h"
 #include "config/ScopedLock.h"
 #include "engine/queues/ControlQueue.h"
 #include "tests/support/CommandDrain.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,7 +19,7 @@ ControlQueue& cq()
 // The queue is process-wide: every test starts and ends with it empty.
 class CommandQueue : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { DrainCommands(); }
     void TearDown() override
     {
@@ -53,47 +52,100 @@ const std::map<std::string, std::function<std::string(const Command&)>> fieldTex
 
 struct PushCase
 {
-    const char* name;  // the kind's name
-    std::function<int()> push;  // 0 when queued, -1 when dropped
-    std::vector<std::string> fields;  // the kind's fields, in order
-    std::function<void(Command&)> expect;  // sets what the push must have set
+    const char* name;                     // the kind's name
+    std::function<int()> push;            // 0 when queued, -1 when dropped
+    std::vector<std::string> fields;      // the kind's fields, in order
+    std::function<void(Command&)> expect; // sets what the push must have set
 };
 
 // Distinct values for every argument, so a swapped pair shows.
 const std::vector<PushCase> pushCases = {
-    {"CALL", [] { return cq().Call(3, "sip:100@x", "A: 1\r\n"); },
+    {"CALL",
+     [] { return cq().Call(3, "sip:100@x", "A: 1\r\n"); },
      {"accountId", "target", "extraHeaderLines"},
-     [](Command& e) { e.accountId = 3; e.target = "sip:100@x"; e.extraHeaderLines = "A: 1\r\n"; }},
-    {"ANSWER", [] { return cq().Answer(4, "winwave", "dev1"); },
+     [](Command& e) {
+         e.accountId = 3;
+         e.target = "sip:100@x";
+         e.extraHeaderLines = "A: 1\r\n";
+     }},
+    {"ANSWER",
+     [] { return cq().Answer(4, "winwave", "dev1"); },
      {"callId", "audioMod", "audioDev"},
-     [](Command& e) { e.callId = 4; e.audioMod = "winwave"; e.audioDev = "dev1"; }},
-    {"SEND_DIGIT", [] { return cq().SendDigit(5, '#'); }, {"callId", "key"},
-     [](Command& e) { e.callId = 5; e.key = '#'; }},
-    {"TRANSFER", [] { return cq().Transfer(6, "sip:200@x"); }, {"callId", "target"},
-     [](Command& e) { e.callId = 6; e.target = "sip:200@x"; }},
-    {"HOLD", [] { return cq().Hold(7, true); }, {"callId", "state"},
-     [](Command& e) { e.callId = 7; e.state = true; }},
-    {"HANGUP", [] { return cq().Hangup(8, 486); }, {"callId", "sipCode"},
-     [](Command& e) { e.callId = 8; e.sipCode = 486; }},
-    {"SET_MSG_LOGGING", [] { return cq().SetMsgLogging(true); }, {"state"},
+     [](Command& e) {
+         e.callId = 4;
+         e.audioMod = "winwave";
+         e.audioDev = "dev1";
+     }},
+    {"SEND_DIGIT",
+     [] { return cq().SendDigit(5, '#'); },
+     {"callId", "key"},
+     [](Command& e) {
+         e.callId = 5;
+         e.key = '#';
+     }},
+    {"TRANSFER",
+     [] { return cq().Transfer(6, "sip:200@x"); },
+     {"callId", "target"},
+     [](Command& e) {
+         e.callId = 6;
+         e.target = "sip:200@x";
+     }},
+    {"HOLD",
+     [] { return cq().Hold(7, true); },
+     {"callId", "state"},
+     [](Command& e) {
+         e.callId = 7;
+         e.state = true;
+     }},
+    {"HANGUP",
+     [] { return cq().Hangup(8, 486); },
+     {"callId", "sipCode"},
+     [](Command& e) {
+         e.callId = 8;
+         e.sipCode = 486;
+     }},
+    {"SET_MSG_LOGGING",
+     [] { return cq().SetMsgLogging(true); },
+     {"state"},
      [](Command& e) { e.state = true; }},
-    {"SET_AUBUF_LOGGING", [] { return cq().SetAubufLogging(true); }, {"state"},
+    {"SET_AUBUF_LOGGING",
+     [] { return cq().SetAubufLogging(true); },
+     {"state"},
      [](Command& e) { e.state = true; }},
-    {"REREGISTER", [] { return cq().Reregister(9); }, {"accountId"},
+    {"REREGISTER",
+     [] { return cq().Reregister(9); },
+     {"accountId"},
      [](Command& e) { e.accountId = 9; }},
-    {"UNREGISTER", [] { return cq().Unregister(10); }, {"accountId"},
+    {"UNREGISTER",
+     [] { return cq().Unregister(10); },
+     {"accountId"},
      [](Command& e) { e.accountId = 10; }},
-    {"MUTE", [] { return cq().Mute(11, true); }, {"callId", "state"},
-     [](Command& e) { e.callId = 11; e.state = true; }},
-    {"START_RING", [] { return cq().StartRing("ring.wav"); }, {"target"},
+    {"MUTE",
+     [] { return cq().Mute(11, true); },
+     {"callId", "state"},
+     [](Command& e) {
+         e.callId = 11;
+         e.state = true;
+     }},
+    {"START_RING",
+     [] { return cq().StartRing("ring.wav"); },
+     {"target"},
      [](Command& e) { e.target = "ring.wav"; }},
     {"STOP_RING", [] { return cq().StopRing(); }, {}, [](Command&) {}},
-    {"PLAY", [] { return cq().PlayWave("play.wav"); }, {"target"},
+    {"PLAY",
+     [] { return cq().PlayWave("play.wav"); },
+     {"target"},
      [](Command& e) { e.target = "play.wav"; }},
-    {"RECORD", [] { return cq().Record("/tmp/r.wav", 2, 1); },
+    {"RECORD",
+     [] { return cq().Record("/tmp/r.wav", 2, 1); },
      {"target", "recChannels", "recSide"},
-     [](Command& e) { e.target = "/tmp/r.wav"; e.recChannels = 2; e.recSide = 1; }},
-    {"PAGING_TX", [] { return cq().StartPagingTx("239.0.0.1:4000", "page.wav", "PCMA", 30); },
+     [](Command& e) {
+         e.target = "/tmp/r.wav";
+         e.recChannels = 2;
+         e.recSide = 1;
+     }},
+    {"PAGING_TX",
+     [] { return cq().StartPagingTx("239.0.0.1:4000", "page.wav", "PCMA", 30); },
      {"target", "pagingTxWaveFile", "pagingTxCodec", "pagingTxPtime"},
      [](Command& e) {
          e.target = "239.0.0.1:4000";
@@ -101,15 +153,29 @@ const std::vector<PushCase> pushCases = {
          e.pagingTxCodec = "PCMA";
          e.pagingTxPtime = 30;
      }},
-    {"SWITCH_AUDIO_SOURCE", [] { return cq().SwitchAudioSource(12, "aufile", "in.wav"); },
+    {"SWITCH_AUDIO_SOURCE",
+     [] { return cq().SwitchAudioSource(12, "aufile", "in.wav"); },
      {"callId", "audioMod", "audioDev"},
-     [](Command& e) { e.callId = 12; e.audioMod = "aufile"; e.audioDev = "in.wav"; }},
-    {"SWITCH_AUDIO_PLAYER", [] { return cq().SwitchAudioPlayer(13, "nullaudio", "out"); },
+     [](Command& e) {
+         e.callId = 12;
+         e.audioMod = "aufile";
+         e.audioDev = "in.wav";
+     }},
+    {"SWITCH_AUDIO_PLAYER",
+     [] { return cq().SwitchAudioPlayer(13, "nullaudio", "out"); },
      {"callId", "audioMod", "audioDev"},
-     [](Command& e) { e.callId = 13; e.audioMod = "nullaudio"; e.audioDev = "out"; }},
-    {"SET_SOFTVOL_TX", [] { return cq().SetSoftvolTx(64); }, {"softvolValue"},
+     [](Command& e) {
+         e.callId = 13;
+         e.audioMod = "nullaudio";
+         e.audioDev = "out";
+     }},
+    {"SET_SOFTVOL_TX",
+     [] { return cq().SetSoftvolTx(64); },
+     {"softvolValue"},
      [](Command& e) { e.softvolValue = 64; }},
-    {"SET_SOFTVOL_RX", [] { return cq().SetSoftvolRx(256); }, {"softvolValue"},
+    {"SET_SOFTVOL_RX",
+     [] { return cq().SetSoftvolRx(256); },
+     {"softvolValue"},
      [](Command& e) { e.softvolValue = 256; }},
     {"SEND_CUSTOM_REQUEST",
      [] { return cq().SendCustomRequest(14, "OPTIONS", "sip:300@x", "B: 2\r\n"); },
@@ -120,7 +186,8 @@ const std::vector<PushCase> pushCases = {
          e.target = "sip:300@x";
          e.extraHeaderLines = "B: 2\r\n";
      }},
-    {"SEND_MESSAGE", [] { return cq().SendMessage(15, 16, "sip:400@x", "hello"); },
+    {"SEND_MESSAGE",
+     [] { return cq().SendMessage(15, 16, "sip:400@x", "hello"); },
      {"requestUid", "accountId", "target", "text"},
      [](Command& e) {
          e.requestUid = 15;
@@ -136,7 +203,7 @@ std::vector<std::string> names(std::span<const char* const> fields)
     return std::vector<std::string>(fields.begin(), fields.end());
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(CommandQueue, EveryPushCarriesItsKindAndFields)
 {
@@ -158,12 +225,29 @@ TEST_F(CommandQueue, EveryPushCarriesItsKindAndFields)
 
 TEST_F(CommandQueue, KindNumbersAndNames)
 {
-    const char* const byValue[] = {
-        "CALL", "ANSWER", "SEND_DIGIT", "TRANSFER", "HOLD", "HANGUP",
-        "SET_MSG_LOGGING", "SET_AUBUF_LOGGING", "REREGISTER", "UNREGISTER", "MUTE",
-        "START_RING", "STOP_RING", "PLAY", "RECORD", "PAGING_TX", "SWITCH_AUDIO_SOURCE",
-        "SWITCH_AUDIO_PLAYER", "SET_SOFTVOL_TX", "SET_SOFTVOL_RX", "SEND_CUSTOM_REQUEST",
-        "SEND_MESSAGE", "RECORD_PAUSE"};
+    const char* const byValue[] = {"CALL",
+                                   "ANSWER",
+                                   "SEND_DIGIT",
+                                   "TRANSFER",
+                                   "HOLD",
+                                   "HANGUP",
+                                   "SET_MSG_LOGGING",
+                                   "SET_AUBUF_LOGGING",
+                                   "REREGISTER",
+                                   "UNREGISTER",
+                                   "MUTE",
+                                   "START_RING",
+                                   "STOP_RING",
+                                   "PLAY",
+                                   "RECORD",
+                                   "PAGING_TX",
+                                   "SWITCH_AUDIO_SOURCE",
+                                   "SWITCH_AUDIO_PLAYER",
+                                   "SET_SOFTVOL_TX",
+                                   "SET_SOFTVOL_RX",
+                                   "SEND_CUSTOM_REQUEST",
+                                   "SEND_MESSAGE",
+                                   "RECORD_PAUSE"};
     ASSERT_EQ(std::size(byValue), Command::Kinds().size());
     for (int v = 0; v < static_cast<int>(std::size(byValue)); v++) {
         auto type = static_cast<Command::type_e>(v);
@@ -348,7 +432,7 @@ struct HeaderCase
     const char* given;
     const char* stored;
 };
-}  // namespace
+} // namespace
 
 // Extra header lines reach the request as whole header lines: a bare LF ends
 // a line, an empty line (which would end the header block and push the rest

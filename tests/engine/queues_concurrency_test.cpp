@@ -1,19 +1,18 @@
-#include <gtest/gtest.h>
+#include "engine/queues/CallbackQueue.h"
+#include "engine/queues/ControlQueue.h"
 
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/queues/CallbackQueue.h"
-#include "engine/queues/ControlQueue.h"
-
 namespace {
 
 constexpr int kProducers = 2;
-constexpr int kPerProducer = 20000;  // wraps the ring many times
+constexpr int kPerProducer = 20000; // wraps the ring many times
 // Never more records waiting than this, so no push meets a full ring and
 // every loss would be the queue's fault.
 constexpr int kMaxWaiting = 1000;
@@ -22,8 +21,8 @@ constexpr int kMaxWaiting = 1000;
 struct Mark
 {
     int producer;
-    int seq;     // per producer
-    int global;  // order of the pushes across producers (when they are serialised)
+    int seq;    // per producer
+    int global; // order of the pushes across producers (when they are serialised)
 };
 
 // Heap-sized text derived from the mark, so torn or shared string copies show.
@@ -37,7 +36,7 @@ struct QueueCase
 {
     const char* name;
     std::function<void(const Mark&)> push;
-    std::function<bool(Mark&, std::string&)> pop;  // false when empty
+    std::function<bool(Mark&, std::string&)> pop; // false when empty
 };
 
 const QueueCase queues[] = {
@@ -74,7 +73,7 @@ const QueueCase queues[] = {
 // threads is known and must come out unchanged.
 void runProducersAndConsumer(const QueueCase& q, bool serialised)
 {
-    std::atomic<int> waiting{0};  // pushes begun and not yet popped
+    std::atomic<int> waiting{0}; // pushes begun and not yet popped
     std::atomic<int> producersDone{0};
     std::atomic<bool> stop{false};
     std::mutex turn;
@@ -117,15 +116,14 @@ void runProducersAndConsumer(const QueueCase& q, bool serialised)
                 break;
             }
             if (finished)
-                break;  // every push is done and the queue is empty
+                break; // every push is done and the queue is empty
             std::this_thread::yield();
             continue;
         }
         waiting.fetch_sub(1);
         got++;
-        bool ok = m.producer >= 0 && m.producer < kProducers &&
-                  m.seq == expectedSeq[m.producer] && text == body(m.producer, m.seq) &&
-                  (!serialised || m.global == expectedGlobal);
+        bool ok = m.producer >= 0 && m.producer < kProducers && m.seq == expectedSeq[m.producer] &&
+                  text == body(m.producer, m.seq) && (!serialised || m.global == expectedGlobal);
         if (!ok && faults++ < 5)
             ADD_FAILURE() << "record " << got << ": producer " << m.producer << " seq " << m.seq
                           << " global " << m.global << " text '" << text << "'";
@@ -146,7 +144,7 @@ void runProducersAndConsumer(const QueueCase& q, bool serialised)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(QueueConcurrency, FreeProducersKeepTheirOrderNothingLostNothingTwice)
 {

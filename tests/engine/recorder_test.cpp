@@ -1,20 +1,19 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "engine/modules/recorder.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/FilterPair.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,12 +85,18 @@ std::string soxInfo(const std::string& path)
 }
 
 // Sent and received test signals: distinct, cover both signs.
-int16_t sentAt(size_t i) { return (int16_t)((i * 37) % 20000 - 10000); }
-int16_t receivedAt(size_t i) { return (int16_t)(5000 - (i * 11) % 9000); }
+int16_t sentAt(size_t i)
+{
+    return (int16_t)((i * 37) % 20000 - 10000);
+}
+int16_t receivedAt(size_t i)
+{
+    return (int16_t)(5000 - (i * 11) % 9000);
+}
 
 class RecorderTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         {
@@ -148,11 +153,12 @@ protected:
     size_t fed_ = 0;
 };
 
-}
+} // namespace
 
 TEST_F(RecorderTest, MonoRecordingHoldsTheChosenSide)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint8_t side;
         uint32_t srate;
@@ -258,8 +264,8 @@ TEST_F(RecorderTest, PausedTimeIsMissingFromTheFile)
     feed(8000, sentAt, receivedAt);
     recorder_pause();
     ASSERT_TRUE(eventually([] { return reportedState(RECORDER_PAUSED); }));
-    feed(16000, sentAt, receivedAt);     // read and dropped
-    ASSERT_EQ(0, recorder_start(dir.file("other.wav").c_str(), 2, 0));   // a resume
+    feed(16000, sentAt, receivedAt);                                   // read and dropped
+    ASSERT_EQ(0, recorder_start(dir.file("other.wav").c_str(), 2, 0)); // a resume
     feed(8000, sentAt, receivedAt);
     fp_->release();
 
@@ -353,13 +359,19 @@ TEST_F(RecorderTest, UpdateRefusesStereoStreamsAndMissingArguments)
 
 TEST_F(RecorderTest, MixClipsInsteadOfWrapping)
 {
-    struct Case {
+    struct Case
+    {
         int16_t sent, received, mixed;
     };
     const Case cases[] = {
-        {1000, 2000, 3000},     {30000, 10000, 32767},  {-30000, -10000, -32768},
-        {32767, 32767, 32767},  {-32768, -32768, -32768}, {-32768, 32767, -1},
-        {-5, 3, -2},            {0, 0, 0},
+        {1000, 2000, 3000},
+        {30000, 10000, 32767},
+        {-30000, -10000, -32768},
+        {32767, 32767, 32767},
+        {-32768, -32768, -32768},
+        {-32768, 32767, -1},
+        {-5, 3, -2},
+        {0, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.mixed, recorder_mix(c.sent, c.received)) << c.sent << " + " << c.received;
@@ -368,8 +380,9 @@ TEST_F(RecorderTest, MixClipsInsteadOfWrapping)
     TempDir dir;
     const std::string path = dir.file("loud.wav");
     startRecording(path, 1, RECORDER_SIDE_MIXED);
-    feed(1600, [&cases](size_t i) { return cases[i % 8].sent; },
-         [&cases](size_t i) { return cases[i % 8].received; });
+    feed(
+        1600, [&cases](size_t i) { return cases[i % 8].sent; },
+        [&cases](size_t i) { return cases[i % 8].received; });
     fp_->release();
     const std::vector<int16_t> got = dataSamples(ReadFileBytes(path));
     ASSERT_EQ(1600u, got.size());

@@ -1,18 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "engine/ua/conf.h"
 #include "engine/ua/rtp_stream.h"
 #include "engine/ua/sdp_util.h"
 #include "tests/support/ReLoop.h"
 #include "tests/support/UdpPeer.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -20,15 +18,17 @@ extern "C" {
 
 namespace {
 
-struct Rx {
+struct Rx
+{
     uint16_t seq;
     uint32_t ssrc;
     uint8_t pt;
     bool payload;
 };
 
-class StreamTest : public ::testing::Test {
-protected:
+class StreamTest : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { lib_ = new ReLibrary; }
     static void TearDownTestSuite()
     {
@@ -126,7 +126,9 @@ protected:
     }
 
     static ReLibrary* lib_;
-    struct config_avt avt_ {};
+    struct config_avt avt_
+    {
+    };
     struct sdp_session* sess_ = nullptr;
     struct stream* s_ = nullptr;
     struct list streaml_ = LIST_INIT;
@@ -137,7 +139,8 @@ protected:
 };
 ReLibrary* StreamTest::lib_ = nullptr;
 
-struct SeqCase {
+struct SeqCase
+{
     const char* name;
     std::vector<uint16_t> seqs;
     const char* expected;
@@ -149,7 +152,9 @@ void PrintTo(const SeqCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SequenceCheck : public StreamTest, public ::testing::WithParamInterface<SeqCase> {};
+class SequenceCheck : public StreamTest, public ::testing::WithParamInterface<SeqCase>
+{
+};
 
 TEST_P(SequenceCheck, ReportsLossesOnly)
 {
@@ -166,17 +171,16 @@ TEST_P(SequenceCheck, ReportsLossesOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SequenceCheck,
-    ::testing::Values(
-        SeqCase{"InOrder", {100, 101, 102}, "100P 101P 102P"},
-        SeqCase{"TwoLost", {100, 101, 104}, "100P 101P 104L 104P"},
-        SeqCase{"Duplicate", {100, 100, 101}, "100P 100P 101P"},
-        SeqCase{"LateKeepsReference", {100, 99, 101}, "100P 99P 101P"},
-        SeqCase{"LateAtItsLimit", {100, 0, 101}, "100P 0P 101P"},
-        SeqCase{"RestartJustBeyondLate", {100, 65535, 101}, "100P 65535P 101L 101P"},
-        SeqCase{"LargestGapIsLoss", {100, 3099}, "100P 3099L 3099P"},
-        SeqCase{"RestartAtGapLimit", {100, 3100, 3101}, "100P 3100P 3101P"},
-        SeqCase{"WrapAround", {65534, 65535, 0, 1}, "65534P 65535P 0P 1P"},
-        SeqCase{"LossAcrossWrap", {65534, 1}, "65534P 1L 1P"}),
+    ::testing::Values(SeqCase{"InOrder", {100, 101, 102}, "100P 101P 102P"},
+                      SeqCase{"TwoLost", {100, 101, 104}, "100P 101P 104L 104P"},
+                      SeqCase{"Duplicate", {100, 100, 101}, "100P 100P 101P"},
+                      SeqCase{"LateKeepsReference", {100, 99, 101}, "100P 99P 101P"},
+                      SeqCase{"LateAtItsLimit", {100, 0, 101}, "100P 0P 101P"},
+                      SeqCase{"RestartJustBeyondLate", {100, 65535, 101}, "100P 65535P 101L 101P"},
+                      SeqCase{"LargestGapIsLoss", {100, 3099}, "100P 3099L 3099P"},
+                      SeqCase{"RestartAtGapLimit", {100, 3100, 3101}, "100P 3100P 3101P"},
+                      SeqCase{"WrapAround", {65534, 65535, 0, 1}, "65534P 65535P 0P 1P"},
+                      SeqCase{"LossAcrossWrap", {65534, 1}, "65534P 1L 1P"}),
     [](const ::testing::TestParamInfo<SeqCase>& i) { return std::string(i.param.name); });
 
 TEST_F(StreamTest, PacketWithoutPayloadIsNotDelivered)
@@ -387,7 +391,8 @@ TEST_F(StreamTest, SendsNegotiatedTypeToRemoteUnlessHeld)
     EXPECT_EQ(st.b_tx, 40u);
 }
 
-struct MuxCase {
+struct MuxCase
+{
     const char* name;
     bool offered;
     bool remote;
@@ -399,7 +404,9 @@ void PrintTo(const MuxCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class RtcpMux : public StreamTest, public ::testing::WithParamInterface<MuxCase> {};
+class RtcpMux : public StreamTest, public ::testing::WithParamInterface<MuxCase>
+{
+};
 
 TEST_P(RtcpMux, UsedOnlyWhenOfferedAndAnswered)
 {
@@ -530,8 +537,8 @@ TEST_F(StreamTest, StatusTexts)
     re_snprintf(text, sizeof(text), "%H", stream_debug, s_);
     const std::string debug = text;
     EXPECT_EQ(debug.rfind(" audio dir=sendrecv pt_enc=0\n remote: 127.0.0.1:" +
-                              std::to_string(peer_.Port()) + "/127.0.0.1:" +
-                              std::to_string(peer_.Port() + 1) + "\n",
+                              std::to_string(peer_.Port()) +
+                              "/127.0.0.1:" + std::to_string(peer_.Port() + 1) + "\n",
                           0),
               0u)
         << debug;
@@ -547,9 +554,9 @@ TEST_F(StreamTest, PagingStreamSendsToItsLine)
     struct sdp_peer_media* line = nullptr;
     ASSERT_EQ(sdp_peer_media_alloc(&line, "audio", &target), 0);
     struct stream* tx = nullptr;
-    ASSERT_EQ(stream_alloc_tx(&tx, &avt_, sdp_peer_media_line(line), AF_INET, "audio", 0, OnRtp,
-                              this),
-              0);
+    ASSERT_EQ(
+        stream_alloc_tx(&tx, &avt_, sdp_peer_media_line(line), AF_INET, "audio", 0, OnRtp, this),
+        0);
     EXPECT_EQ(stream_sdpmedia(tx), sdp_peer_media_line(line));
     EXPECT_EQ(stream_pt_enc(tx), -1);
     stream_update_encoder(tx, 8);

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "engine/ua/sdp_util.h"
 #include "tests/support/ReLoop.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 extern "C" {
 #include <re.h>
@@ -11,8 +10,9 @@ extern "C" {
 
 namespace {
 
-class SdpHelpers : public ::testing::Test {
-protected:
+class SdpHelpers : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { lib_ = new ReLibrary; }
     static void TearDownTestSuite()
     {
@@ -23,7 +23,8 @@ protected:
 };
 ReLibrary* SdpHelpers::lib_ = nullptr;
 
-struct MultipartCase {
+struct MultipartCase
+{
     const char* name;
     const char* ctype;
     const char* body;
@@ -40,8 +41,7 @@ const char kSdpB[] = "v=0\r\no=- 2 2 IN IP4 10.0.0.2\r\ns=-\r\nc=IN IP4 10.0.0.2
 
 std::string Part(const char* bnd, const char* type, const char* content)
 {
-    return std::string("--") + bnd + "\r\nContent-Type: " + type + "\r\n\r\n" + content +
-           "\r\n";
+    return std::string("--") + bnd + "\r\nContent-Type: " + type + "\r\n\r\n" + content + "\r\n";
 }
 
 // Names the case in the test's name.
@@ -50,7 +50,9 @@ void PrintTo(const MultipartCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Multipart : public SdpHelpers, public ::testing::WithParamInterface<MultipartCase> {};
+class Multipart : public SdpHelpers, public ::testing::WithParamInterface<MultipartCase>
+{
+};
 
 TEST_P(Multipart, NarrowsToTheSdpPart)
 {
@@ -75,42 +77,42 @@ TEST_P(Multipart, NarrowsToTheSdpPart)
 
 const std::string kTextAndSdp = "preamble\r\n" + Part("b1", "text/plain", "hello") +
                                 Part("b1", "application/sdp", kSdpA) + "--b1--\r\n";
-const std::string kTwoSdp = Part("b2", "application/sdp", kSdpA) +
-                            Part("b2", "application/sdp", kSdpB) + "--b2--\r\n";
+const std::string kTwoSdp =
+    Part("b2", "application/sdp", kSdpA) + Part("b2", "application/sdp", kSdpB) + "--b2--\r\n";
 const std::string kSdpFirst = Part("b3", "application/sdp", kSdpA) +
                               Part("b3", "text/plain", "application/sdp in a body") + "--b3--\r\n";
-const std::string kNoSdp = Part("b4", "text/plain", "one") + Part("b4", "text/html", "two") +
-                           "--b4--\r\n";
+const std::string kNoSdp =
+    Part("b4", "text/plain", "one") + Part("b4", "text/html", "two") + "--b4--\r\n";
 const std::string kQuoted = Part("=_x=", "application/sdp", kSdpB) + "--=_x=--\r\n";
-const std::string kLfOnly = "--b5\nContent-Type: application/sdp\n\n" + std::string(kSdpA) +
-                            "\n--b5--\n";
+const std::string kLfOnly =
+    "--b5\nContent-Type: application/sdp\n\n" + std::string(kSdpA) + "\n--b5--\n";
 // The last part is not closed by a delimiter: it is no part.
-const std::string kUnclosed = Part("b6", "application/sdp", kSdpA) +
-                              "--b6\r\nContent-Type: application/sdp\r\n\r\n" + kSdpB;
+const std::string kUnclosed =
+    Part("b6", "application/sdp", kSdpA) + "--b6\r\nContent-Type: application/sdp\r\n\r\n" + kSdpB;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Multipart,
-    ::testing::Values(
-        MultipartCase{"TextThenSdp", "multipart/mixed;boundary=b1", kTextAndSdp.c_str(), 0, kSdpA},
-        MultipartCase{"TwoSdpTakesSecond", "multipart/mixed; boundary=b2", kTwoSdp.c_str(), 0,
-                      kSdpB},
-        MultipartCase{"SdpInBodyOfTextPartIgnored", "multipart/mixed;  boundary=b3",
-                      kSdpFirst.c_str(), 0, kSdpA},
-        MultipartCase{"NoSdpPartLeavesBody", "multipart/mixed;boundary=b4", kNoSdp.c_str(), 0,
-                      nullptr},
-        MultipartCase{"QuotedBoundary", "multipart/mixed; boundary=\"=_x=\"", kQuoted.c_str(), 0,
-                      kSdpB},
-        MultipartCase{"UnclosedPartIsNoPart", "multipart/mixed;boundary=b6", kUnclosed.c_str(), 0,
-                      kSdpA},
-        MultipartCase{"OtherBoundaryFindsNothing", "multipart/mixed;boundary=zz",
-                      kTextAndSdp.c_str(), 0, nullptr},
-        MultipartCase{"NotMixed", "multipart/alternative;boundary=b1", kTextAndSdp.c_str(),
-                      EBADMSG, nullptr},
-        MultipartCase{"PlainSdp", "application/sdp", kSdpA, EBADMSG, nullptr},
-        MultipartCase{"NoBoundaryKey", "multipart/mixed; charset=b1", kTextAndSdp.c_str(),
-                      EBADMSG, nullptr},
-        MultipartCase{"EmptyBoundary", "multipart/mixed;boundary=", kTextAndSdp.c_str(), EBADMSG,
-                      nullptr}),
+    ::testing::Values(MultipartCase{"TextThenSdp", "multipart/mixed;boundary=b1",
+                                    kTextAndSdp.c_str(), 0, kSdpA},
+                      MultipartCase{"TwoSdpTakesSecond", "multipart/mixed; boundary=b2",
+                                    kTwoSdp.c_str(), 0, kSdpB},
+                      MultipartCase{"SdpInBodyOfTextPartIgnored", "multipart/mixed;  boundary=b3",
+                                    kSdpFirst.c_str(), 0, kSdpA},
+                      MultipartCase{"NoSdpPartLeavesBody", "multipart/mixed;boundary=b4",
+                                    kNoSdp.c_str(), 0, nullptr},
+                      MultipartCase{"QuotedBoundary", "multipart/mixed; boundary=\"=_x=\"",
+                                    kQuoted.c_str(), 0, kSdpB},
+                      MultipartCase{"UnclosedPartIsNoPart", "multipart/mixed;boundary=b6",
+                                    kUnclosed.c_str(), 0, kSdpA},
+                      MultipartCase{"OtherBoundaryFindsNothing", "multipart/mixed;boundary=zz",
+                                    kTextAndSdp.c_str(), 0, nullptr},
+                      MultipartCase{"NotMixed", "multipart/alternative;boundary=b1",
+                                    kTextAndSdp.c_str(), EBADMSG, nullptr},
+                      MultipartCase{"PlainSdp", "application/sdp", kSdpA, EBADMSG, nullptr},
+                      MultipartCase{"NoBoundaryKey", "multipart/mixed; charset=b1",
+                                    kTextAndSdp.c_str(), EBADMSG, nullptr},
+                      MultipartCase{"EmptyBoundary", "multipart/mixed;boundary=",
+                                    kTextAndSdp.c_str(), EBADMSG, nullptr}),
     [](const ::testing::TestParamInfo<MultipartCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SdpHelpers, MultipartWithLineFeedsOnly)
@@ -138,7 +140,8 @@ TEST_F(SdpHelpers, MultipartRejectsMissingArguments)
 }
 
 // A local audio line offering PCMU, then the peer's description decoded.
-struct HasMediaCase {
+struct HasMediaCase
+{
     const char* name;
     const char* remote_m; // nullptr: nothing received from the peer
     bool has_media;
@@ -149,7 +152,9 @@ void PrintTo(const HasMediaCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class HasMedia : public SdpHelpers, public ::testing::WithParamInterface<HasMediaCase> {};
+class HasMedia : public SdpHelpers, public ::testing::WithParamInterface<HasMediaCase>
+{
+};
 
 TEST_P(HasMedia, NeedsARemoteFormatAndPort)
 {
@@ -165,8 +170,9 @@ TEST_P(HasMedia, NeedsARemoteFormatAndPort)
               0);
     if (c.remote_m) {
         struct mbuf* mb = mbuf_alloc(512);
-        mbuf_printf(mb, "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
-                        "t=0 0\r\n%s\r\n",
+        mbuf_printf(mb,
+                    "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
+                    "t=0 0\r\n%s\r\n",
                     c.remote_m);
         mb->pos = 0;
         ASSERT_EQ(sdp_decode(sess, mb, true), 0);

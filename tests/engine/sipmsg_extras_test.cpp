@@ -2,7 +2,6 @@
 #include "tests/support/PrintCapture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -15,7 +14,7 @@ std::string str(const struct pl& pl)
 // A received INVITE decoded by libre, with the given extra header lines.
 class Message
 {
-public:
+  public:
     explicit Message(const std::string& headers)
     {
         std::string text = "INVITE sip:vorn@127.0.0.1 SIP/2.0\r\n"
@@ -38,7 +37,7 @@ public:
     int err() const { return err_; }
     const struct sip_msg* msg() const { return msg_; }
 
-private:
+  private:
     struct mbuf* mb_ = nullptr;
     struct sip_msg* msg_ = nullptr;
     int err_ = 0;
@@ -52,7 +51,7 @@ struct ExtrasCase
     const char* alertInfo;
     const char* accessUrl;
     int accessUrlMode;
-    const char* paiUri;  // nullptr: pai_set is false
+    const char* paiUri; // nullptr: pai_set is false
 };
 
 void PrintTo(const ExtrasCase& c, std::ostream* os)
@@ -87,66 +86,84 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, Extras,
     ::testing::Values(
         ExtrasCase{"nothing", "", -1, "", "", 0, nullptr},
-        ExtrasCase{"answer_after_0", "Call-Info: <sip:pbx>;answer-after=0\r\n", 0, "", "", 0, nullptr},
-        ExtrasCase{"answer_after_capitals", "Call-Info: <sip:pbx>;Answer-After=5\r\n", 5, "", "", 0, nullptr},
-        ExtrasCase{"answer_after_blanks", "Call-Info: <sip:pbx> ; answer-after = 7 ;x=1\r\n", 7, "", "", 0, nullptr},
-        ExtrasCase{"answer_after_without_semicolon", "Call-Info: Answer-After=3\r\n", 3, "", "", 0, nullptr},
-        ExtrasCase{"call_info_without_parameter", "Call-Info: <sip:pbx>;purpose=info\r\n", -1, "", "", 0, nullptr},
-        ExtrasCase{"whole_line_read_last", "Call-Info: <sip:pbx>;answer-after=0, <sip:ui>\r\n", 0, "", "", 0,
+        ExtrasCase{"answer_after_0", "Call-Info: <sip:pbx>;answer-after=0\r\n", 0, "", "", 0,
                    nullptr},
+        ExtrasCase{"answer_after_capitals", "Call-Info: <sip:pbx>;Answer-After=5\r\n", 5, "", "", 0,
+                   nullptr},
+        ExtrasCase{"answer_after_blanks", "Call-Info: <sip:pbx> ; answer-after = 7 ;x=1\r\n", 7, "",
+                   "", 0, nullptr},
+        ExtrasCase{"answer_after_without_semicolon", "Call-Info: Answer-After=3\r\n", 3, "", "", 0,
+                   nullptr},
+        ExtrasCase{"call_info_without_parameter", "Call-Info: <sip:pbx>;purpose=info\r\n", -1, "",
+                   "", 0, nullptr},
+        ExtrasCase{"whole_line_read_last", "Call-Info: <sip:pbx>;answer-after=0, <sip:ui>\r\n", 0,
+                   "", "", 0, nullptr},
         ExtrasCase{"later_line_overwrites",
-                   "Call-Info: <sip:pbx>;answer-after=0\r\nCall-Info: <sip:ui>\r\n", -1, "", "", 0, nullptr},
-        ExtrasCase{"later_element_overwrites", "Call-Info: <sip:ui>;answer-after=9\r\nCall-Info: <sip:a>, <sip:b>\r\n",
-                   -1, "", "", 0, nullptr},
+                   "Call-Info: <sip:pbx>;answer-after=0\r\nCall-Info: <sip:ui>\r\n", -1, "", "", 0,
+                   nullptr},
+        ExtrasCase{"later_element_overwrites",
+                   "Call-Info: <sip:ui>;answer-after=9\r\nCall-Info: <sip:a>, <sip:b>\r\n", -1, "",
+                   "", 0, nullptr},
         // A peer must not make the phone answer at once with a malformed value.
-        ExtrasCase{"answer_after_word", "Call-Info: <sip:pbx>;answer-after=soon\r\n", -1, "", "", 0, nullptr},
-        ExtrasCase{"answer_after_digits_and_letters", "Call-Info: <sip:pbx>;answer-after=5s\r\n", -1, "", "", 0,
+        ExtrasCase{"answer_after_word", "Call-Info: <sip:pbx>;answer-after=soon\r\n", -1, "", "", 0,
                    nullptr},
-        ExtrasCase{"answer_after_negative", "Call-Info: <sip:pbx>;answer-after=-1\r\n", -1, "", "", 0, nullptr},
+        ExtrasCase{"answer_after_digits_and_letters", "Call-Info: <sip:pbx>;answer-after=5s\r\n",
+                   -1, "", "", 0, nullptr},
+        ExtrasCase{"answer_after_negative", "Call-Info: <sip:pbx>;answer-after=-1\r\n", -1, "", "",
+                   0, nullptr},
         // The first answer-after counts, even when its value is empty.
-        ExtrasCase{"answer_after_empty_then_valid", "Call-Info: <sip:pbx>;answer-after=;answer-after=4\r\n", -1, "",
+        ExtrasCase{"answer_after_empty_then_valid",
+                   "Call-Info: <sip:pbx>;answer-after=;answer-after=4\r\n", -1, "", "", 0, nullptr},
+        ExtrasCase{"answer_after_first_of_two",
+                   "Call-Info: <sip:pbx>;answer-after=2;answer-after=4\r\n", 2, "", "", 0, nullptr},
+        ExtrasCase{"access_url_first_mode_counts", "Access-URL: <sip:portal>;mode=;mode=active\r\n",
+                   -1, "", "sip:portal", 0, nullptr},
+        ExtrasCase{"answer_after_largest", "Call-Info: <sip:pbx>;answer-after=2147483647\r\n",
+                   2147483647, "", "", 0, nullptr},
+        ExtrasCase{"answer_after_2_31", "Call-Info: <sip:pbx>;answer-after=2147483648\r\n", -1, "",
                    "", 0, nullptr},
-        ExtrasCase{"answer_after_first_of_two", "Call-Info: <sip:pbx>;answer-after=2;answer-after=4\r\n", 2, "",
-                   "", 0, nullptr},
-        ExtrasCase{"access_url_first_mode_counts", "Access-URL: <sip:portal>;mode=;mode=active\r\n", -1, "",
-                   "sip:portal", 0, nullptr},
-        ExtrasCase{"answer_after_largest", "Call-Info: <sip:pbx>;answer-after=2147483647\r\n", 2147483647, "", "", 0,
-                   nullptr},
-        ExtrasCase{"answer_after_2_31", "Call-Info: <sip:pbx>;answer-after=2147483648\r\n", -1, "", "", 0, nullptr},
-        ExtrasCase{"answer_after_beyond_32_bits", "Call-Info: <sip:pbx>;answer-after=4294967301\r\n", -1, "", "", 0,
-                   nullptr},
-        ExtrasCase{"alert_info_line_of_two", "Alert-Info: <http://a/ring1>, <http://b/ring2>\r\n", -1,
-                   "<http://a/ring1>, <http://b/ring2>", "", 0, nullptr},
-        ExtrasCase{"alert_info_second_line", "Alert-Info: <http://a/ring1>\r\nAlert-Info: <http://b/ring2>\r\n", -1,
+        ExtrasCase{"answer_after_beyond_32_bits",
+                   "Call-Info: <sip:pbx>;answer-after=4294967301\r\n", -1, "", "", 0, nullptr},
+        ExtrasCase{"alert_info_line_of_two", "Alert-Info: <http://a/ring1>, <http://b/ring2>\r\n",
+                   -1, "<http://a/ring1>, <http://b/ring2>", "", 0, nullptr},
+        ExtrasCase{"alert_info_second_line",
+                   "Alert-Info: <http://a/ring1>\r\nAlert-Info: <http://b/ring2>\r\n", -1,
                    "<http://b/ring2>", "", 0, nullptr},
-        ExtrasCase{"alert_info_one", "Alert-Info: <file://Bellcore-dr2>;info=alert-internal\r\n", -1,
-                   "<file://Bellcore-dr2>;info=alert-internal", "", 0, nullptr},
-        ExtrasCase{"access_url_active", "Access-URL: <sip:portal>;mode=active\r\n", -1, "", "sip:portal", 2, nullptr},
-        ExtrasCase{"access_url_passive_any_case", "access-url: <http://x/y?z=1>;mode=Passive\r\n", -1, "",
-                   "http://x/y?z=1", 1, nullptr},
-        ExtrasCase{"access_url_no_mode", "Access-URL: <http://portal>\r\n", -1, "", "http://portal", 0, nullptr},
-        ExtrasCase{"access_url_unknown_mode", "Access-URL: <http://portal>;mode=loud\r\n", -1, "", "http://portal", 0,
-                   nullptr},
-        ExtrasCase{"access_url_not_split_at_commas", "Access-URL: <http://a,b>;mode=active\r\n", -1, "", "http://a,b",
-                   2, nullptr},
+        ExtrasCase{"alert_info_one", "Alert-Info: <file://Bellcore-dr2>;info=alert-internal\r\n",
+                   -1, "<file://Bellcore-dr2>;info=alert-internal", "", 0, nullptr},
+        ExtrasCase{"access_url_active", "Access-URL: <sip:portal>;mode=active\r\n", -1, "",
+                   "sip:portal", 2, nullptr},
+        ExtrasCase{"access_url_passive_any_case", "access-url: <http://x/y?z=1>;mode=Passive\r\n",
+                   -1, "", "http://x/y?z=1", 1, nullptr},
+        ExtrasCase{"access_url_no_mode", "Access-URL: <http://portal>\r\n", -1, "", "http://portal",
+                   0, nullptr},
+        ExtrasCase{"access_url_unknown_mode", "Access-URL: <http://portal>;mode=loud\r\n", -1, "",
+                   "http://portal", 0, nullptr},
+        ExtrasCase{"access_url_not_split_at_commas", "Access-URL: <http://a,b>;mode=active\r\n", -1,
+                   "", "http://a,b", 2, nullptr},
         // A malformed Access-URL loses the URL only, the message stays.
-        ExtrasCase{"access_url_without_brackets", "Access-URL: http://portal;mode=active\r\n", -1, "", "", 0,
+        ExtrasCase{"access_url_without_brackets", "Access-URL: http://portal;mode=active\r\n", -1,
+                   "", "", 0, nullptr},
+        ExtrasCase{"access_url_empty_brackets", "Access-URL: <>;mode=active\r\n", -1, "", "", 0,
                    nullptr},
-        ExtrasCase{"access_url_empty_brackets", "Access-URL: <>;mode=active\r\n", -1, "", "", 0, nullptr},
         ExtrasCase{"access_url_unclosed", "Access-URL: <http://portal\r\n", -1, "", "", 0, nullptr},
         ExtrasCase{"access_url_malformed_later_keeps_earlier",
-                   "Access-URL: <http://good>;mode=passive\r\nAccess-URL: nonsense\r\n", -1, "", "http://good", 1,
-                   nullptr},
+                   "Access-URL: <http://good>;mode=passive\r\nAccess-URL: nonsense\r\n", -1, "",
+                   "http://good", 1, nullptr},
         ExtrasCase{"access_url_malformed_rest_still_read",
-                   "Access-URL: nonsense\r\nCall-Info: <sip:pbx>;answer-after=2\r\nAlert-Info: <http://r>\r\n"
+                   "Access-URL: nonsense\r\nCall-Info: <sip:pbx>;answer-after=2\r\nAlert-Info: "
+                   "<http://r>\r\n"
                    "P-Asserted-Identity: <sip:100@pbx>\r\n",
                    2, "<http://r>", "", 0, "sip:100@pbx"},
-        ExtrasCase{"pai", "P-Asserted-Identity: \"Desk\" <sip:100@pbx>\r\n", -1, "", "", 0, "sip:100@pbx"},
-        ExtrasCase{"pai_second_line", "P-Asserted-Identity: <sip:100@pbx>\r\nP-Asserted-Identity: <tel:+100>\r\n", -1,
+        ExtrasCase{"pai", "P-Asserted-Identity: \"Desk\" <sip:100@pbx>\r\n", -1, "", "", 0,
+                   "sip:100@pbx"},
+        ExtrasCase{"pai_second_line",
+                   "P-Asserted-Identity: <sip:100@pbx>\r\nP-Asserted-Identity: <tel:+100>\r\n", -1,
                    "", "", 0, "tel:+100"},
-        ExtrasCase{"pai_elements_then_whole_line", "P-Asserted-Identity: <tel:+100>, <sip:100@pbx>\r\n", -1, "", "",
-                   0, "tel:+100"},
-        ExtrasCase{"pai_bad_keeps_earlier", "P-Asserted-Identity: <sip:100@pbx>\r\nP-Asserted-Identity: garbage text\r\n",
+        ExtrasCase{"pai_elements_then_whole_line",
+                   "P-Asserted-Identity: <tel:+100>, <sip:100@pbx>\r\n", -1, "", "", 0, "tel:+100"},
+        ExtrasCase{"pai_bad_keeps_earlier",
+                   "P-Asserted-Identity: <sip:100@pbx>\r\nP-Asserted-Identity: garbage text\r\n",
                    -1, "", "", 0, "sip:100@pbx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -159,7 +176,7 @@ TEST(ExtrasWarnings, UndecodablePaiIsReportedAndIgnored)
     sipmsg_extras_decode(&ex, m.msg());
 
     EXPECT_FALSE(ex.pai_set);
-    EXPECT_EQ("<http://r>", str(ex.alert_info));  // the rest is still read
+    EXPECT_EQ("<http://r>", str(ex.alert_info)); // the rest is still read
     EXPECT_TRUE(capture.Contains("Failed to decode P-Asserted-Identity value (ignored)\n"));
 }
 
@@ -211,4 +228,4 @@ TEST(ExtrasParsers, AccessUrlDecodeRefusesOtherHeadersAndKeepsTheRecordOnError)
     EXPECT_EQ("http://p", str(au.uri));
 }
 
-}  // namespace
+} // namespace

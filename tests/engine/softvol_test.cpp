@@ -1,19 +1,18 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <vector>
-
 #include "engine/modules/softvol.h"
 #include "engine/ua/conf.h"
 #include "tests/support/FilterPair.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
 // Restores the configuration record a test changes.
 class SoftvolTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         saved_ = *conf_config();
@@ -25,7 +24,8 @@ protected:
     struct config saved_;
 };
 
-struct VolumeCase {
+struct VolumeCase
+{
     uint32_t vol;
     int16_t in;
     int16_t out;
@@ -40,7 +40,7 @@ const VolumeCase kVolumeCases[] = {
     {0, 12345, 0},
 };
 
-}
+} // namespace
 
 TEST_F(SoftvolTest, BothSidesScaleByTheirVolume)
 {
@@ -89,7 +89,8 @@ TEST_F(SoftvolTest, EachSideUsesOnlyItsOwnVolume)
 
 TEST_F(SoftvolTest, LevelIsPublishedEveryPeriodPlusOneSamples)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         int16_t peak;
         int expected;

@@ -3,20 +3,18 @@
 // the first call, and what the sound libraries print goes to the log, not
 // to standard error.
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include "tests/support/EngineHost.h"
 #include "tests/support/Sipp.h"
 #include "tests/support/TempDir.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +23,7 @@ constexpr int kWait = 15000;
 // Standard error goes to a file while this lives.
 class StderrToFile
 {
-public:
+  public:
     explicit StderrToFile(const std::string& path) : path_(path)
     {
         fflush(stderr);
@@ -53,7 +51,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     std::string path_;
     int saved_ = -1;
 };
@@ -73,8 +71,8 @@ TEST(SoundStartup, DevicesAreWalkedAtTheFirstCallAndTheLibrariesPrintToTheLog)
     {
         EngineHost host;
         UaConf uc = EngineHost::LoopbackConf("alice", "", "pw", 0);
-        for (UaConf::AudioCfg* a : {&uc.audioCfgSrc, &uc.audioCfgPlay, &uc.audioCfgAlert,
-                                    &uc.audioCfgRing})
+        for (UaConf::AudioCfg* a :
+             {&uc.audioCfgSrc, &uc.audioCfgPlay, &uc.audioCfgAlert, &uc.audioCfgRing})
             setMod(*a, "portaudio");
         host.Start(uc);
         ASSERT_GE(host.WaitForLine("APP_STATE", {"appState=0"}, kWait), 0)
@@ -95,4 +93,4 @@ TEST(SoundStartup, DevicesAreWalkedAtTheFirstCallAndTheLibrariesPrintToTheLog)
     EXPECT_EQ("", printed);
 }
 
-}  // namespace
+} // namespace

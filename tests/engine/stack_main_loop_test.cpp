@@ -3,13 +3,11 @@
 #include "tests/support/PrintCapture.h"
 #include "tests/support/ThreadWait.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/syscall.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <thread>
 
 extern "C" {
@@ -26,14 +24,13 @@ using namespace std::chrono_literals;
 
 class MainLoop : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(0, libre_init()); }
     void TearDown() override { libre_close(); }
 };
 
 // Waits (from another thread) until pred holds or a long deadline passes.
-template <typename Pred>
-bool waitFor(Pred pred)
+template <typename Pred> bool waitFor(Pred pred)
 {
     return PollUntil(pred, 20000);
 }
@@ -42,7 +39,7 @@ bool waitFor(Pred pred)
 // such a fault fails the test instead of hanging it.
 class LoopGuard
 {
-public:
+  public:
     LoopGuard()
         : thread_([this] {
               if (!waitFor([this] { return done_.load(); })) {
@@ -59,7 +56,7 @@ public:
     }
     bool fired() const { return fired_.load(); }
 
-private:
+  private:
     std::atomic<bool> done_{false};
     std::atomic<bool> fired_{false};
     std::thread thread_;
@@ -103,7 +100,7 @@ void chainHook()
         return;
     }
     chain.hookPending = false;
-    if (chain.hookSleepMs)  // keeps the chained timer overdue when the pass ends
+    if (chain.hookSleepMs) // keeps the chained timer overdue when the pass ends
         std::this_thread::sleep_for(std::chrono::milliseconds(chain.hookSleepMs));
 }
 
@@ -145,7 +142,8 @@ TEST_P(MainLoopChain, HookRunsInThePassOfEveryDueTimer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Timers, MainLoopChain,
-                         ::testing::Values(ChainCase{"due_in_30ms", 30, 0}, ChainCase{"overdue", 5, 20}),
+                         ::testing::Values(ChainCase{"due_in_30ms", 30, 0},
+                                           ChainCase{"overdue", 5, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 void never(void*)
@@ -203,7 +201,8 @@ TEST_F(MainLoop, DistantTimerIsWaitedForWithoutPolling)
     std::thread driver([&] {
         long long t = -2;
         bool forever = false;
-        if (!waitFor([&] { return hookCalls.load() >= 1 && blockedInWait(loopThread, &forever, &t); }))
+        if (!waitFor(
+                [&] { return hookCalls.load() >= 1 && blockedInWait(loopThread, &forever, &t); }))
             return eng_cancel();
         timeoutMs = t;
         eng_main_wake();
@@ -266,7 +265,7 @@ TEST_F(MainLoop, WakesGivenBeforeTheLoopRunOnePassEach)
         eng_main_wake();
 
     {
-        LoopGuard guard;  // lost wakes would leave the loop waiting
+        LoopGuard guard; // lost wakes would leave the loop waiting
         EXPECT_EQ(0, eng_main(cancelAfterWakes));
         EXPECT_FALSE(guard.fired());
     }
@@ -288,7 +287,7 @@ TEST_F(MainLoop, ReenteringTheRunningLoopIsRefusedAndTheLoopGoesOn)
 
     EXPECT_EQ(0, eng_main(reenteringHook));
     EXPECT_EQ(EALREADY, reentryResult.load());
-    EXPECT_EQ(1, hookCalls.load());  // the inner loop never ran its hook
+    EXPECT_EQ(1, hookCalls.load()); // the inner loop never ran its hook
     EXPECT_TRUE(capture.Contains("main loop already polling\n"));
 
     // Ended loops can be entered again (each engine restart does so).
@@ -312,4 +311,4 @@ TEST_F(MainLoop, CancelBeforeTheLoopRunsIsNotForTheNextLoop)
     EXPECT_GE(hookCalls.load(), 3);
 }
 
-}  // namespace
+} // namespace

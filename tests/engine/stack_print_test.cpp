@@ -1,9 +1,8 @@
 #include "engine/print.h"
 #include "tests/support/PrintCapture.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +35,7 @@ TEST_P(PrintLength, TextUpTo4095CharactersIsDeliveredWholeLongerIsDropped)
 {
     PrintCapture capture;
     std::string text(GetParam().length, 'x');
-    text.back() = 'E';  // the end must arrive too
+    text.back() = 'E'; // the end must arrive too
 
     int n = eng_printf("%s", text.c_str());
 
@@ -51,10 +50,12 @@ TEST_P(PrintLength, TextUpTo4095CharactersIsDeliveredWholeLongerIsDropped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PrintLength,
-                         ::testing::Values(LengthCase{1, true}, LengthCase{4094, true}, LengthCase{4095, true},
-                                           LengthCase{4096, false}, LengthCase{4097, false},
-                                           LengthCase{9000, false}),
-                         [](const auto& info) { return "chars_" + std::to_string(info.param.length); });
+                         ::testing::Values(LengthCase{1, true}, LengthCase{4094, true},
+                                           LengthCase{4095, true}, LengthCase{4096, false},
+                                           LengthCase{4097, false}, LengthCase{9000, false}),
+                         [](const auto& info) {
+                             return "chars_" + std::to_string(info.param.length);
+                         });
 
 TEST(Print, OverflowInALaterConversionDropsTheWholeText)
 {
@@ -99,7 +100,8 @@ TEST(Print, HandlerGetsLevelOneAndLibreConversions)
     ASSERT_EQ(0, sa_set_str(&addr, "127.0.0.1", 5062));
     struct pl slice;
     pl_set_str(&slice, "slice");
-    eng_printf("[%m] %J %j %r %b\n", EINVAL, &addr, &addr, &slice, "bytes!", static_cast<size_t>(5));
+    eng_printf("[%m] %J %j %r %b\n", EINVAL, &addr, &addr, &slice, "bytes!",
+               static_cast<size_t>(5));
     ASSERT_EQ(1u, capture.Texts().size());
     EXPECT_EQ("[Invalid argument] 127.0.0.1:5062 127.0.0.1 slice bytes\n", capture.Texts()[0]);
 }
@@ -144,4 +146,4 @@ TEST(Print, ConcurrentPrintsArriveWhole)
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,11 +1,9 @@
 #include "tests/support/PollUntil.h"
 #include "tests/support/Process.h"
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <string>
 
 namespace {
@@ -26,7 +24,7 @@ bool endsSoon(pid_t pid)
     return PollUntil([pid] { return ended(pid); }, 20000);
 }
 
-}  // namespace
+} // namespace
 
 // The peer helper itself: the peers of the SIP tests stand on it.
 
@@ -58,7 +56,7 @@ TEST(ProcessHelper, StopEndsAProgramAndItsChildren)
     ASSERT_TRUE(p.WaitForOutput("\n", 20000));
     pid_t child = std::stoi(p.Output().substr(6));
     EXPECT_TRUE(p.Running());
-    EXPECT_EQ(-1, p.Wait(50));  // still running
+    EXPECT_EQ(-1, p.Wait(50)); // still running
 
     EXPECT_EQ(128 + SIGTERM, p.Stop());
     EXPECT_FALSE(p.Running());

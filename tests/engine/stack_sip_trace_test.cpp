@@ -1,5 +1,5 @@
-#include "engine/sip_trace.h"
 #include "config/Log.h"
+#include "engine/sip_trace.h"
 #include "engine/ua/notify_table.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LoopbackSipStack.h"
@@ -8,15 +8,13 @@
 #include "tests/support/ReLoop.h"
 #include "tests/support/UdpPeer.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-
 #include <vector>
-#include <string>
 
 namespace {
 
@@ -28,7 +26,9 @@ void fixedClock(struct timespec* now)
 
 void setLocalTime(int h, int m, int s, long ms)
 {
-    struct tm t {};
+    struct tm t
+    {
+    };
     t.tm_year = 2026 - 1900;
     t.tm_mon = 0;
     t.tm_mday = 15;
@@ -37,12 +37,12 @@ void setLocalTime(int h, int m, int s, long ms)
     t.tm_sec = s;
     t.tm_isdst = -1;
     fixedNow.tv_sec = mktime(&t);
-    fixedNow.tv_nsec = ms * 1000000L + 999;  // below a millisecond: cut, not rounded
+    fixedNow.tv_nsec = ms * 1000000L + 999; // below a millisecond: cut, not rounded
 }
 
 class TraceClock : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { eng_sip_trace_clock_set(fixedClock); }
     void TearDown() override { eng_sip_trace_clock_set(nullptr); }
 };
@@ -86,8 +86,10 @@ int answer(struct sip* sip, const struct sip_msg* msg)
 std::map<int, NotifyPeerCase> runPeer(LoopbackSipStack& stack, unsigned short peerPort,
                                       const std::vector<std::string>& cases, Process& peer)
 {
-    std::vector<std::string> argv = {"perl", PeerScript("notify_peer.pl"), "--port", std::to_string(peerPort), "--ua",
-                                     stack.hostPort(), "--"};
+    std::vector<std::string> argv = {"perl",   PeerScript("notify_peer.pl"),
+                                     "--port", std::to_string(peerPort),
+                                     "--ua",   stack.hostPort(),
+                                     "--"};
     argv.insert(argv.end(), cases.begin(), cases.end());
     EXPECT_TRUE(peer.Start(argv)) << peer.Error();
     EXPECT_TRUE(stack.RunUntilExit(peer)) << peer.Output();
@@ -105,7 +107,8 @@ std::string Head(const char* direction, unsigned short port)
 
 // The prints of one traced message: the one that starts with head and holds
 // mark, and those after it up to the next trace.
-std::vector<std::string> TraceOf(const PrintCapture& capture, const std::string& head, const std::string& mark)
+std::vector<std::string> TraceOf(const PrintCapture& capture, const std::string& head,
+                                 const std::string& mark)
 {
     std::vector<std::string> parts;
     for (const std::string& t : capture.Texts()) {
@@ -120,7 +123,7 @@ std::vector<std::string> TraceOf(const PrintCapture& capture, const std::string&
 
 class SipTraceLoopback : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         setLocalTime(9, 5, 3, 7);
@@ -145,7 +148,8 @@ TEST_F(SipTraceLoopback, SwitchWithoutStackDoesNothing)
     eng_sip_trace_set(nullptr, true);
     eng_sip_trace_attach(nullptr, true);
     Process peer;
-    std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+    std::map<int, NotifyPeerCase> got =
+        runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
     ASSERT_EQ(200, got[1].code);
     EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
     EXPECT_FALSE(capture.Contains(" TX to ")) << capture.All();
@@ -158,7 +162,8 @@ TEST_F(SipTraceLoopback, EveryMessageInAndOutIsOneExactTraceLine)
     ASSERT_TRUE(stack.ok()) << stack.error();
     unsigned short peerPort = FreeLoopbackPort(SOCK_DGRAM);
     Process peer;
-    std::map<int, NotifyPeerCase> got = runPeer(stack, peerPort, {"message-summary|-|30", "nobody|-|0"}, peer);
+    std::map<int, NotifyPeerCase> got =
+        runPeer(stack, peerPort, {"message-summary|-|30", "nobody|-|0"}, peer);
     ASSERT_EQ(200, got[1].code);
     ASSERT_EQ(400, got[2].code);
 
@@ -205,7 +210,8 @@ TEST_F(SipTraceLoopback, LongMessageIsTracedInWholeLines)
         {2, head + got[2].sent.substr(0, got[2].sent.size() - 5000) + lineCut},
     };
     for (const auto& c : cases) {
-        const std::string callId = "notify-" + std::to_string(peer.Pid()) + "-" + std::to_string(c.n) + "@";
+        const std::string callId =
+            "notify-" + std::to_string(peer.Pid()) + "-" + std::to_string(c.n) + "@";
         const std::vector<std::string> parts = TraceOf(capture, head, callId);
         EXPECT_GE(parts.size(), 2u) << c.n << capture.All();
         std::string joined;
@@ -227,7 +233,8 @@ TEST_F(SipTraceLoopback, TraceFollowsItsSwitch)
     ASSERT_TRUE(stack.ok()) << stack.error();
     {
         Process peer;
-        std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+        std::map<int, NotifyPeerCase> got =
+            runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
         EXPECT_EQ(200, got[1].code);
     }
     EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
@@ -236,7 +243,8 @@ TEST_F(SipTraceLoopback, TraceFollowsItsSwitch)
     eng_sip_trace_set(stack.sip(), true);
     {
         Process peer;
-        std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+        std::map<int, NotifyPeerCase> got =
+            runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
         EXPECT_EQ(200, got[1].code);
     }
     EXPECT_TRUE(capture.Contains(" RX from ")) << capture.All();
@@ -246,7 +254,8 @@ TEST_F(SipTraceLoopback, TraceFollowsItsSwitch)
     eng_sip_trace_set(stack.sip(), false);
     {
         Process peer;
-        std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+        std::map<int, NotifyPeerCase> got =
+            runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
         EXPECT_EQ(200, got[1].code);
     }
     EXPECT_FALSE(capture.Contains(" RX from ")) << capture.All();
@@ -265,13 +274,15 @@ TEST_F(SipTraceLoopback, UndecodableDatagramIsNotTraced)
     to.sin_port = htons(stack.port());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const char garbage[] = "this is no SIP message\r\n\r\n";
-    ASSERT_EQ(static_cast<ssize_t>(sizeof(garbage) - 1),
-              sendto(fd, garbage, sizeof(garbage) - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)));
+    ASSERT_EQ(
+        static_cast<ssize_t>(sizeof(garbage) - 1),
+        sendto(fd, garbage, sizeof(garbage) - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)));
     close(fd);
 
     // A NOTIFY after it: once that is answered, the garbage was read too.
     Process peer;
-    std::map<int, NotifyPeerCase> got = runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
+    std::map<int, NotifyPeerCase> got =
+        runPeer(stack, FreeLoopbackPort(SOCK_DGRAM), {"message-summary|-|0"}, peer);
     ASSERT_EQ(200, got[1].code);
 
     // Only decoded messages are traced (libre reports the decode error
@@ -285,7 +296,6 @@ TEST_F(SipTraceLoopback, UndecodableDatagramIsNotTraced)
     }
     EXPECT_EQ(1u, rx);
 }
-
 
 size_t tracedWith(const PrintCapture& capture, const char* direction, const std::string& part)
 {
@@ -316,8 +326,8 @@ TEST_F(SipTraceLoopback, RetransmissionsAndStrayResponsesAreTraced)
 
     const std::string uri = "sip:nobody@127.0.0.1:" + std::to_string(peer.Port());
     struct sip_request* req = nullptr;
-    ASSERT_EQ(0, sip_requestf(&req, stack.sip(), true, "OPTIONS", uri.c_str(), nullptr, nullptr, nullptr,
-                              ignoreResponse, nullptr,
+    ASSERT_EQ(0, sip_requestf(&req, stack.sip(), true, "OPTIONS", uri.c_str(), nullptr, nullptr,
+                              nullptr, ignoreResponse, nullptr,
                               "To: <%s>\r\n"
                               "From: <sip:vorn@127.0.0.1>;tag=trace1\r\n"
                               "Call-ID: retransmitted-options@vorn\r\n"
@@ -328,7 +338,8 @@ TEST_F(SipTraceLoopback, RetransmissionsAndStrayResponsesAreTraced)
     size_t received = 0;
     auto drain = [&] {
         while (auto d = peer.Receive()) {
-            if (std::string(d->begin(), d->end()).find("retransmitted-options@vorn") != std::string::npos)
+            if (std::string(d->begin(), d->end()).find("retransmitted-options@vorn") !=
+                std::string::npos)
                 received++;
         }
     };
@@ -339,11 +350,13 @@ TEST_F(SipTraceLoopback, RetransmissionsAndStrayResponsesAreTraced)
         },
         20000));
     drain();
-    EXPECT_EQ(received, tracedWith(capture, "] TX to ", "retransmitted-options@vorn")) << capture.All();
+    EXPECT_EQ(received, tracedWith(capture, "] TX to ", "retransmitted-options@vorn"))
+        << capture.All();
     mem_deref(req);
 
     const std::string stray = "SIP/2.0 200 OK\r\n"
-                              "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.Port()) +
+                              "Via: SIP/2.0/UDP 127.0.0.1:" +
+                              std::to_string(peer.Port()) +
                               ";branch=z9hG4bKnobodyasked\r\n"
                               "From: <sip:someone@127.0.0.1>;tag=a\r\n"
                               "To: <sip:vorn@127.0.0.1>;tag=b\r\n"
@@ -355,4 +368,4 @@ TEST_F(SipTraceLoopback, RetransmissionsAndStrayResponsesAreTraced)
     EXPECT_EQ(1u, tracedWith(capture, "] RX from ", "stray-response@peer")) << capture.All();
 }
 
-}  // namespace
+} // namespace

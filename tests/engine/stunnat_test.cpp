@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <vector>
-
 #include "engine/ua/conf.h"
 #include "engine/ua/mnat.h"
 #include "engine/ua/rtp_stream.h"
 #include "engine/ua/stunnat.h"
 #include "tests/support/ReLoop.h"
 #include "tests/support/UdpPeer.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -24,8 +23,9 @@ constexpr uint16_t kPortShift = 10000;
 
 // A STUN server on loopback that answers Binding requests with
 // XOR-MAPPED-ADDRESS, except those from one chosen port.
-class StunResponder {
-public:
+class StunResponder
+{
+  public:
     StunResponder()
     {
         struct sa laddr;
@@ -47,7 +47,7 @@ public:
         return std::string(kPublicIp) + ":" + std::to_string(local_port + kPortShift);
     }
 
-private:
+  private:
     static void OnPacket(const struct sa* src, struct mbuf* mb, void* arg)
     {
         auto* r = static_cast<StunResponder*>(arg);
@@ -68,14 +68,17 @@ private:
     }
 
     struct udp_sock* us_ = nullptr;
-    struct sa local_ {};
+    struct sa local_
+    {
+    };
     int err_ = 0;
 };
 
 // A name server on loopback: A queries get 127.0.0.1 when it knows names,
 // every other query gets "no such name".
-class DnsResponder {
-public:
+class DnsResponder
+{
+  public:
     explicit DnsResponder(bool knows) : knows_(knows)
     {
         struct sa laddr;
@@ -103,7 +106,7 @@ public:
         held_ = static_cast<struct mbuf*>(mem_deref(held_));
     }
 
-private:
+  private:
     static void OnPacket(const struct sa* src, struct mbuf* mb, void* arg)
     {
         auto* d = static_cast<DnsResponder*>(arg);
@@ -149,19 +152,25 @@ private:
 
     bool knows_;
     struct mbuf* held_ = nullptr;
-    struct sa held_src_ {};
+    struct sa held_src_
+    {
+    };
     struct udp_sock* us_ = nullptr;
-    struct sa local_ {};
+    struct sa local_
+    {
+    };
     int err_ = 0;
 };
 
-struct Estab {
+struct Estab
+{
     int err;
     std::string sdp; // the local SDP offer at that moment
 };
 
-class StunNat : public ::testing::Test {
-protected:
+class StunNat : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { lib_ = new ReLibrary; }
     static void TearDownTestSuite()
     {
@@ -205,11 +214,11 @@ protected:
 
     int Stream()
     {
-        int err = stream_alloc(&s_, &avt_, nullptr, AF_INET, nullptr, sess_, "audio", 0, mnat_,
-                               ms_, nullptr, nullptr, nullptr);
+        int err = stream_alloc(&s_, &avt_, nullptr, AF_INET, nullptr, sess_, "audio", 0, mnat_, ms_,
+                               nullptr, nullptr, nullptr);
         if (!err)
-            err = sdp_format_add(nullptr, stream_sdpmedia(s_), false, "0", "PCMU", 8000, 1,
-                                 nullptr, nullptr, nullptr, false, nullptr);
+            err = sdp_format_add(nullptr, stream_sdpmedia(s_), false, "0", "PCMU", 8000, 1, nullptr,
+                                 nullptr, nullptr, false, nullptr);
         return err;
     }
 
@@ -235,7 +244,9 @@ protected:
     StunResponder stun_;
     const struct mnat* mnat_ = nullptr;
     struct dnsc* dnsc_ = nullptr;
-    struct config_avt avt_ {};
+    struct config_avt avt_
+    {
+    };
     struct sdp_session* sess_ = nullptr;
     struct mnat_sess* ms_ = nullptr;
     struct stream* s_ = nullptr;
@@ -385,8 +396,8 @@ TEST_F(StunNat, SessionAndMediaCheckTheirArguments)
     EXPECT_EQ(medianat_sess_alloc(&ms_, mnat_, dnsc_, "127.0.0.1", 1, nullptr, nullptr, nullptr,
                                   true, OnEstab, this),
               EINVAL);
-    EXPECT_EQ(medianat_sess_alloc(&ms_, mnat_, dnsc_, "127.0.0.1", 1, nullptr, nullptr, sess_,
-                                  true, nullptr, this),
+    EXPECT_EQ(medianat_sess_alloc(&ms_, mnat_, dnsc_, "127.0.0.1", 1, nullptr, nullptr, sess_, true,
+                                  nullptr, this),
               EINVAL);
     EXPECT_EQ(ms_, nullptr);
     EXPECT_EQ(medianat_sess_alloc(&ms_, nullptr, dnsc_, "127.0.0.1", 1, nullptr, nullptr, sess_,
@@ -417,8 +428,9 @@ TEST(MediaNatRegistry, FindsByNameWithoutCaseAndKeepsOrder)
     ReLibrary lib;
     auto sessh = [](struct mnat_sess**, struct dnsc*, const char*, uint16_t, const char*,
                     const char*, struct sdp_session*, bool, mnat_estab_h*, void*) { return 0; };
-    auto mediah = [](struct mnat_media**, struct mnat_sess*, int, void*, void*,
-                     struct sdp_media*) { return 0; };
+    auto mediah = [](struct mnat_media**, struct mnat_sess*, int, void*, void*, struct sdp_media*) {
+        return 0;
+    };
     struct mnat* a = nullptr;
     struct mnat* b = nullptr;
     EngPrintCapture log;

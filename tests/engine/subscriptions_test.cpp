@@ -3,7 +3,6 @@
 // subscription and its retry wait), and the presence notifier against SIPp.
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <sstream>
 #include <string>
@@ -62,15 +61,13 @@ std::map<std::string, std::string> parse(const std::string& out)
             std::string b;
             in >> b;
             m["SUBSCRIBE"] = decode64(b);
-        }
-        else if (word == "NOTIFY") {
+        } else if (word == "NOTIFY") {
             std::string n, what, code, b;
             in >> n >> what;
             if (what == "REPLY") {
                 in >> code >> b;
                 m["NOTIFY " + n] = code + "\n" + decode64(b);
-            }
-            else {
+            } else {
                 m["NOTIFY " + n] = "TIMEOUT";
             }
         }
@@ -80,14 +77,14 @@ std::map<std::string, std::string> parse(const std::string& out)
 
 class Subscriptions : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(0, core_.Error());
         reports.clear();
         peerPort_ = FreeLoopbackPort(SOCK_DGRAM);
-        const std::string aor = "<sip:alice@127.0.0.1:" + std::to_string(peerPort_) +
-                                ";transport=udp>;regint=0";
+        const std::string aor =
+            "<sip:alice@127.0.0.1:" + std::to_string(peerPort_) + ";transport=udp>;regint=0";
         ASSERT_EQ(0, ua_alloc(&ua_, aor.c_str(), "secret", "alice"));
     }
     void TearDown() override
@@ -113,16 +110,16 @@ protected:
     std::map<std::string, std::string> RunPeer(const std::vector<std::string>& notifies,
                                                int answer = 200)
     {
-        std::vector<std::string> argv = {"perl", PeerScript("notifier_peer.pl"), "--port",
-                                         std::to_string(peerPort_), "--answer",
-                                         std::to_string(answer), "--"};
+        std::vector<std::string> argv = {
+            "perl",     PeerScript("notifier_peer.pl"), "--port", std::to_string(peerPort_),
+            "--answer", std::to_string(answer),         "--"};
         for (const auto& n : notifies)
             argv.push_back(n);
         Process peer;
         EXPECT_TRUE(peer.Start(argv)) << peer.Error();
         EXPECT_TRUE(peer.WaitForOutput("READY", 5000)) << peer.Output();
-        EXPECT_TRUE(ReLoopRunUntil([&] { return peer.Output().find("DONE") != std::string::npos; },
-                                   20000))
+        EXPECT_TRUE(
+            ReLoopRunUntil([&] { return peer.Output().find("DONE") != std::string::npos; }, 20000))
             << peer.Output();
         ReLoopRun(200);
         return parse(peer.Output());
@@ -134,11 +131,10 @@ protected:
     TempDir dir_;
 };
 
-const char* open_busy =
-    "<?xml version=\"1.0\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
-    "xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" entity=\"sip:bob@h\">"
-    "<tuple id=\"t\"><status><basic>open</basic></status></tuple>"
-    "<rpid:busy/><note>In a call</note></presence>";
+const char* open_busy = "<?xml version=\"1.0\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+                        "xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" entity=\"sip:bob@h\">"
+                        "<tuple id=\"t\"><status><basic>open</basic></status></tuple>"
+                        "<rpid:busy/><note>In a call</note></presence>";
 const char* open_doc =
     "<?xml version=\"1.0\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" entity=\"sip:bob@h\">"
     "<tuple id=\"t\"><status><basic>open</basic></status></tuple></presence>";
@@ -213,8 +209,9 @@ TEST_F(Subscriptions, DialogInfoNotifyGivesStateAndRemoteParty)
     ASSERT_EQ(1u, got.count("NOTIFY 2")) << cap.all();
     EXPECT_EQ(0u, got.at("NOTIFY 1").find("200\n"));
     EXPECT_EQ(0u, got.at("NOTIFY 2").find("415\n"));
-    EXPECT_NE(std::string::npos, got.at("NOTIFY 2").find(
-                                     "Accept: application/dialog-info+xml\r\nContent-Length: 0\r\n"));
+    EXPECT_NE(
+        std::string::npos,
+        got.at("NOTIFY 2").find("Accept: application/dialog-info+xml\r\nContent-Length: 0\r\n"));
     const std::vector<std::string> want = {"D 3 3 2 sip:carol@h Carol"};
     EXPECT_EQ(want, reports);
 }
@@ -241,8 +238,7 @@ TEST_F(Subscriptions, NoUserAgentCountsAsFailure)
     struct contact* c = nullptr;
     ASSERT_EQ(0, contact_add(&c, Bob("dlginfo").c_str(), 5, on_dlginfo, on_presence));
     struct contact* other = nullptr;
-    ASSERT_EQ(0, contact_add(&other, Bob("dlginfo=x;other").c_str(), 6, on_dlginfo,
-                             on_presence));
+    ASSERT_EQ(0, contact_add(&other, Bob("dlginfo=x;other").c_str(), 6, on_dlginfo, on_presence));
     EnginePrintCapture cap;
     ASSERT_EQ(0, exports_dialog_info.init());
     EXPECT_EQ(0, dialog_info_failures(c));
@@ -269,9 +265,9 @@ TEST_F(Subscriptions, NotifierAnswersWithTheOpenDocument)
     ASSERT_EQ(0, exports_presence.init());
     const std::string ours = "127.0.0.1:" + std::to_string(core_.SipPort());
     {
-        Sipp uac("subscribe.xml", ours,
-                 {"-s", "alice", "-key", "event", "presence", "-key", "accept",
-                  "application/pidf+xml"});
+        Sipp uac(
+            "subscribe.xml", ours,
+            {"-s", "alice", "-key", "event", "presence", "-key", "accept", "application/pidf+xml"});
         ASSERT_TRUE(uac.Start()) << uac.Error();
         EnginePrintCapture cap;
         ua_set_sip_trace(true);
@@ -346,4 +342,4 @@ TEST_F(Subscriptions, NoPresenceSubscriptionIsTakenWhileStopping)
     EXPECT_EQ(std::string::npos, peer.Seen().find("NOTIFY ")) << peer.Seen();
 }
 
-}  // namespace
+} // namespace

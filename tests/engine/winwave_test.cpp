@@ -1,17 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <sys/syscall.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "engine/modules/winwave.h"
 #include "engine/modules/winwave2.h"
 #include "engine/ua/audev.h"
@@ -23,6 +9,18 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ThreadWait.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <vector>
+
 extern "C" {
 #include <re.h>
 }
@@ -33,7 +31,8 @@ namespace {
 const AlsaTestConfig& alsa = AlsaTestConfig::Install();
 
 // What the audio stream would get (source) or give (player).
-struct Stream {
+struct Stream
+{
     std::mutex lock;
     std::vector<std::string> reads;
     std::string written;
@@ -81,8 +80,9 @@ bool wait_for(const std::function<bool()>& done, unsigned ms = 3000)
     return PollUntil(done, static_cast<int>(ms));
 }
 
-class WaveModule : public ::testing::TestWithParam<const char*> {
-protected:
+class WaveModule : public ::testing::TestWithParam<const char*>
+{
+  protected:
     void SetUp() override
     {
         module_init();
@@ -92,7 +92,7 @@ protected:
     bool v2() const { return std::string(GetParam()) == "winwave2"; }
 };
 
-}
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(Modules, WaveModule, ::testing::Values("winwave", "winwave2"));
 
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, WaveModule, ::testing::Values("winwave", "winw
 TEST(WaveModules, FirstOpenLogsDeviceCountsOnceAndInitRegisters)
 {
     FakeWaveBackend fake({"Mic A", "Mic B"}, {"Speaker"});
-    fake.Grant(WAVE_OUT, 1 << 24);   // so no release waits for the device
+    fake.Grant(WAVE_OUT, 1 << 24); // so no release waits for the device
     for (const char* name : {"winwave", "winwave2"}) {
         SCOPED_TRACE(name);
         const std::string counts = std::string(name) + ": output devices: 1, input devices: 2\n";
@@ -136,15 +136,19 @@ TEST_P(WaveModule, SelectsDeviceByExactName)
 {
     FakeWaveBackend fake({"Mic A", "Mic B", "Mic C"}, {"Speaker", "Mic B"});
     fake.HideName(WAVE_IN, 0);
-    fake.Grant(WAVE_OUT, 1 << 24);   // so no release waits for the device
-    struct Case {
+    fake.Grant(WAVE_OUT, 1 << 24); // so no release waits for the device
+    struct Case
+    {
         const char* name;
         int in;
         int out;
     };
-    const Case cases[] = {{"Mic B", 1, 1},      {"Speaker", WAVE_MAPPER, 0},
-                          {"mic b", WAVE_MAPPER, WAVE_MAPPER}, {"", WAVE_MAPPER, WAVE_MAPPER},
-                          {nullptr, WAVE_MAPPER, WAVE_MAPPER}, {"Mic A", WAVE_MAPPER, WAVE_MAPPER},
+    const Case cases[] = {{"Mic B", 1, 1},
+                          {"Speaker", WAVE_MAPPER, 0},
+                          {"mic b", WAVE_MAPPER, WAVE_MAPPER},
+                          {"", WAVE_MAPPER, WAVE_MAPPER},
+                          {nullptr, WAVE_MAPPER, WAVE_MAPPER},
+                          {"Mic A", WAVE_MAPPER, WAVE_MAPPER},
                           {"Mic C", 2, WAVE_MAPPER}};
     std::vector<int> want_in, want_out;
     for (const Case& k : cases) {
@@ -237,7 +241,8 @@ TEST_P(WaveModule, OpenFailureIsLoggedAndRefused)
     EXPECT_EQ(EINVAL, auplay_alloc(&play, GetParam(), &prm, "Speaker", on_write, &s));
     EXPECT_EQ(nullptr, src);
     EXPECT_EQ(nullptr, play);
-    EXPECT_EQ(1u, print.count("waveInOpen: failed " + std::to_string(ENODEV) + "\n")) << print.all();
+    EXPECT_EQ(1u, print.count("waveInOpen: failed " + std::to_string(ENODEV) + "\n"))
+        << print.all();
     EXPECT_EQ(1u, print.count("waveOutOpen: failed " + std::to_string(ENODEV) + "\n"));
 
     struct audev_prm zero = {0, 0, 1, 160};
@@ -247,13 +252,14 @@ TEST_P(WaveModule, OpenFailureIsLoggedAndRefused)
 
 TEST(WinwavePlayer, ShortFramesGetLongerBuffers)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t srate;
         uint8_t ch;
         uint32_t frame;
         size_t samples;
     };
-    const Case cases[] = {{8000, 1, 160, 160}, {8000, 1, 80, 160},  {8000, 1, 40, 160},
+    const Case cases[] = {{8000, 1, 160, 160},  {8000, 1, 80, 160},   {8000, 1, 40, 160},
                           {16000, 1, 320, 320}, {48000, 2, 960, 960}, {48000, 1, 480, 960}};
     for (const Case& k : cases) {
         struct audev_prm prm = {0, k.srate, k.ch, k.frame};
@@ -305,8 +311,9 @@ TEST(WinwavePlayer, ReleaseWaitsForQueuedBuffers)
     EXPECT_EQ(0u, print.count("not returned"));
 
     ASSERT_EQ(0, auplay_alloc(&st, "winwave", &prm, "", on_write, &s));
-    mem_deref(st);   // the device plays nothing more: bounded wait
-    EXPECT_EQ(1u, print.count("winwave: 4 playback buffers not returned after 2000 ms, resetting\n"))
+    mem_deref(st); // the device plays nothing more: bounded wait
+    EXPECT_EQ(1u,
+              print.count("winwave: 4 playback buffers not returned after 2000 ms, resetting\n"))
         << print.all();
     EXPECT_EQ(0, fake.OpenHandles());
     module_close();
@@ -322,7 +329,8 @@ TEST(Winwave2Source, ReleaseWaitsForARunningHandler)
     FakeWaveBackend fake({"Mic"}, {});
     module_init();
     ASSERT_EQ(0, module_load(nullptr, "winwave2"));
-    struct Stuck {
+    struct Stuck
+    {
         std::mutex lock;
         std::condition_variable cv;
         bool inside = false;

@@ -1,17 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <portaudio.h>
-
-#include <QComboBox>
-
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "platform/PortaudioLock.h"
 #include "platform/qt/AudioDevicesList.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FakeWaveBackend.h"
+
+#include <QComboBox>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <portaudio.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,8 +28,9 @@ bool contains(const std::vector<AnsiString>& list, const std::string& name)
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-class FillComboBox : public ::testing::Test {
-protected:
+class FillComboBox : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         AudioDevicesList& l = AudioDevicesList::Instance();
@@ -60,7 +58,7 @@ struct FillCase
     bool out;
     const char* selected;
     std::vector<std::string> items;
-    int current;  // -1: nothing selected
+    int current; // -1: nothing selected
     int tag;
 };
 
@@ -70,12 +68,22 @@ TEST_F(FillComboBox, ListSelectionAndNotFoundEntry)
         {"present device", "portaudio", false, "both", {"mic A", "both", "mic A"}, 1, 0},
         {"last of duplicates wins", "portaudio", false, "mic A", {"mic A", "both", "mic A"}, 2, 0},
         {"playback list", "portaudio", true, "speaker", {"both", "speaker"}, 1, 0},
-        {"missing device", "portaudio", true, "gone",
-         {"both", "speaker", "[NOT FOUND] gone"}, 2, 1},
+        {"missing device",
+         "portaudio",
+         true,
+         "gone",
+         {"both", "speaker", "[NOT FOUND] gone"},
+         2,
+         1},
         {"nothing configured", "portaudio", true, "", {"both", "speaker"}, -1, 0},
         {"winwave", "winwave", false, "wave in", {"wave in"}, 0, 0},
-        {"winwave2 shares winwave's names", "winwave2", false, "x",
-         {"wave in", "[NOT FOUND] x"}, 1, 1},
+        {"winwave2 shares winwave's names",
+         "winwave2",
+         false,
+         "x",
+         {"wave in", "[NOT FOUND] x"},
+         1,
+         1},
         {"empty list shows no placeholder", "winwave", true, "configured", {}, -1, 0},
         {"module compared with its case", "PortAudio", false, "both", {}, -1, 0},
         {"file module has no list", "aufile", false, "a.wav", {}, -1, 0},
@@ -106,8 +114,14 @@ TEST_F(FillComboBox, NotFoundOnlyWhileItsEntryIsSelected)
 
 int locks = 0;
 int unlocks = 0;
-void onLock() { ++locks; }
-void onUnlock() { ++unlocks; }
+void onLock()
+{
+    ++locks;
+}
+void onUnlock()
+{
+    ++unlocks;
+}
 
 // Under the tests' ALSA configuration (null and file devices): every device
 // of both families is listed for both directions, PortAudio is initialised
@@ -160,4 +174,4 @@ TEST(AudioDevicesRefresh, OneInstance)
     EXPECT_EQ(&AudioDevicesList::Instance(), &AudioDevicesList::Instance());
 }
 
-}  // namespace
+} // namespace

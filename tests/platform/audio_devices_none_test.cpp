@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-
 #include "platform/qt/AudioDevicesList.h"
 #include "tests/support/AlsaTestConfig.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,4 +29,4 @@ TEST(AudioDevicesWithoutDevices, RefreshLeavesListsEmpty)
     }
 }
 
-}  // namespace
+} // namespace

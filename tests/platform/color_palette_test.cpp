@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "config/Colors.h"
+#include "platform/qt/ColorPalette.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
-
-#include "config/Colors.h"
-#include "platform/qt/ColorPalette.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,7 +31,7 @@ TEST(ColorPalette, StoredValuesOntoThePalette)
         {clWindow, QColor(4, 5, 6)},
         {clHighlight, QColor(7, 8, 9)},
         {clBtnText, QColor(10, 11, 12)},
-        {SystemColor(99), QColor(1, 2, 3)},  // no such system colour: button face
+        {SystemColor(99), QColor(1, 2, 3)}, // no such system colour: button face
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.shown, ColorFromStored(c.stored)) << std::hex << c.stored;
@@ -50,4 +49,4 @@ TEST(ColorPalette, ChosenColourStoredAsFixed)
     EXPECT_EQ(RgbColor(255, 0, 0), StoredFromColor(QColor::fromHsv(0, 255, 255)));
 }
 
-}  // namespace
+} // namespace

@@ -1,4 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/Dialogs.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,13 +10,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
 #include <algorithm>
 #include <functional>
-
-#include "platform/Dialogs.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/TempDir.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,7 +32,7 @@ void whenModalShows(std::function<void(QWidget*)> act)
     timer->start();
 }
 
-}  // namespace
+} // namespace
 
 TEST(DialogsFilter, BarSeparatedPairsBecomeQtNameFilters)
 {
@@ -92,7 +90,7 @@ TEST(QtDialogs, SaveFileStartsInTheDirectoryAndAddsTheDefaultExtension)
         }
         shownDir = dlg->directory().absolutePath();
         shownFilters = dlg->nameFilters();
-        static_cast<QDialog*>(dlg)->accept();  // QFileDialog hides its override
+        static_cast<QDialog*>(dlg)->accept(); // QFileDialog hides its override
     });
     std::string path;
     ASSERT_TRUE(Dialogs::Get().SaveFile(request, path));
@@ -144,7 +142,7 @@ TEST(QtDialogs, MessageBoxShowsPlainTextAndReportsTheButton)
     struct Case
     {
         Dialogs::Buttons buttons;
-        QMessageBox::StandardButton press;  // NoButton: closed with Escape
+        QMessageBox::StandardButton press; // NoButton: closed with Escape
         Dialogs::Answer answer;
     };
     const Case cases[] = {
@@ -185,24 +183,49 @@ TEST(QtDialogs, StyledMessageBoxFollowsTheStyleFlags)
     struct Case
     {
         unsigned style;
-        std::vector<QMessageBox::StandardButton> buttons;  // shown, in order
+        std::vector<QMessageBox::StandardButton> buttons; // shown, in order
         QMessageBox::StandardButton defaultButton;
         QMessageBox::Icon icon;
-        QMessageBox::StandardButton press;  // NoButton: closed with Escape
+        QMessageBox::StandardButton press; // NoButton: closed with Escape
         int result;
     };
     const Case cases[] = {
-        {0x00, {QMessageBox::Ok}, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok, Dialogs::kIdOk},
-        {0x11, {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok, QMessageBox::Critical,
-         QMessageBox::NoButton, Dialogs::kIdCancel},
-        {0x122, {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Retry,
-         QMessageBox::Question, QMessageBox::Ignore, Dialogs::kIdIgnore},
-        {0x233, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel,
-         QMessageBox::Warning, QMessageBox::Yes, Dialogs::kIdYes},
-        {0x144, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, QMessageBox::Information,
-         QMessageBox::No, Dialogs::kIdNo},
-        {0x05, {QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Retry, QMessageBox::NoIcon,
-         QMessageBox::Retry, Dialogs::kIdRetry},
+        {0x00,
+         {QMessageBox::Ok},
+         QMessageBox::Ok,
+         QMessageBox::NoIcon,
+         QMessageBox::Ok,
+         Dialogs::kIdOk},
+        {0x11,
+         {QMessageBox::Ok, QMessageBox::Cancel},
+         QMessageBox::Ok,
+         QMessageBox::Critical,
+         QMessageBox::NoButton,
+         Dialogs::kIdCancel},
+        {0x122,
+         {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},
+         QMessageBox::Retry,
+         QMessageBox::Question,
+         QMessageBox::Ignore,
+         Dialogs::kIdIgnore},
+        {0x233,
+         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+         QMessageBox::Cancel,
+         QMessageBox::Warning,
+         QMessageBox::Yes,
+         Dialogs::kIdYes},
+        {0x144,
+         {QMessageBox::Yes, QMessageBox::No},
+         QMessageBox::No,
+         QMessageBox::Information,
+         QMessageBox::No,
+         Dialogs::kIdNo},
+        {0x05,
+         {QMessageBox::Retry, QMessageBox::Cancel},
+         QMessageBox::Retry,
+         QMessageBox::NoIcon,
+         QMessageBox::Retry,
+         Dialogs::kIdRetry},
     };
     for (const Case& c : cases) {
         std::vector<QMessageBox::StandardButton> shown;

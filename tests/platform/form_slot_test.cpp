@@ -1,11 +1,9 @@
-#include <gtest/gtest.h>
+#include "platform/qt/FormSlot.h"
 
 #include <QWidget>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/qt/FormSlot.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ FormSlot<Second> second;
 
 class FormSlotTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { events.clear(); }
     void TearDown() override { FormSlots::Close(); }
 };
@@ -60,7 +58,8 @@ TEST_F(FormSlotTest, CloseDeletesNewestFirstAndBuildsNoMore)
     second.get();
     first.get();
     FormSlots::Close();
-    EXPECT_EQ(events, (std::vector<std::string>{"built second", "built first", "deleted first", "deleted second"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"built second", "built first", "deleted first",
+                                                "deleted second"}));
     EXPECT_EQ(first.existing(), nullptr);
     EXPECT_FALSE(static_cast<bool>(first));
     EXPECT_EQ(first.get(), nullptr);

@@ -1,18 +1,16 @@
 // The X11 key grabber on an X server of the test's own: keys pressed
 // through XTEST, another client holding keys, the lock keys on, held keys
 // and keys the grabber has no symbol for.
-#include <gtest/gtest.h>
-#include <poll.h>
-
-#include <iterator>
+#include "platform/KeyGrab.h"
+#include "tests/support/Xvfb.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <poll.h>
 #include <vector>
-
-#include "platform/KeyGrab.h"
-#include "tests/support/Xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/XKBlib.h>
@@ -27,7 +25,7 @@ constexpr int kF6 = 0x75;
 
 class KeyGrabX11 : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_FALSE(server.Display().empty()) << server.Error();
@@ -75,7 +73,8 @@ protected:
     {
         errors = 0;
         XErrorHandler old = XSetErrorHandler(countError);
-        XGrabKey(peer, code(sym), mods, DefaultRootWindow(peer), False, GrabModeAsync, GrabModeAsync);
+        XGrabKey(peer, code(sym), mods, DefaultRootWindow(peer), False, GrabModeAsync,
+                 GrabModeAsync);
         XSync(peer, False);
         XUngrabKey(peer, code(sym), mods, DefaultRootWindow(peer));
         XSync(peer, False);
@@ -136,7 +135,8 @@ TEST_F(KeyGrabX11, OtherModifiersDoNotMatch)
 
 TEST_F(KeyGrabX11, KeyAnotherClientHoldsIsRefused)
 {
-    XGrabKey(peer, code(XK_F5), ControlMask, DefaultRootWindow(peer), False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(peer, code(XK_F5), ControlMask, DefaultRootWindow(peer), False, GrabModeAsync,
+             GrabModeAsync);
     XSync(peer, False);
     EXPECT_FALSE(grab->Grab(1, kF5, KeyGrab::CTRL));
     // The refusal costs nothing else: other keys grab and work.
@@ -153,8 +153,8 @@ TEST_F(KeyGrabX11, KeyAnotherClientHoldsIsRefused)
 TEST_F(KeyGrabX11, RefusedGrabLeavesNoPartOfItBehind)
 {
     // Only the Caps Lock variant is taken: the grabber gives up the rest.
-    XGrabKey(peer, code(XK_F5), ControlMask | LockMask, DefaultRootWindow(peer), False, GrabModeAsync,
-             GrabModeAsync);
+    XGrabKey(peer, code(XK_F5), ControlMask | LockMask, DefaultRootWindow(peer), False,
+             GrabModeAsync, GrabModeAsync);
     XSync(peer, False);
     EXPECT_FALSE(grab->Grab(1, kF5, KeyGrab::CTRL));
     XUngrabKey(peer, code(XK_F5), ControlMask | LockMask, DefaultRootWindow(peer));
@@ -184,7 +184,8 @@ struct LockCase
 };
 
 class KeyGrabX11Locks : public KeyGrabX11, public ::testing::WithParamInterface<LockCase>
-{};
+{
+};
 
 TEST_P(KeyGrabX11Locks, KeyMatchesWithTheLocksOn)
 {
@@ -202,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Locks, KeyGrabX11Locks,
                          ::testing::Values(LockCase{"None", {}}, LockCase{"NumLock", {XK_Num_Lock}},
                                            LockCase{"CapsLock", {XK_Caps_Lock}},
                                            LockCase{"Both", {XK_Num_Lock, XK_Caps_Lock}}),
-                         [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LockCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(KeyGrabX11, HeldKeyFiresOnceAndEachNewPressAgain)
 {
@@ -245,8 +248,8 @@ TEST_F(KeyGrabX11, KeysWithoutASymbolOrTakenTwiceAreRefused)
 TEST_F(KeyGrabX11, EveryTableKeyWithASymbolGrabsOnThisServer)
 {
     // Letters, digits, keypad, function, navigation and media keys.
-    for (int vk : {0x41, 0x5A, 0x30, 0x39, 0x60, 0x69, 0x6B, 0x70, 0x7B, 0x0D, 0x1B, 0x20, 0x21, 0x25, 0x2E, 0xAD,
-                   0xB3}) {
+    for (int vk : {0x41, 0x5A, 0x30, 0x39, 0x60, 0x69, 0x6B, 0x70, 0x7B, 0x0D, 0x1B, 0x20, 0x21,
+                   0x25, 0x2E, 0xAD, 0xB3}) {
         SCOPED_TRACE(vk);
         EXPECT_TRUE(grab->Grab(vk, vk, KeyGrab::CTRL | KeyGrab::SHIFT | KeyGrab::ALT));
     }

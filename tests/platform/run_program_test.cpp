@@ -2,18 +2,16 @@
 // how they ended, and that one running too long is ended with everything
 // it started.
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "platform/RunProgram.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -23,7 +21,7 @@ struct RunCase
     std::vector<std::string> argv;
     int code;
     std::string output;
-    std::string error;  // part of the reason; empty: none
+    std::string error; // part of the reason; empty: none
 };
 
 TEST(RunProgram, ExitCodesOutputAndReasons)
@@ -31,9 +29,16 @@ TEST(RunProgram, ExitCodesOutputAndReasons)
     const RunCase cases[] = {
         {"success with both streams", {"sh", "-c", "printf out; printf err >&2"}, 0, "outerr", ""},
         {"exit code", {"sh", "-c", "exit 7"}, 7, "", ""},
-        {"arguments as they stand", {"printf", "[%s]", "a b", "$HOME", "'q'"}, 0, "[a b][$HOME]['q']", ""},
+        {"arguments as they stand",
+         {"printf", "[%s]", "a b", "$HOME", "'q'"},
+         0,
+         "[a b][$HOME]['q']",
+         ""},
         {"stdin is empty", {"cat"}, 0, "", ""},
-        {"program not in PATH", {"vorn-no-such-program"}, -1, "",
+        {"program not in PATH",
+         {"vorn-no-such-program"},
+         -1,
+         "",
          "cannot start vorn-no-such-program: No such file or directory"},
         {"ended by a signal", {"sh", "-c", "kill -TERM $$"}, -1, "", "sh was ended by signal 15"},
         {"nothing to run", {}, -1, "", "no program given"},
@@ -55,7 +60,8 @@ TEST(RunProgram, OutputIsCappedButTheProgramFinishes)
 {
     std::string output;
     std::string error;
-    EXPECT_EQ(0, RunProgram({"sh", "-c", "head -c 200000 /dev/zero; exit 0"}, 30000, output, error)) << error;
+    EXPECT_EQ(0, RunProgram({"sh", "-c", "head -c 200000 /dev/zero; exit 0"}, 30000, output, error))
+        << error;
     EXPECT_EQ(64u * 1024u, output.size());
 }
 
@@ -77,11 +83,14 @@ TEST(RunProgram, TimeOutEndsTheWholeGroup)
     // Killed by the group's SIGKILL: soon gone, or a zombie of whoever reaps
     // orphans.
     std::string stat;
-    EXPECT_TRUE(PollUntil([&] {
-        stat = ReadFileBytes("/proc/" + std::to_string(child) + "/stat");
-        const size_t close = stat.rfind(')');
-        return stat.empty() || (close != std::string::npos && stat.at(close + 2) == 'Z');
-    }, 30000)) << "still running: " << stat;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            stat = ReadFileBytes("/proc/" + std::to_string(child) + "/stat");
+            const size_t close = stat.rfind(')');
+            return stat.empty() || (close != std::string::npos && stat.at(close + 2) == 'Z');
+        },
+        30000))
+        << "still running: " << stat;
 }
 
 } // namespace

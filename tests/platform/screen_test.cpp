@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/Screen.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
-#include "platform/Screen.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,4 +20,4 @@ TEST(Screen, OverrideWinsUntilCleared)
     EXPECT_EQ(Screen::GetPrimarySize().height, screen->size().height());
 }
 
-}  // namespace
+} // namespace

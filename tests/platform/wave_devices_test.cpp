@@ -1,28 +1,28 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "platform/WaveDevices.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FakeWaveBackend.h"
 #include "tests/support/PollUntil.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Before this program's first ALSA call.
 const AlsaTestConfig& alsa = AlsaTestConfig::Install();
 
-struct Events {
+struct Events
+{
     std::mutex lock;
     std::vector<std::string> msgs;
     std::vector<wave_hdr*> done;
-    std::vector<std::string> data;   // capture: the bytes of each done buffer
+    std::vector<std::string> data; // capture: the bytes of each done buffer
     std::thread::id caller = std::this_thread::get_id();
     bool data_on_caller = false;
 
@@ -59,7 +59,8 @@ bool wait_for(const std::function<bool()>& done, unsigned ms = 3000)
     return PollUntil(done, static_cast<int>(ms));
 }
 
-struct Buffers {
+struct Buffers
+{
     explicit Buffers(size_t sz) : bytes(4, std::vector<uint8_t>(sz, 0))
     {
         for (int i = 0; i < 4; i++)
@@ -77,7 +78,7 @@ std::string pattern(size_t from, size_t n)
     return s;
 }
 
-}
+} // namespace
 
 // Capture buffers come back in queuing order, full and marked done, from
 // the driver thread, and only after start; reset hands back the rest on
@@ -137,7 +138,8 @@ TEST(WaveDevices, CaptureCyclesBuffersInOrder)
 TEST(WaveDevices, PlaybackRequeuedFromNotification)
 {
     FakeWaveBackend fake({}, {"Speaker"});
-    struct Loop {
+    struct Loop
+    {
         wave_dev* dev = nullptr;
         int passes = 0;
         std::mutex lock;

@@ -1,27 +1,26 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <mutex>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "config/Log.h"
 #include "config/ScopedLock.h"
 #include "plugins/PhoneInterface.h"
 #include "tests/plugins/FakePhoneHost.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 // A profile folder with a "phone" folder of test plugins (copies of the
 // plugins the test build makes), the host's log captured, a fake window
 // that UseHost registers, and the host emptied again afterwards.
 class PluginFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         std::filesystem::create_directory(PhoneDir());
@@ -107,7 +106,7 @@ protected:
     TempDir profile;
     FakePhoneHost host;
 
-private:
+  private:
     std::unique_ptr<PhoneInterface::HostRegistration> registration_;
     std::mutex logMutex_;
     std::string log_;

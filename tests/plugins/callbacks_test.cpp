@@ -1,6 +1,9 @@
 // The callbacks plugins make, from the GUI thread and from threads of
 // their own: cookie checks, buffer rules, the script and status queues,
 // the GUI-only callbacks and the tray items.
+#include "plugins/PhoneCallbacks.h"
+#include "scripting/ScriptQueues.h"
+#include "scripting/ScriptVariables.h"
 #include "tests/plugins/PluginFixture.h"
 
 #include <QAction>
@@ -8,19 +11,14 @@
 #include <QMenu>
 #include <QTest>
 #include <QThread>
-
 #include <cstdio>
 #include <set>
-
-#include "plugins/PhoneCallbacks.h"
-#include "scripting/ScriptQueues.h"
-#include "scripting/ScriptVariables.h"
 
 namespace {
 
 class PhoneCallbacksTest : public PluginFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         PluginFixture::SetUp();
@@ -51,13 +49,17 @@ TEST_F(PhoneCallbacksTest, WithoutHandlersEachCallbackGivesItsNoHandlerResult)
 {
     Apply({"sample.so"});
     const NoHandlerCase cases[] = {
-        {"var a b", -2}, {"clearvar a", -2}, {"push q v", -2}, {"pop q 8", -2}, {"qclear q", -2},
-        {"qsize q", -2}, {"desc 123 8", -2}, {"paging 127.0.0.1:4000 a.wav PCMU", -3}, {"pagingnull", -1},
+        {"var a b", -2},    {"clearvar a", -2},
+        {"push q v", -2},   {"pop q 8", -2},
+        {"qclear q", -2},   {"qsize q", -2},
+        {"desc 123 8", -2}, {"paging 127.0.0.1:4000 a.wav PCMU", -3},
+        {"pagingnull", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Send(c.command), c.result) << c.command;
     EXPECT_TRUE(Logged("Phone: invalid argument for PagingTx, filename == NULL\n"));
-    EXPECT_TRUE(Logged("Phone: pagingTx, target = 127.0.0.1:4000, filename = a.wav, codecname = PCMU\n"));
+    EXPECT_TRUE(
+        Logged("Phone: pagingTx, target = 127.0.0.1:4000, filename = a.wav, codecname = PCMU\n"));
 }
 
 TEST_F(PhoneCallbacksTest, StoresAreReachedAndPopFollowsTheBufferRules)
@@ -78,9 +80,9 @@ TEST_F(PhoneCallbacksTest, StoresAreReachedAndPopFollowsTheBufferRules)
     EXPECT_EQ(Send("qsize pq"), 2);
     EXPECT_EQ(Send("pop pq 3"), 0);
     EXPECT_TRUE(TraceHas("sample.so", "Pop 0 [he]"));
-    EXPECT_EQ(Send("pop pq 0"), 0);  // popped, but the buffer is left alone
+    EXPECT_EQ(Send("pop pq 0"), 0); // popped, but the buffer is left alone
     EXPECT_TRUE(TraceHas("sample.so", "Pop 0 [" + std::string(63, 'x') + "]"));
-    EXPECT_EQ(Send("pop pq 1"), -2);  // empty now: the empty text
+    EXPECT_EQ(Send("pop pq 1"), -2); // empty now: the empty text
     EXPECT_TRUE(TraceHas("sample.so", "Pop -2 []"));
     EXPECT_EQ(Send("pop nosuchqueue 8"), -1);
     EXPECT_TRUE(TraceHas("sample.so", "Pop -1 []"));
@@ -105,7 +107,7 @@ TEST_F(PhoneCallbacksTest, AnUnloadedPluginsCookieIsInvalid)
     EXPECT_EQ(PhoneCallbacks::OnRunScriptAsync(cookie, "x"), -1);
     EXPECT_EQ(PhoneCallbacks::OnSetAppStatus(cookie, "id", 0, "x"), -1);
     EXPECT_EQ(PhoneCallbacks::OnAddTrayMenuItem(cookie, nullptr, "x", nullptr, nullptr), nullptr);
-    PhoneCallbacks::OnConnectState(cookie, 5, "gone");  // must not touch freed memory (ASan)
+    PhoneCallbacks::OnConnectState(cookie, 5, "gone"); // must not touch freed memory (ASan)
     EXPECT_FALSE(PhoneInterface::HasPending());
     delete host.trayMenu;
 }
@@ -204,7 +206,7 @@ TEST_F(PhoneCallbacksTest, KeysFromAThreadArriveOnTheGuiThreadInOrder)
     UseHost();
     Apply({"sample.so"});
     EXPECT_EQ(Send("key 9 1"), 0);
-    ASSERT_EQ(keys.size(), 1u);  // on the GUI thread: at once
+    ASSERT_EQ(keys.size(), 1u); // on the GUI thread: at once
     for (const char* k : {"t:key 1 1", "t:key 2 1", "t:key 3 1", "t:cleardial", "t:key 13 1"})
         Send(k);
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.size() == 5 && host.cleared == 1; }, 5000));
@@ -217,9 +219,11 @@ TEST_F(PhoneCallbacksTest, KeysFromAThreadArriveOnTheGuiThreadInOrder)
     EXPECT_TRUE(TraceHas("sample.so", "Desc -2 [" + std::string(63, 'x') + "]"));
     Send("t:paging 127.0.0.1:4000 a.wav PCMU");
     EXPECT_TRUE(TraceHas("sample.so", "Thread paging 127.0.0.1:4000 a.wav PCMU -> -3"));
-    EXPECT_TRUE(Logged("Plugin [sample.so] error: GetNumberDescription must be called from GUI/main thread!\n"));
-    EXPECT_TRUE(Logged("Plugin [sample.so] error: PagingTx must be called from GUI/main thread!\n"));
-    EXPECT_EQ(Send("desc 123 8"), 0);  // the GUI thread still may
+    EXPECT_TRUE(Logged(
+        "Plugin [sample.so] error: GetNumberDescription must be called from GUI/main thread!\n"));
+    EXPECT_TRUE(
+        Logged("Plugin [sample.so] error: PagingTx must be called from GUI/main thread!\n"));
+    EXPECT_EQ(Send("desc 123 8"), 0); // the GUI thread still may
 }
 
 TEST_F(PhoneCallbacksTest, TrayItemsGoAboveExitInOrderAndLeaveWithTheirPlugin)
@@ -246,8 +250,9 @@ TEST_F(PhoneCallbacksTest, TrayItemsGoAboveExitInOrderAndLeaveWithTheirPlugin)
 
     EXPECT_EQ(Send("t:tray late"), 0);
     EXPECT_TRUE(TraceHas("sample.so", "Thread tray late -> 0"));
-    EXPECT_TRUE(Logged("Plugin [sample.so] error: AddTrayMenuItem must be called from GUI/main thread, "
-                       "e.g. inside of Connect()!\n"));
+    EXPECT_TRUE(
+        Logged("Plugin [sample.so] error: AddTrayMenuItem must be called from GUI/main thread, "
+               "e.g. inside of Connect()!\n"));
     EXPECT_EQ(Send("traysub"), 0);
     EXPECT_TRUE(Logged("Cascaded menu is not implemented yet!\n"));
 

@@ -2,10 +2,9 @@
 // the enabled-list rules, unloading and the files it refuses.
 #include "tests/plugins/PluginFixture.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -40,8 +39,10 @@ TEST_F(PhoneHost, ListsOnlyVersionOnePluginsInNameOrderAndSaysWhyNot)
     const std::string log = Log();
     EXPECT_NE(log.find("Enumerating phone device dlls...\n"), std::string::npos);
     EXPECT_NE(log.find("Directory: " + PhoneDir() + "/\n"), std::string::npos);
-    EXPECT_NE(log.find("Library iface11.so has interface v.1.1 instead of required 1.0\n"), std::string::npos);
-    EXPECT_NE(log.find("Library iface20.so has interface v.2.0 instead of required 1.0\n"), std::string::npos);
+    EXPECT_NE(log.find("Library iface11.so has interface v.1.1 instead of required 1.0\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Library iface20.so has interface v.2.0 instead of required 1.0\n"),
+              std::string::npos);
     EXPECT_NE(log.find("Library nodesc.so DOES NOT look like a compatible plugin "
                        "(GetPhoneInterfaceDescription() not found)\n"),
               std::string::npos);
@@ -65,12 +66,23 @@ TEST_F(PhoneHost, LoadsInTheInterfaceOrderAndReportsItsProfileFolder)
     Scan();
     Apply({"sample.so"});
 
-    const std::vector<std::string> expected = {
-        "SetCallbacks", "GetPhoneCapabilities 0", "SetPagingTxCallback", "SetClearDialCallback",
-        "SetGetNumberDescriptionCallback", "SetSetVariableCallback", "SetClearVariableCallback",
-        "SetQueuePushCallback", "SetQueuePopCallback", "SetQueueClearCallback", "SetQueueGetSizeCallback",
-        "SetRunScriptAsyncCallback", "SetAddTrayMenuItemCallback", "SetCallbackSetAppStatus",
-        "GetPhoneSettings 1", "SetProfileDir " + profile.path(), "Connect"};
+    const std::vector<std::string> expected = {"SetCallbacks",
+                                               "GetPhoneCapabilities 0",
+                                               "SetPagingTxCallback",
+                                               "SetClearDialCallback",
+                                               "SetGetNumberDescriptionCallback",
+                                               "SetSetVariableCallback",
+                                               "SetClearVariableCallback",
+                                               "SetQueuePushCallback",
+                                               "SetQueuePopCallback",
+                                               "SetQueueClearCallback",
+                                               "SetQueueGetSizeCallback",
+                                               "SetRunScriptAsyncCallback",
+                                               "SetAddTrayMenuItemCallback",
+                                               "SetCallbackSetAppStatus",
+                                               "GetPhoneSettings 1",
+                                               "SetProfileDir " + profile.path(),
+                                               "Connect"};
     std::vector<std::string> got;
     for (std::string l : Trace("sample.so")) {
         if (l.rfind("SetCallbacks ", 0) == 0)
@@ -153,7 +165,7 @@ TEST_F(PhoneHost, OnlyTheFiveRequiredExportsAreEnough)
     EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"onlyfive.so"}));
     PhoneInterface::UpdateRing(1);
     PhoneInterface::UpdateCallState(1, "123");
-    EXPECT_EQ(Send("key 1 1", "onlyfive.so"), -1);  // no SendMessageText
+    EXPECT_EQ(Send("key 1 1", "onlyfive.so"), -1); // no SendMessageText
 }
 
 TEST_F(PhoneHost, BroadcastsReachEveryPluginAndRingFollowsTheRingSetting)
@@ -181,7 +193,7 @@ TEST_F(PhoneHost, SendMessageBufferFindsAPluginInAnyCase)
     AddPlugin("sample");
     Scan();
     Apply({"sample.so"});
-    EXPECT_EQ(Send("qsize nothing", "SAMPLE.SO"), -2);  // reached it: no handler set
+    EXPECT_EQ(Send("qsize nothing", "SAMPLE.SO"), -2); // reached it: no handler set
     EXPECT_TRUE(TraceHas("sample.so", "SendMessageText qsize nothing"));
     EXPECT_EQ(Send("qsize nothing", "absent.so"), -1);
     EXPECT_TRUE(Logged("SendMessageBuffer: DLL absent.so not found\n"));
@@ -203,7 +215,7 @@ TEST_F(PhoneHost, NamesThatLeaveThePluginFolderAreRefused)
         ".",
         "sub\\sample.so",
         std::string("sample.so\0.txt", 14),
-        "libc.so.6",  // would be found on the library search path
+        "libc.so.6", // would be found on the library search path
     };
     for (const auto& n : names) {
         ClearLog();
@@ -241,31 +253,39 @@ TEST_P(PhoneHostRefusedFile, IsNeitherListedNorLoaded)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PhoneHostRefusedFile,
-    ::testing::Values(
-        RefusedFile{"group-writable",
-                    [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms(0775)); },
-                    "Refused: writable by group or others\n"},
-        RefusedFile{"other-writable",
-                    [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms(0757)); },
-                    "Refused: writable by group or others\n"},
-        RefusedFile{"another owner", [](const std::string& p) { ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0); },
-                    "Refused: owned by another user\n"},
-        RefusedFile{"symbolic link",
-                    [](const std::string& p) {
-                        std::filesystem::rename(p, p + ".real");
-                        std::filesystem::create_symlink(p + ".real", p);
-                    },
-                    "Failed to load sample.so library (error 40)\n"},
-        // Opening it would wait for a writer for good.
-        RefusedFile{"FIFO",
-                    [](const std::string& p) {
-                        std::filesystem::remove(p);
-                        ASSERT_EQ(mkfifo(p.c_str(), 0700), 0);
-                    },
-                    "Refused: not a regular file\n"}),
+    ::testing::Values(RefusedFile{"group-writable",
+                                  [](const std::string& p) {
+                                      std::filesystem::permissions(p, std::filesystem::perms(0775));
+                                  },
+                                  "Refused: writable by group or others\n"},
+                      RefusedFile{"other-writable",
+                                  [](const std::string& p) {
+                                      std::filesystem::permissions(p, std::filesystem::perms(0757));
+                                  },
+                                  "Refused: writable by group or others\n"},
+                      RefusedFile{"another owner",
+                                  [](const std::string& p) {
+                                      ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+                                  },
+                                  "Refused: owned by another user\n"},
+                      RefusedFile{"symbolic link",
+                                  [](const std::string& p) {
+                                      std::filesystem::rename(p, p + ".real");
+                                      std::filesystem::create_symlink(p + ".real", p);
+                                  },
+                                  "Failed to load sample.so library (error 40)\n"},
+                      // Opening it would wait for a writer for good.
+                      RefusedFile{"FIFO",
+                                  [](const std::string& p) {
+                                      std::filesystem::remove(p);
+                                      ASSERT_EQ(mkfifo(p.c_str(), 0700), 0);
+                                  },
+                                  "Refused: not a regular file\n"}),
     [](const auto& info) {
         std::string n = info.param.what;
-        std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            n.begin(), n.end(), [](char c) { return !isalnum(static_cast<unsigned char>(c)); },
+            '_');
         return n;
     });
 
@@ -277,12 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct NestedUnloadCase
 {
     const char* name;
-    const char* arm;  // sent to a.so before the action; empty for none
+    const char* arm; // sent to a.so before the action; empty for none
     void (*action)(const std::string& profileDir);
-    const char* reached;  // what a.so wrote down for the action
+    const char* reached; // what a.so wrote down for the action
 };
 
-class PhoneHostNestedUnload : public PluginFixture, public ::testing::WithParamInterface<NestedUnloadCase>
+class PhoneHostNestedUnload : public PluginFixture,
+                              public ::testing::WithParamInterface<NestedUnloadCase>
 {
 };
 
@@ -329,17 +350,20 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const std::string&) { PhoneInterface::UpdateRegistrationState(1); },
                          "SetRegistrationState 1"},
         NestedUnloadCase{"call_state", "onbroadcast key 1 1",
-                         [](const std::string&) { PhoneInterface::UpdateCallState(1, "555"); }, "SetCallState 1 555"},
-        NestedUnloadCase{"ring", "onbroadcast key 1 1", [](const std::string&) { PhoneInterface::UpdateRing(1); },
-                         "Ring 1"},
+                         [](const std::string&) { PhoneInterface::UpdateCallState(1, "555"); },
+                         "SetCallState 1 555"},
+        NestedUnloadCase{"ring", "onbroadcast key 1 1",
+                         [](const std::string&) { PhoneInterface::UpdateRing(1); }, "Ring 1"},
         NestedUnloadCase{"audio_error", "onbroadcast key 1 1",
-                         [](const std::string&) { PhoneInterface::UpdateAudioError(); }, "SetAudioError"},
+                         [](const std::string&) { PhoneInterface::UpdateAudioError(); },
+                         "SetAudioError"},
         NestedUnloadCase{"profile_dir", "onbroadcast key 1 1",
                          [](const std::string& dir) { PhoneInterface::UpdateProfileDir(dir); },
                          "Broadcast runs key 1 1 -> 0"},
-        NestedUnloadCase{"message", "",
-                         [](const std::string&) { PhoneInterface::SendMessageBuffer("a.so", "key 1 1"); },
-                         "SendMessageText key 1 1"}),
+        NestedUnloadCase{
+            "message", "",
+            [](const std::string&) { PhoneInterface::SendMessageBuffer("a.so", "key 1 1"); },
+            "SendMessageText key 1 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The list being applied is the settings' own list, which the nested run
@@ -371,5 +395,6 @@ TEST_F(PhoneHost, AnApplyNestedInAConnectLeavesTheOuterApplyWhole)
     conf.push_front(PhoneConf{"keyconnect.so"});
     host.onKey = nullptr;
     PhoneInterface::ApplyConfig(conf);
-    EXPECT_EQ(PhoneInterface::LoadedNames(), (std::vector<AnsiString>{"keyconnect.so", "sample.so"}));
+    EXPECT_EQ(PhoneInterface::LoadedNames(),
+              (std::vector<AnsiString>{"keyconnect.so", "sample.so"}));
 }

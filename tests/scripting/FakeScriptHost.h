@@ -1,16 +1,16 @@
 #pragma once
 
-#include <functional>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "buttons/ButtonConf.h"
 #include "config/Log.h"
 #include "engine/queues/Call.h"
 #include "scripting/ScriptExec.h"
 #include "scripting/ScriptHost.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 // Stands in for the main window behind a run: what the run prints goes to
 // `onOutput`; every other function writes what it was given to `got`
@@ -21,7 +21,7 @@
 // script function pass those answers on.
 class FakeScriptHost : public ScriptHost
 {
-public:
+  public:
     std::function<void(const AnsiString& text)> onOutput;
     std::vector<std::string> got;
 
@@ -45,7 +45,7 @@ public:
     int recordStartResult = 0;
     AnsiString userName;
     int updateSettingsResult = 0;
-    int pluginSendResult = 5;  // the plugin's own answer, not for the script
+    int pluginSendResult = 5; // the plugin's own answer, not for the script
     std::set<AnsiString> enabledPlugins;
 
     void AddOutputText(const AnsiString& t) override
@@ -65,7 +65,10 @@ public:
     void SendDtmf(const AnsiString& d) override { Got("onSendDtmf " + d); }
     void BlindTransfer(const AnsiString& t) override { Got("onBlindTransfer " + t); }
     ::Call* GetCall() override { return haveCall ? &call : nullptr; }
-    ScriptRecorderState* GetRecorderState(int id) override { return id == recorder.id ? &recorder : nullptr; }
+    ScriptRecorderState* GetRecorderState(int id) override
+    {
+        return id == recorder.id ? &recorder : nullptr;
+    }
     AnsiString GetContactName(const AnsiString& n) override
     {
         auto it = contactNames.find(n);
@@ -75,11 +78,23 @@ public:
     unsigned GetAudioErrorCount() override { return audioErrorCount; }
     void SetTrayIcon(const AnsiString& f) override { Got("onSetTrayIcon " + f); }
     int GetRegistrationState() override { return registrationState; }
-    void SetButtonCaption(int id, const AnsiString& t) override { Got(Id("onSetButtonCaption", id) + t); }
-    void SetButtonCaption2(int id, const AnsiString& t) override { Got(Id("onSetButtonCaption2", id) + t); }
-    void SetButtonDown(int id, bool down) override { Got(Id("onSetButtonDown", id) + (down ? "1" : "0")); }
+    void SetButtonCaption(int id, const AnsiString& t) override
+    {
+        Got(Id("onSetButtonCaption", id) + t);
+    }
+    void SetButtonCaption2(int id, const AnsiString& t) override
+    {
+        Got(Id("onSetButtonCaption2", id) + t);
+    }
+    void SetButtonDown(int id, bool down) override
+    {
+        Got(Id("onSetButtonDown", id) + (down ? "1" : "0"));
+    }
     bool GetButtonDown(int id) override { return buttonsDown.count(id) > 0; }
-    void SetButtonImage(int id, const AnsiString& f) override { Got(Id("onSetButtonImage", id) + f); }
+    void SetButtonImage(int id, const AnsiString& f) override
+    {
+        Got(Id("onSetButtonImage", id) + f);
+    }
     int PluginSendMessageText(const AnsiString& dll, const AnsiString& t) override
     {
         Got("onPluginSendMessageText " + dll + "," + t);
@@ -121,7 +136,10 @@ public:
         Got("onShowTrayNotifier " + d + "," + u + (incoming ? ",1" : ",0"));
     }
     AnsiString GetUserName() override { return userName; }
-    void ProgrammableButtonClick(int id) override { Got("onProgrammableButtonClick " + std::to_string(id)); }
+    void ProgrammableButtonClick(int id) override
+    {
+        Got("onProgrammableButtonClick " + std::to_string(id));
+    }
     int UpdateSettings(const AnsiString& json) override
     {
         Got("onUpdateSettings " + json);
@@ -132,7 +150,10 @@ public:
         auto it = buttons.find(id);
         return it == buttons.end() ? nullptr : &it->second;
     }
-    void MainMenuShow(bool show) override { Got(std::string("onMainMenuShow ") + (show ? "1" : "0")); }
+    void MainMenuShow(bool show) override
+    {
+        Got(std::string("onMainMenuShow ") + (show ? "1" : "0"));
+    }
     void ApplicationClose() override
     {
         Got("onApplicationClose");
@@ -140,7 +161,10 @@ public:
         ScriptExec::BreakAll();
     }
 
-private:
+  private:
     void Got(const std::string& what) { got.push_back(what); }
-    static std::string Id(const char* name, int id) { return std::string(name) + " " + std::to_string(id) + ","; }
+    static std::string Id(const char* name, int id)
+    {
+        return std::string(name) + " " + std::to_string(id) + ",";
+    }
 };

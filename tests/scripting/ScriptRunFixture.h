@@ -1,22 +1,21 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "config/Log.h"
 #include "scripting/ScriptExec.h"
 #include "tests/scripting/FakeScriptHost.h"
 #include "tests/support/FakeDialogs.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // Runs scripts through the real runner with the fake dialogs installed and
 // the fake host as the window, collecting what the scripts print and what
 // they log.
 class ScriptRunFixture : public ::testing::Test
 {
-public:
+  public:
     void SetUp() override
     {
         CLog::Instance()->callbackLog = [this](const char* text) { logged += text; };
@@ -28,7 +27,8 @@ public:
         EXPECT_EQ(ScriptExec::LiveRuns(), 0u);
     }
 
-    void Run(const std::string& script, ScriptSource source = SCRIPT_SRC_SCRIPT_WINDOW, int srcId = -1)
+    void Run(const std::string& script, ScriptSource source = SCRIPT_SRC_SCRIPT_WINDOW,
+             int srcId = -1)
     {
         ScriptExec exec(source, srcId, &breakFlag, &handled, runHost);
         exec.Run(script.c_str());
@@ -64,7 +64,7 @@ public:
 // are what a test compares.
 class HostFunctionsTest : public ScriptRunFixture
 {
-public:
+  public:
     // Output goes to `output`, whatever host the test set up.
     void RunWithHost(const std::string& script)
     {

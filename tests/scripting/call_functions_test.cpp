@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tests/scripting/ScriptRunFixture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,7 +27,8 @@ TEST_F(CallFunctionsTest, CallControlHandsItsArgumentsToTheMainWindow)
         {"SetDial('123')", "", "", "onSetDial 123"},
         {"SetDial('')", "", "", "onSetDial "},
         {"SetDial()", "", "Lua error: str == NULL\n", ""},
-        {"SwitchAudioSource('aufile', 'music.wav')", "", "", "onSwitchAudioSource aufile,music.wav"},
+        {"SwitchAudioSource('aufile', 'music.wav')", "", "",
+         "onSwitchAudioSource aufile,music.wav"},
         {"SwitchAudioSource('nullaudio', '')", "", "", "onSwitchAudioSource nullaudio,"},
         {"SwitchAudioSource()", "", "Lua error: mod == NULL\n", ""},
         {"SwitchAudioSource('aufile')", "", "Lua error: dev == NULL\n", ""},
@@ -46,8 +47,10 @@ TEST_F(CallFunctionsTest, RecordStartPassesTheMainWindowsResultOn)
     for (int result : {0, -1, -2}) {
         RunCases({
             {"print(RecordStart('rec.wav', 2, 1), math.type(RecordStart('x', '1', true)))",
-             result == 0 ? "0\tinteger" : result == -1 ? "-1\tinteger" : "-2\tinteger", "",
-             "onRecordStart rec.wav,2,1|onRecordStart x,1,0",
+             result == 0    ? "0\tinteger"
+             : result == -1 ? "-1\tinteger"
+                            : "-2\tinteger",
+             "", "onRecordStart rec.wav,2,1|onRecordStart x,1,0",
              [result](FakeScriptHost& h) { h.recordStartResult = result; }},
         });
     }
@@ -57,9 +60,12 @@ TEST_F(CallFunctionsTest, RecordStartPassesTheMainWindowsResultOn)
 TEST_F(CallFunctionsTest, ReceivedKeysComeOutOneAtATime)
 {
     RunCases({
-        {"print(GetRxDtmf()) print(GetRxDtmf())", "5|", "", "", [](FakeScriptHost& h) { h.call.dtmfRx = {'5'}; }},
+        {"print(GetRxDtmf()) print(GetRxDtmf())", "5|", "", "",
+         [](FakeScriptHost& h) { h.call.dtmfRx = {'5'}; }},
         {"print(GetRxDtmf(), GetRxDtmf(), GetRxDtmf())", "1\t#\t", "", "",
-         [](FakeScriptHost& h) { h.call.dtmfRx = {'1', '#'}; }},
+         [](FakeScriptHost& h) {
+             h.call.dtmfRx = {'1', '#'};
+         }},
         {"print(#GetRxDtmf())", "0", "", ""},
     });
 }
@@ -71,7 +77,8 @@ TEST_F(CallFunctionsTest, ContactNames)
         {"print(GetContactName('1234'))", "Alice", "", "", book},
         {"print(GetContactName(1234))", "Alice", "", "", book},
         {"print(GetContactName('999'))", "", "", "", book},
-        {"print(select('#', GetContactName()))", "0", "Lua GetContactName error: number == NULL\n", "", book},
+        {"print(select('#', GetContactName()))", "0", "Lua GetContactName error: number == NULL\n",
+         "", book},
     });
 }
 
@@ -87,17 +94,22 @@ TEST_F(CallFunctionsTest, CallRecordReaders)
     RunCases({
         // The record always exists: idle is state 0, not nil.
         {"print(GetCallState(), math.type(GetCallState()))", "0\tinteger", "", ""},
-        {"print(GetCallState(), IsCallIncoming(), math.type(IsCallIncoming()))", "6\t0\tinteger", "", "",
-         [](FakeScriptHost& h) { h.call.state = 6; }},
-        {"print(IsCallIncoming(), GetCallPeer(), GetCallCodecName())", "1\t1234\tPCMA", "", "", incoming},
-        {"print(GetCallInitialRxInvite() == 'INVITE sip:me@example.com SIP/2.0\\r\\nVia: x\\r\\n\\r\\n')",
+        {"print(GetCallState(), IsCallIncoming(), math.type(IsCallIncoming()))", "6\t0\tinteger",
+         "", "", [](FakeScriptHost& h) { h.call.state = 6; }},
+        {"print(IsCallIncoming(), GetCallPeer(), GetCallCodecName())", "1\t1234\tPCMA", "", "",
+         incoming},
+        {"print(GetCallInitialRxInvite() == 'INVITE sip:me@example.com SIP/2.0\\r\\nVia: "
+         "x\\r\\n\\r\\n')",
          "true", "", "", incoming},
         {"print(GetCallPeer())", "1234", "", "", [](FakeScriptHost& h) { Outgoing(h, "1234"); }},
         {"print(GetCallPeer())", "sip:5@example.com", "", "",
          [](FakeScriptHost& h) { Outgoing(h, "sip:5@example.com"); }},
-        {"print('[' .. GetCallInitialRxInvite() .. ']')", "[]", "", "", [](FakeScriptHost& h) { Outgoing(h, "1"); }},
-        {"print(GetInitialCallTarget())", "1234", "", "", [](FakeScriptHost& h) { Outgoing(h, "1234"); }},
-        {"print(GetRecordFile(), GetRecordingState(), math.type(GetRecordingState()))", "\t0\tinteger", "", ""},
+        {"print('[' .. GetCallInitialRxInvite() .. ']')", "[]", "", "",
+         [](FakeScriptHost& h) { Outgoing(h, "1"); }},
+        {"print(GetInitialCallTarget())", "1234", "", "",
+         [](FakeScriptHost& h) { Outgoing(h, "1234"); }},
+        {"print(GetRecordFile(), GetRecordingState(), math.type(GetRecordingState()))",
+         "\t0\tinteger", "", ""},
         {"print(GetRecordFile(), GetRecordingState())", "/rec/a.wav\t1", "", "",
          [](FakeScriptHost& h) {
              h.call.recordFile = "/rec/a.wav";
@@ -109,13 +121,15 @@ TEST_F(CallFunctionsTest, CallRecordReaders)
 TEST_F(CallFunctionsTest, WithoutACallRecordTheReadersReturnNothing)
 {
     auto noCall = [](FakeScriptHost& h) { h.haveCall = false; };
-    for (const char* fn : {"GetCallState", "IsCallIncoming", "GetCallPeer", "GetCallInitialRxInvite",
-                           "GetCallCodecName", "GetInitialCallTarget", "GetRecordFile", "GetRecordingState"}) {
+    for (const char* fn :
+         {"GetCallState", "IsCallIncoming", "GetCallPeer", "GetCallInitialRxInvite",
+          "GetCallCodecName", "GetInitialCallTarget", "GetRecordFile", "GetRecordingState"}) {
         const std::string script = std::string("print(select('#', ") + fn + "()))";
         RunCases({{script.c_str(), "0", "", "", noCall}});
     }
     RunCases({
-        {"SetInitialCallTarget('1')", "", "Lua error: no call for SetInitialCallTarget\n", "", noCall},
+        {"SetInitialCallTarget('1')", "", "Lua error: no call for SetInitialCallTarget\n", "",
+         noCall},
         {"SetCallTarget('1')", "", "Lua error: no call for SetCallTarget\n", "", noCall},
     });
 }
@@ -142,4 +156,4 @@ TEST_F(CallFunctionsTest, SettingTheInitialTargetKeepsTheShownOne)
     EXPECT_EQ(host.call.uri, "789");
 }
 
-}  // namespace
+} // namespace

@@ -1,13 +1,12 @@
-#include <QObject>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
-#include <memory>
-
 #include "tests/scripting/ScriptRunFixture.h"
 #include "tests/support/Process.h"
+
+#include <QObject>
+#include <climits>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xatom.h>
@@ -22,7 +21,7 @@ namespace {
 // window the test makes; without a display the same questions give 0.
 class DesktopX11Test : public ScriptRunFixture
 {
-public:
+  public:
     void SetUp() override
     {
         ScriptRunFixture::SetUp();
@@ -35,8 +34,8 @@ public:
         for (int i = 0; i < 50 && display_.empty(); i++) {
             const std::string n = std::to_string(200 + (getpid() * 7 + i) % 700);
             xvfb_ = std::make_unique<Process>();
-            ASSERT_TRUE(xvfb_->Start({"Xvfb", ":" + n, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                      "320x240x24"}))
+            ASSERT_TRUE(xvfb_->Start({"Xvfb", ":" + n, "-displayfd", "1", "-nolisten", "tcp",
+                                      "-screen", "0", "320x240x24"}))
                 << xvfb_->Error();
             if (ReadyLine(*xvfb_, n))
                 display_ = ":" + n;
@@ -66,7 +65,8 @@ public:
         if (!p.WaitForOutput(n + "\n", 20000))
             return false;
         const std::string out = "\n" + p.Output();
-        return out.find("(EE)") == std::string::npos && out.find("\n" + n + "\n") != std::string::npos;
+        return out.find("(EE)") == std::string::npos &&
+               out.find("\n" + n + "\n") != std::string::npos;
     }
 
     // A top-level window with a title, a class and this process as owner.
@@ -77,8 +77,8 @@ public:
         XClassHint hint{const_cast<char*>(resName), const_cast<char*>(resClass)};
         XSetClassHint(d_, w, &hint);
         const unsigned long pid = static_cast<unsigned long>(getpid());
-        XChangeProperty(d_, w, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        XChangeProperty(d_, w, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
         XMapWindow(d_, w);
         XSync(d_, False);
         return w;
@@ -110,15 +110,20 @@ TEST_F(DesktopX11Test, FindsWindowsByCaptionExecutableAndClass)
     Run("local winapi = require 'vorn_winapi' "
         "print(FindWindowByCaptionAndExeName('Vorn helper')) "
         "print(FindWindowByCaptionAndExeName('vorn helper')) "
-        "print(FindWindowByCaptionAndExeName('Vorn helper', '" + upper + "')) "
+        "print(FindWindowByCaptionAndExeName('Vorn helper', '" +
+        upper +
+        "')) "
         "print(FindWindowByCaptionAndExeName('Vorn helper', '/bin/true')) "
-        "print(FindWindowByCaptionAndExeName(nil, '" + base + "')) "
+        "print(FindWindowByCaptionAndExeName(nil, '" +
+        base +
+        "')) "
         "print(winapi.FindWindow('HelperClass')) "
         "print(winapi.FindWindow('helper', 'Vorn helper')) "
         "print(winapi.FindWindow(nil, 'Other')) "
         "print(winapi.FindWindow('nothing'))");
     const std::string id = std::to_string(w) + ".0";
-    EXPECT_EQ(Printed(), id + "|0.0|" + id + "|0.0|0.0|" + id + "|" + id + "|" + std::to_string(other) + ".0|0.0");
+    EXPECT_EQ(Printed(), id + "|0.0|" + id + "|0.0|0.0|" + id + "|" + id + "|" +
+                             std::to_string(other) + ".0|0.0");
 }
 
 TEST_F(DesktopX11Test, KeyHeldDownReadsNegative)
@@ -127,10 +132,10 @@ TEST_F(DesktopX11Test, KeyHeldDownReadsNegative)
     ASSERT_TRUE(XTestQueryExtension(d_, &eventBase, &errorBase, &major, &minor));
     const KeyCode a = XKeysymToKeycode(d_, XK_a);
     const KeyCode shift = XKeysymToKeycode(d_, XK_Shift_R);
-    const std::string script =
-        "local winapi = require 'vorn_winapi' "
-        "print(winapi.GetAsyncKeyState(0x41), winapi.GetAsyncKeyState(0x10), winapi.GetAsyncKeyState(0xA1), "
-        "winapi.GetAsyncKeyState(0xA0), winapi.GetAsyncKeyState(0x42))";
+    const std::string script = "local winapi = require 'vorn_winapi' "
+                               "print(winapi.GetAsyncKeyState(0x41), "
+                               "winapi.GetAsyncKeyState(0x10), winapi.GetAsyncKeyState(0xA1), "
+                               "winapi.GetAsyncKeyState(0xA0), winapi.GetAsyncKeyState(0x42))";
     Run(script);
     XTestFakeKeyEvent(d_, a, True, 0);
     XTestFakeKeyEvent(d_, shift, True, 0);
@@ -140,7 +145,9 @@ TEST_F(DesktopX11Test, KeyHeldDownReadsNegative)
     XTestFakeKeyEvent(d_, shift, False, 0);
     XSync(d_, False);
     Run(script);
-    EXPECT_EQ(Printed(), "0.0\t0.0\t0.0\t0.0\t0.0|-32768.0\t-32768.0\t-32768.0\t0.0\t0.0|0.0\t0.0\t0.0\t0.0\t0.0");
+    EXPECT_EQ(
+        Printed(),
+        "0.0\t0.0\t0.0\t0.0\t0.0|-32768.0\t-32768.0\t-32768.0\t0.0\t0.0|0.0\t0.0\t0.0\t0.0\t0.0");
 }
 
 TEST_F(DesktopX11Test, SendMessageSendsNothing)
@@ -153,7 +160,7 @@ TEST_F(DesktopX11Test, SendMessageSendsNothing)
 
 class DesktopNoDisplay : public ScriptRunFixture
 {
-public:
+  public:
     void SetUp() override
     {
         const char* old = getenv("DISPLAY");
@@ -174,9 +181,10 @@ public:
 
 TEST_F(DesktopNoDisplay, EveryAnswerIsZero)
 {
-    Run("local winapi = require 'vorn_winapi' print(FindWindowByCaptionAndExeName('x'), winapi.FindWindow(), "
+    Run("local winapi = require 'vorn_winapi' print(FindWindowByCaptionAndExeName('x'), "
+        "winapi.FindWindow(), "
         "winapi.GetAsyncKeyState(0x41), winapi.GetAsyncKeyState(1))");
     EXPECT_EQ(Printed(), "0.0\t0.0\t0.0\t0.0");
 }
 
-}  // namespace
+} // namespace

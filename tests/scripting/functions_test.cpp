@@ -1,14 +1,14 @@
-#include <QClipboard>
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <gtest/gtest.h>
-
 #include "config/Paths.h"
 #include "scripting/ScriptQueues.h"
 #include "scripting/ScriptVariables.h"
 #include "tests/scripting/ScriptRunFixture.h"
 #include "tests/support/TempDir.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,19 +40,20 @@ void RunCases(FunctionsTest& t, const std::vector<Case>& cases)
 
 TEST_F(FunctionsTest, OutputAndRunControl)
 {
-    RunCases(*this, {
-        {"print('a', 1, nil)", "a\t1\tnil", ""},
-        {"print()", "", ""},
-        {"tostring = function() return 5 end print({})", "5", ""},
-        {"_ALERT('x', 'last')", "last", ""},
-        {"_ALERT(12)", "12", ""},
-        {"_ALERT({})", "", ""},
-        {"_ALERT()", "", ""},
-        {"print(Sleep(0), math.type(Sleep(0)), CheckBreak(), math.type(CheckBreak()))",
-         "0.0\tfloat\t0.0\tfloat", ""},
-        {"print(Sleep('x', 1))", "0.0", ""},
-        {"print(GetExecSourceType(), math.type(GetExecSourceId()))", "9\tinteger", ""},
-    });
+    RunCases(*this,
+             {
+                 {"print('a', 1, nil)", "a\t1\tnil", ""},
+                 {"print()", "", ""},
+                 {"tostring = function() return 5 end print({})", "5", ""},
+                 {"_ALERT('x', 'last')", "last", ""},
+                 {"_ALERT(12)", "12", ""},
+                 {"_ALERT({})", "", ""},
+                 {"_ALERT()", "", ""},
+                 {"print(Sleep(0), math.type(Sleep(0)), CheckBreak(), math.type(CheckBreak()))",
+                  "0.0\tfloat\t0.0\tfloat", ""},
+                 {"print(Sleep('x', 1))", "0.0", ""},
+                 {"print(GetExecSourceType(), math.type(GetExecSourceId()))", "9\tinteger", ""},
+             });
 }
 
 TEST_F(FunctionsTest, SetHandledReadsBooleansAsZero)
@@ -63,12 +64,9 @@ TEST_F(FunctionsTest, SetHandledReadsBooleansAsZero)
         bool initial;
         bool after;
     } cases[] = {
-        {"SetHandled(true)", true, false},
-        {"SetHandled(1)", false, true},
-        {"SetHandled('1')", false, true},
-        {"SetHandled(2.0)", false, true},
-        {"SetHandled(0)", true, false},
-        {"SetHandled()", true, false},
+        {"SetHandled(true)", true, false}, {"SetHandled(1)", false, true},
+        {"SetHandled('1')", false, true},  {"SetHandled(2.0)", false, true},
+        {"SetHandled(0)", true, false},    {"SetHandled()", true, false},
         {"SetHandled(0.5)", true, false},
     };
     for (const auto& c : cases) {
@@ -80,32 +78,39 @@ TEST_F(FunctionsTest, SetHandledReadsBooleansAsZero)
 
 TEST_F(FunctionsTest, VariablesAndQueues)
 {
-    RunCases(*this, {
-        {"print(GetVariable('v'))", "\t0", ""},
-        {"SetVariable('v', '') print(GetVariable('v'))", "\t1", ""},
-        {"SetVariable('v', 3) print(GetVariable('v'))", "3\t1", ""},
-        {"SetVariable('v', 2.5) print(GetVariable('v'))", "2.5\t1", ""},
-        {"SetVariable('v', 'a\\0b') print(GetVariable('v'))", "a\t1", ""},
-        {"SetVariable('A', 1) SetVariable('a', 2) print(GetVariable('A'), GetVariable('a'))", "1\t2\t1", ""},
-        {"SetVariable(nil, 'x') print(GetVariable(''))", "\t0", "Lua error: name == NULL\n"},
-        {"SetVariable('v') print(GetVariable('v'))", "\t0", "Lua error: value == NULL\n"},
-        {"SetVariable('v', true) print(GetVariable('v'))", "\t0", "Lua error: value == NULL\n"},
-        {"print(select('#', GetVariable()))", "0", "Lua error: name == NULL\n"},
-        {"SetVariable('v', 1) ClearVariable('v') print(GetVariable('v'))", "\t0", ""},
-        {"ClearVariable()", "", "Lua error: name == NULL\n"},
-        {"SetVariable('v', 1) ClearAllVariables() print(GetVariable('v'))", "\t0", ""},
-        {"QueuePush('q')", "", "Lua error: missing argument(s) for QueuePush() - 2 arguments required, 1 received\n"},
-        {"QueuePush()", "", "Lua error: missing argument(s) for QueuePush() - 2 arguments required, 0 received\n"},
-        {"QueuePush({}, 'x')", "", "Lua error: queue_name == NULL\n"},
-        {"QueuePush('q', nil) print(QueueGetSize('q'))", "0", "Lua error: value == NULL\n"},
-        {"QueuePush('q', 'a') QueuePush('q', 7) print(QueuePop('q')) print(QueuePop('q')) print(QueuePop('q'))",
-         "a\t1|7\t1|\t0", ""},
-        {"QueuePush('q', 'a') print(QueueClear('q'), QueueClear('q'), QueuePop('q'))", "0\t-1\t\t0", ""},
-        {"print(QueueGetSize('q'), math.type(QueueGetSize('q')))", "0\tinteger", ""},
-        {"print(select('#', QueuePop()))", "0", "Lua error: queue_name == NULL\n"},
-        {"print(QueueClear())", "-1", "Lua error: queue_name == NULL\n"},
-        {"print(QueueGetSize())", "0", "Lua error: queue_name == NULL\n"},
-    });
+    RunCases(
+        *this,
+        {
+            {"print(GetVariable('v'))", "\t0", ""},
+            {"SetVariable('v', '') print(GetVariable('v'))", "\t1", ""},
+            {"SetVariable('v', 3) print(GetVariable('v'))", "3\t1", ""},
+            {"SetVariable('v', 2.5) print(GetVariable('v'))", "2.5\t1", ""},
+            {"SetVariable('v', 'a\\0b') print(GetVariable('v'))", "a\t1", ""},
+            {"SetVariable('A', 1) SetVariable('a', 2) print(GetVariable('A'), GetVariable('a'))",
+             "1\t2\t1", ""},
+            {"SetVariable(nil, 'x') print(GetVariable(''))", "\t0", "Lua error: name == NULL\n"},
+            {"SetVariable('v') print(GetVariable('v'))", "\t0", "Lua error: value == NULL\n"},
+            {"SetVariable('v', true) print(GetVariable('v'))", "\t0", "Lua error: value == NULL\n"},
+            {"print(select('#', GetVariable()))", "0", "Lua error: name == NULL\n"},
+            {"SetVariable('v', 1) ClearVariable('v') print(GetVariable('v'))", "\t0", ""},
+            {"ClearVariable()", "", "Lua error: name == NULL\n"},
+            {"SetVariable('v', 1) ClearAllVariables() print(GetVariable('v'))", "\t0", ""},
+            {"QueuePush('q')", "",
+             "Lua error: missing argument(s) for QueuePush() - 2 arguments required, 1 received\n"},
+            {"QueuePush()", "",
+             "Lua error: missing argument(s) for QueuePush() - 2 arguments required, 0 received\n"},
+            {"QueuePush({}, 'x')", "", "Lua error: queue_name == NULL\n"},
+            {"QueuePush('q', nil) print(QueueGetSize('q'))", "0", "Lua error: value == NULL\n"},
+            {"QueuePush('q', 'a') QueuePush('q', 7) print(QueuePop('q')) print(QueuePop('q')) "
+             "print(QueuePop('q'))",
+             "a\t1|7\t1|\t0", ""},
+            {"QueuePush('q', 'a') print(QueueClear('q'), QueueClear('q'), QueuePop('q'))",
+             "0\t-1\t\t0", ""},
+            {"print(QueueGetSize('q'), math.type(QueueGetSize('q')))", "0\tinteger", ""},
+            {"print(select('#', QueuePop()))", "0", "Lua error: queue_name == NULL\n"},
+            {"print(QueueClear())", "-1", "Lua error: queue_name == NULL\n"},
+            {"print(QueueGetSize())", "0", "Lua error: queue_name == NULL\n"},
+        });
 }
 
 TEST_F(FunctionsTest, VariablesOutliveTheRunAndReachNestedRuns)
@@ -159,8 +164,9 @@ TEST_F(FunctionsTest, ForceDirectoriesAndFilesOfTheStandardLibrary)
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.file("file"), "x"));
     const std::string deep = dir.file("a/b/c");
-    Run("print(ForceDirectories('" + deep + "'), ForceDirectories('" + deep + "'), ForceDirectories('" +
-        dir.file("file/sub") + "'), ForceDirectories(''), ForceDirectories())");
+    Run("print(ForceDirectories('" + deep + "'), ForceDirectories('" + deep +
+        "'), ForceDirectories('" + dir.file("file/sub") +
+        "'), ForceDirectories(''), ForceDirectories())");
     EXPECT_EQ(Printed(), "0.0\t0.0\t-1.0\t-1.0\t-1.0");
     EXPECT_TRUE(QFileInfo(QString::fromStdString(deep)).isDir());
 
@@ -180,31 +186,36 @@ TEST_F(FunctionsTest, PathsOfTheProgram)
 TEST_F(FunctionsTest, FindWindowNeedsACriterionAndFindsNothingWithoutDisplay)
 {
     RunCases(*this, {
-        {"print(FindWindowByCaptionAndExeName())", "0.0", "Lua: either window name or exe name is required\n"},
-        {"print(FindWindowByCaptionAndExeName('no such window'))", "0.0", ""},
-        {"print(FindWindowByCaptionAndExeName(nil, '/bin/true'))", "0.0", ""},
-    });
+                        {"print(FindWindowByCaptionAndExeName())", "0.0",
+                         "Lua: either window name or exe name is required\n"},
+                        {"print(FindWindowByCaptionAndExeName('no such window'))", "0.0", ""},
+                        {"print(FindWindowByCaptionAndExeName(nil, '/bin/true'))", "0.0", ""},
+                    });
 }
 
 TEST_F(FunctionsTest, AudioDeviceArguments)
 {
-    RunCases(*this, {
-        {"print(GetAudioDevice())", "\t0", "Lua error: audio module name == NULL\n"},
-        {"print(GetAudioDevice('portaudio'))", "\t0",
-         "Lua error: direction for audio module == NULL (expecting \"in\" or \"out\"\n"},
-        {"print(GetAudioDevice('portaudio', 'IN', 0))", "\t0",
-         "Lua error: unexpected direction for audio module (expecting \"in\" or \"out\"\n"},
-        {"print(GetAudioDevice('alsa', 'in', 0))", "\t0", "Lua error: unhandled audio module name\n"},
-        {"print(GetAudioDevice('winwave2', 'out', 100000))", "\t0", ""},
-        {"print(GetAudioDevice('winwave', 'out', -1))", "\t0", ""},
-    });
+    RunCases(
+        *this,
+        {
+            {"print(GetAudioDevice())", "\t0", "Lua error: audio module name == NULL\n"},
+            {"print(GetAudioDevice('portaudio'))", "\t0",
+             "Lua error: direction for audio module == NULL (expecting \"in\" or \"out\"\n"},
+            {"print(GetAudioDevice('portaudio', 'IN', 0))", "\t0",
+             "Lua error: unexpected direction for audio module (expecting \"in\" or \"out\"\n"},
+            {"print(GetAudioDevice('alsa', 'in', 0))", "\t0",
+             "Lua error: unhandled audio module name\n"},
+            {"print(GetAudioDevice('winwave2', 'out', 100000))", "\t0", ""},
+            {"print(GetAudioDevice('winwave', 'out', -1))", "\t0", ""},
+        });
 }
 
 TEST_F(FunctionsTest, ServicesNotSetAreReportedNotCalled)
 {
     RunCases(*this, {
-        {"SetAppStatus('id', 1, 'text')", "", "Lua error: SetAppStatus is not available\n"},
-    });
+                        {"SetAppStatus('id', 1, 'text')", "",
+                         "Lua error: SetAppStatus is not available\n"},
+                    });
 }
 
 // Every run gets all 81 script functions as globals.
@@ -240,4 +251,4 @@ TEST_F(FunctionsTest, EveryScriptFunctionIsAGlobal)
     EXPECT_EQ(Printed(), "81\t");
 }
 
-}  // namespace
+} // namespace

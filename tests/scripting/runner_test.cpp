@@ -1,16 +1,14 @@
-#include <QTimer>
-#include <gtest/gtest.h>
-#include <lua.hpp>
-
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
-#include <stdexcept>
-#include <thread>
-
 #include "tests/scripting/ScriptRunFixture.h"
 #include "tests/support/PollUntil.h"
+
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <lua.hpp>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +83,8 @@ TEST_F(RunnerTest, StopFromSignalEndsALoopThatNeverPolls)
     const char* scripts[] = {
         "print('looping') while true do end",
         "print('looping') while true do pcall(function() while true do end end) end",
-        "print('looping') local co = coroutine.wrap(function() while true do end end) co() print('after')",
+        "print('looping') local co = coroutine.wrap(function() while true do end end) co() "
+        "print('after')",
     };
     std::atomic<bool> looping{false}, returned{false};
     host.onOutput = [&](const AnsiString& text) {
@@ -114,7 +113,8 @@ TEST_F(RunnerTest, StopFromSignalEndsALoopThatNeverPolls)
         signal.join();
         EXPECT_EQ(Printed(), "looping") << script;
         EXPECT_TRUE(dialogs.boxes.empty()) << script;
-        EXPECT_NE(logged.find("Lua script stopped: the program is ending\n"), std::string::npos) << script;
+        EXPECT_NE(logged.find("Lua script stopped: the program is ending\n"), std::string::npos)
+            << script;
     }
     // A run started after the signal is not stopped by it.
     output.clear();
@@ -145,13 +145,15 @@ TEST_F(RunnerTest, ModuleIsRequiredNotGlobal)
 
 TEST_F(RunnerTest, SourceTypeAndIdReachTheScript)
 {
-    Run("print(GetExecSourceType(), GetExecSourceId(), math.type(GetExecSourceType()))", SCRIPT_SRC_DIALING, 53);
+    Run("print(GetExecSourceType(), GetExecSourceId(), math.type(GetExecSourceType()))",
+        SCRIPT_SRC_DIALING, 53);
     EXPECT_EQ(Printed(), "8\t53\tinteger");
 }
 
 TEST_F(RunnerTest, StandardLibrariesAreOpen)
 {
-    Run("print(type(io.open), type(os.time), type(utf8.char), type(debug.traceback), type(coroutine.wrap))");
+    Run("print(type(io.open), type(os.time), type(utf8.char), type(debug.traceback), "
+        "type(coroutine.wrap))");
     EXPECT_EQ(Printed(), "function\tfunction\tfunction\tfunction\tfunction");
 }
 
@@ -166,7 +168,8 @@ TEST_F(RunnerTest, GlobalsDoNotSurviveTheRun)
 // still finds its own run.
 TEST_F(RunnerTest, CoroutineFindsItsRun)
 {
-    Run("local co = coroutine.create(function() SetHandled(1) print(Sleep(0), GetExecSourceId()) end) "
+    Run("local co = coroutine.create(function() SetHandled(1) print(Sleep(0), GetExecSourceId()) "
+        "end) "
         "coroutine.resume(co)",
         SCRIPT_SRC_BUTTON, 7);
     EXPECT_EQ(Printed(), "0.0\t7");
@@ -180,14 +183,16 @@ TEST_F(RunnerTest, ThrowingCallbackEndsTheRunWithTheBox)
     host.onOutput = [](const AnsiString&) { throw std::runtime_error("host failed"); };
     Run("print('x') ShowMessage('not reached')");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Execution error:\n[string \"print('x') ShowMessage('not reached')\"]:1: host failed");
+    EXPECT_EQ(
+        dialogs.boxes[0].text,
+        "Execution error:\n[string \"print('x') ShowMessage('not reached')\"]:1: host failed");
 }
 
 // The error box itself throwing: the exception goes on to the caller, the
 // registry is left empty.
 class ThrowingDialogs : public FakeDialogs
 {
-public:
+  public:
     Answer MessageBox(QWidget*, const std::string&, const std::string&, Buttons, Icon) override
     {
         throw std::runtime_error("no box");
@@ -228,4 +233,4 @@ TEST(LuaBuild, ErrorsRunTheDestructorsOfScriptFunctions)
     EXPECT_EQ(destructed, 1);
 }
 
-}  // namespace
+} // namespace

@@ -1,14 +1,3 @@
-#include <QFile>
-#include <QFileInfo>
-#include <QCoreApplication>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <sstream>
-
 #include "platform/ShellOpen.h"
 #include "tests/scripting/ScriptRunFixture.h"
 #include "tests/support/PollUntil.h"
@@ -16,12 +5,21 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
 namespace {
 
 // Records what ShellExecute would open or start.
 class RecordingOpener : public ShellOpener
 {
-public:
+  public:
     RecordingOpener() { previous_ = ShellOpener::Install(this); }
     ~RecordingOpener() override { ShellOpener::Install(previous_); }
 
@@ -44,13 +42,13 @@ public:
     std::vector<std::string> args;
     std::string dir;
 
-private:
+  private:
     ShellOpener* previous_ = nullptr;
 };
 
 class ShellExecuteTest : public ScriptRunFixture
 {
-public:
+  public:
     void SetUp() override
     {
         ScriptRunFixture::SetUp();
@@ -78,7 +76,7 @@ TEST_F(ShellExecuteTest, OpensAddressesFilesAndFolders)
     {
         std::string args;
         int result;
-        std::string url;  // empty: nothing opened
+        std::string url; // empty: nothing opened
     } cases[] = {
         {"'open', 'https://example.org/a?b=1'", 42, "https://example.org/a?b=1"},
         {"nil, 'http://example.org/'", 42, "http://example.org/"},
@@ -107,7 +105,9 @@ TEST_F(ShellExecuteTest, OpensAddressesFilesAndFolders)
 TEST_F(ShellExecuteTest, ProgramsGetTheirParametersAsArgumentsWithoutAShell)
 {
     RecordingOpener opener;
-    EXPECT_EQ(Execute("'open', '" + dir.file("tool") + "', 'a \"b c\" ;touch x', '" + dir.path() + "'"), 42);
+    EXPECT_EQ(
+        Execute("'open', '" + dir.file("tool") + "', 'a \"b c\" ;touch x', '" + dir.path() + "'"),
+        42);
     EXPECT_EQ(opener.programs, std::vector<std::string>{dir.file("tool")});
     EXPECT_EQ(opener.args, (std::vector<std::string>{"a", "b c", ";touch", "x"}));
     EXPECT_EQ(opener.dir, dir.path());
@@ -133,9 +133,12 @@ TEST_F(ShellExecuteTest, BareNameIsLookedUpOnPath)
 TEST_F(ShellExecuteTest, StartedHelperSeesPlainArguments)
 {
     const std::string out = dir.file("argv.txt");
-    ASSERT_TRUE(WriteFileBytes(dir.file("tool"),
-                               "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > argv.tmp\nmv argv.tmp argv.txt\n"));
-    EXPECT_EQ(Execute("'open', '" + dir.file("tool") + "', 'a \"b c\" ;touch x', '" + dir.path() + "'"), 42);
+    ASSERT_TRUE(WriteFileBytes(
+        dir.file("tool"),
+        "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > argv.tmp\nmv argv.tmp argv.txt\n"));
+    EXPECT_EQ(
+        Execute("'open', '" + dir.file("tool") + "', 'a \"b c\" ;touch x', '" + dir.path() + "'"),
+        42);
     // Wait for the helper's file (it appears whole, by rename).
     PollUntil([&] { return QFileInfo::exists(QString::fromStdString(out)); }, 10000);
     EXPECT_EQ(ReadFileBytes(out), "a\nb c\n;touch\nx\n");
@@ -148,16 +151,18 @@ TEST_F(ShellExecuteTest, StartedHelperSeesPlainArguments)
 // arguments.
 class ShellExecuteProgram : public ::testing::Test
 {
-public:
+  public:
     void SetUp() override
     {
         ASSERT_FALSE(server.Display().empty()) << server.Error();
         ASSERT_EQ(mkdir(profile.file("scripts").c_str(), 0700), 0);
         Program("xdg-open", "printf '%s\\n' \"$*\" >> '" + files.file("opened.txt") + "'\n");
-        Program("vorn-test-tool", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + files.file("tool.tmp") +
-                                      "'\nmv '" + files.file("tool.tmp") + "' '" + files.file("tool.txt") + "'\n");
+        Program("vorn-test-tool", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                      files.file("tool.tmp") + "'\nmv '" + files.file("tool.tmp") +
+                                      "' '" + files.file("tool.txt") + "'\n");
         ASSERT_TRUE(WriteFileBytes(files.file("notes.txt"), "n"));
-        ASSERT_TRUE(WriteFileBytes(profile.file("vorn.json"), "{\"Scripts\":{\"OnStartup\":\"shell.lua\"}}"));
+        ASSERT_TRUE(WriteFileBytes(profile.file("vorn.json"),
+                                   "{\"Scripts\":{\"OnStartup\":\"shell.lua\"}}"));
     }
     void TearDown() override
     {
@@ -174,10 +179,11 @@ public:
     void Start()
     {
         const char* path = getenv("PATH");
-        ASSERT_TRUE(program.Start({VORN_TEST_BINARY_DIR "/../vorn", "/profiledir=" + profile.path()},
-                                  {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display(),
-                                   "XDG_RUNTIME_DIR=" + runtime.path(),
-                                   "PATH=" + bin.path() + ":" + (path ? path : "/usr/bin:/bin")}))
+        ASSERT_TRUE(
+            program.Start({VORN_TEST_BINARY_DIR "/../vorn", "/profiledir=" + profile.path()},
+                          {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display(),
+                           "XDG_RUNTIME_DIR=" + runtime.path(),
+                           "PATH=" + bin.path() + ":" + (path ? path : "/usr/bin:/bin")}))
             << program.Error();
     }
 
@@ -210,7 +216,7 @@ TEST_F(ShellExecuteProgram, OpensProgramsFilesAndAddressesOfAnyScheme)
     {
         std::string args;
         int result;
-        std::string opened;  // what xdg-open is handed; empty: nothing
+        std::string opened; // what xdg-open is handed; empty: nothing
     } cases[] = {
         {"'open', 'vorn-test-tool', 'one \"two three\"'", 42, ""},
         {"'open', '" + notes + "'", 42, "file://" + notes},
@@ -228,19 +234,23 @@ TEST_F(ShellExecuteProgram, OpensProgramsFilesAndAddressesOfAnyScheme)
     }
     std::sort(expectedOpened.begin(), expectedOpened.end());
     const std::string results = files.file("results.txt");
-    script += "local f = assert(io.open([[" + results + ".tmp]], 'w'))\n"
+    script += "local f = assert(io.open([[" + results +
+              ".tmp]], 'w'))\n"
               "f:write(table.concat(results, '\\n'), '\\n') f:close()\n"
-              "os.rename([[" + results + ".tmp]], [[" + results + "]])\n";
+              "os.rename([[" +
+              results + ".tmp]], [[" + results + "]])\n";
     ASSERT_TRUE(WriteFileBytes(profile.file("scripts/shell.lua"), script));
     ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_TRUE(PollUntil([&] { return !ReadFileBytes(results).empty(); })) << program.Output();
     EXPECT_EQ(ReadFileBytes(results), expectedResults);
-    EXPECT_TRUE(PollUntil([&] { return !ReadFileBytes(files.file("tool.txt")).empty(); })) << program.Output();
-    EXPECT_EQ(ReadFileBytes(files.file("tool.txt")), "one\ntwo three\n");
-    EXPECT_TRUE(PollUntil([&] { return Lines(files.file("opened.txt")).size() >= expectedOpened.size(); }))
+    EXPECT_TRUE(PollUntil([&] { return !ReadFileBytes(files.file("tool.txt")).empty(); }))
         << program.Output();
+    EXPECT_EQ(ReadFileBytes(files.file("tool.txt")), "one\ntwo three\n");
+    EXPECT_TRUE(PollUntil([&] {
+        return Lines(files.file("opened.txt")).size() >= expectedOpened.size();
+    })) << program.Output();
     EXPECT_EQ(Lines(files.file("opened.txt")), expectedOpened);
 }
 
-}  // namespace
+} // namespace

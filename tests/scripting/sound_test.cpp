@@ -1,9 +1,3 @@
-#include <QObject>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "platform/ScriptSound.h"
 #include "tests/scripting/ScriptRunFixture.h"
 #include "tests/support/AlsaTestConfig.h"
@@ -11,13 +5,18 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
 
+#include <QObject>
+#include <QTimer>
+#include <cmath>
+#include <gtest/gtest.h>
+
 namespace {
 
 // Scripts' sounds on the tests' ALSA file device: what is played lands in
 // its playback file.
 class SoundTest : public ScriptRunFixture
 {
-public:
+  public:
     void SetUp() override
     {
         ScriptRunFixture::SetUp();
@@ -43,7 +42,8 @@ public:
 
 TEST_F(SoundTest, FileWaitedForArrivesWhole)
 {
-    Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound('" + Wav() + "', 0, 0x20000))");
+    Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound('" + Wav() +
+        "', 0, 0x20000))");
     EXPECT_EQ(Printed(), "1.0");
     EXPECT_EQ(ReadFileBytes(alsa.playback_out()), SamplesBytes(samples));
 }
@@ -52,7 +52,8 @@ TEST_F(SoundTest, FileWaitedForArrivesWhole)
 // end; it repeats while the script goes on, and the next call stops it.
 TEST_F(SoundTest, AsyncLoopReturnsFirstRepeatsAndTheNextCallStopsIt)
 {
-    Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound('" + Wav() + "', 0, 0x20000 + 1 + 8))");
+    Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound('" + Wav() +
+        "', 0, 0x20000 + 1 + 8))");
     EXPECT_EQ(Printed(), "1.0");
     const std::string once = SamplesBytes(samples);
     // Wait for the device's file to hold the sound more than twice.
@@ -76,7 +77,8 @@ TEST_F(SoundTest, DeviceThatDoesNotOpenGivesZero)
     ScriptSound_SetDevice("vorn_missing");
     for (const char* flags : {"0x20000", "0x20000 + 1", "0x20000 + 1 + 8"}) {
         output.clear();
-        Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound('" + Wav() + "', 0, " + flags + "))");
+        Run("local winapi = require 'vorn_winapi' print(winapi.PlaySound('" + Wav() + "', 0, " +
+            flags + "))");
         EXPECT_EQ(Printed(), "0.0") << flags;
     }
 }
@@ -107,7 +109,8 @@ TEST_F(SoundTest, OnlyFilesArePlayed)
 
 TEST_F(SoundTest, BeepPlaysATone)
 {
-    Run("Beep(1000, 50) local winapi = require 'vorn_winapi' winapi.Beep(0, 50) winapi.Beep(1000, 0)");
+    Run("Beep(1000, 50) local winapi = require 'vorn_winapi' winapi.Beep(0, 50) winapi.Beep(1000, "
+        "0)");
     const std::string out = ReadFileBytes(alsa.playback_out());
     // 50 ms at 48000 Hz, 16-bit mono, and not silence.
     ASSERT_EQ(out.size(), 2400u * 2);
@@ -147,8 +150,9 @@ TEST_F(SoundTest, LongBeepEndsOnBreak)
         press.start(50);
         Run("Beep(440, 2000000000) print(CheckBreak())");
         EXPECT_EQ(Printed(), "1.0") << device;
-        EXPECT_TRUE(dialogs.boxes.empty()) << device << ": " << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+        EXPECT_TRUE(dialogs.boxes.empty())
+            << device << ": " << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <thread>
-#include <vector>
-
 #include "scripting/ScriptQueues.h"
 #include "scripting/ScriptVariables.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,4 +86,4 @@ TEST(ScriptQueuesTest, ConcurrentPushesArriveOnceInOrder)
     EXPECT_EQ(ScriptQueues::GetSize("mt"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include "config/Settings.h"
+#include "settings_ui/FormSettings.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FakeDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -8,18 +11,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-
-#include "config/Settings.h"
-#include "settings_ui/FormSettings.h"
-#include "tests/support/AlsaTestConfig.h"
-#include "tests/support/FakeDialogs.h"
+#include <gtest/gtest.h>
 
 // The real settings window, opened without blocking, driven as a user
 // would: tree clicks, typing into edits, the Apply button. The global
 // settings are put back after each test.
 class SettingsWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { AlsaTestConfig::Install(); }
     void SetUp() override { saved = appSettings; }
     void TearDown() override
@@ -36,12 +35,12 @@ protected:
     }
     void select(const QString& text)
     {
-        const auto found = window.tvSelector->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            window.tvSelector->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
         window.tvSelector->setCurrentItem(found.front());
     }
-    template <class T>
-    T* child(const char* name)
+    template <class T> T* child(const char* name)
     {
         T* w = window.findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;

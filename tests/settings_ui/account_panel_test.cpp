@@ -2,6 +2,8 @@
 // runs the edit and check-box handlers but not the combo ones, the hide
 // flags, the password never readable; and the panels of the window's
 // account page, one per account at every show, none after closing.
+#include "settings_ui/FormAccount.h"
+#include "settings_ui/pages/AccountPage.h"
 #include "tests/settings_ui/SettingsWindowDriver.h"
 
 #include <QCheckBox>
@@ -9,17 +11,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
-
 #include <memory>
-
-#include "settings_ui/FormAccount.h"
-#include "settings_ui/pages/AccountPage.h"
 
 namespace {
 
 class AccountPanel : public ::testing::Test
 {
-protected:
+  protected:
     void build() { panel = std::make_unique<TfrmAccount>(nullptr, 0, &account); }
     void type(QLineEdit* edit, const QString& text)
     {
@@ -159,7 +157,8 @@ TEST_F(AccountPanel, AHiddenPasswordIsNotShownAndStaysInTheRecord)
     EXPECT_TRUE(panel->chbHidePassword->isChecked());
     EXPECT_EQ(account.pwd, "s3cret");
     // Unchecking clears the stored password; what is typed then is stored.
-    QTest::mouseClick(panel->chbHidePassword, Qt::LeftButton, {}, QPoint(4, panel->chbHidePassword->height() / 2));
+    QTest::mouseClick(panel->chbHidePassword, Qt::LeftButton, {},
+                      QPoint(4, panel->chbHidePassword->height() / 2));
     EXPECT_FALSE(account.hide_pwd);
     EXPECT_TRUE(account.pwd.empty());
     type(panel->edPassword, "next");
@@ -176,16 +175,18 @@ TEST_F(AccountPanel, HideBoxCheckedAndUncheckedClearsTheFieldButNotTheEdit)
         std::string UaConf::Account::*field;
     };
     const Case cases[] = {
-        {&TfrmAccount::chbHideRegServer, &TfrmAccount::edRegServer, &UaConf::Account::hide_reg_server,
-         &UaConf::Account::reg_server},
-        {&TfrmAccount::chbHideUser, &TfrmAccount::edUser, &UaConf::Account::hide_user, &UaConf::Account::user},
+        {&TfrmAccount::chbHideRegServer, &TfrmAccount::edRegServer,
+         &UaConf::Account::hide_reg_server, &UaConf::Account::reg_server},
+        {&TfrmAccount::chbHideUser, &TfrmAccount::edUser, &UaConf::Account::hide_user,
+         &UaConf::Account::user},
         {&TfrmAccount::chbHidePassword, &TfrmAccount::edPassword, &UaConf::Account::hide_pwd,
          &UaConf::Account::pwd},
-        {&TfrmAccount::chbHideDisplayName, &TfrmAccount::edDisplayName, &UaConf::Account::hide_display_name,
-         &UaConf::Account::display_name},
+        {&TfrmAccount::chbHideDisplayName, &TfrmAccount::edDisplayName,
+         &UaConf::Account::hide_display_name, &UaConf::Account::display_name},
         {&TfrmAccount::chbHideAuthUser, &TfrmAccount::edAuthUser, &UaConf::Account::hide_auth_user,
          &UaConf::Account::auth_user},
-        {&TfrmAccount::chbHideCuser, &TfrmAccount::edCuser, &UaConf::Account::hide_cuser, &UaConf::Account::cuser},
+        {&TfrmAccount::chbHideCuser, &TfrmAccount::edCuser, &UaConf::Account::hide_cuser,
+         &UaConf::Account::cuser},
     };
     for (const Case& c : cases) {
         account = UaConf::Account();

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "config/AudioModules.h"
+#include "settings_ui/AudioModuleLists.h"
 
 #include <QComboBox>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "settings_ui/AudioModuleLists.h"
-#include "config/AudioModules.h"
 
 namespace {
 struct Direction
@@ -16,15 +15,21 @@ struct Direction
     AnsiString (*moduleAt)(int);
     int (*positionOf)(const AnsiString&);
     bool (*serves)(const AnsiString&);
-    std::vector<std::string> modules;  // in list order
+    std::vector<std::string> modules; // in list order
 };
 
 const Direction directions[] = {
-    {"input", AudioModules::FillInputsList, AudioModules::GetInputModuleFromId,
-     AudioModules::GetInputModuleId, AudioModules::IsInput,
+    {"input",
+     AudioModules::FillInputsList,
+     AudioModules::GetInputModuleFromId,
+     AudioModules::GetInputModuleId,
+     AudioModules::IsInput,
      {"portaudio", "winwave", "winwave2", "aufile", "aufile_mm", "nullaudio"}},
-    {"output", AudioModules::FillOutputsList, AudioModules::GetOutputModuleFromId,
-     AudioModules::GetOutputModuleId, AudioModules::IsOutput,
+    {"output",
+     AudioModules::FillOutputsList,
+     AudioModules::GetOutputModuleFromId,
+     AudioModules::GetOutputModuleId,
+     AudioModules::IsOutput,
      {"portaudio", "winwave", "winwave2", "nullaudio"}},
 };
 
@@ -35,7 +40,7 @@ std::string descriptionOf(const std::string& name)
             return m.description;
     return "";
 }
-}  // namespace
+} // namespace
 
 TEST(AudioModules, NamesAndPositionsByDirection)
 {
@@ -66,7 +71,7 @@ TEST(AudioModules, FileSourcesAreInputOnly)
         int outputPosition;
     };
     const Case cases[] = {
-        {"portaudio", true, true, 0}, {"winwave", true, true, 1},   {"winwave2", true, true, 2},
+        {"portaudio", true, true, 0}, {"winwave", true, true, 1},    {"winwave2", true, true, 2},
         {"aufile", true, false, 0},   {"aufile_mm", true, false, 0}, {"nullaudio", true, true, 3},
     };
     for (const Case& c : cases) {
@@ -94,7 +99,7 @@ TEST(AudioModules, FilledListsShowDescriptionsAtTheModulesPositions)
             EXPECT_FALSE(shown.empty());
             EXPECT_EQ(descriptionOf(d.moduleAt(i)), shown) << i;
         }
-        d.fill(&list);  // filling again does not add twice
+        d.fill(&list); // filling again does not add twice
         EXPECT_EQ(static_cast<int>(d.modules.size()), list.count());
         d.fill(nullptr);
     }

@@ -1,10 +1,9 @@
 // The conversions every settings page uses between typed text and fields.
-#include <gtest/gtest.h>
+#include "settings_ui/FieldConvert.h"
 
 #include <QLocale>
 #include <QString>
-
-#include "settings_ui/FieldConvert.h"
+#include <gtest/gtest.h>
 
 using namespace FieldConvert;
 
@@ -18,11 +17,25 @@ TEST(FieldConvert, IntParsesSignedDecimalsOnly)
         int expected;
     };
     const Case cases[] = {
-        {"42", 42},          {"-42", -42},        {"+7", 7},          {" 12 ", 12},
-        {"\t8\n", 8},        {"", -1},            {"abc", -1},        {"12abc", -1},
-        {"0x10", -1},        {"1.5", -1},         {"--3", -1},        {"+-3", -1},
-        {"- 3", -1},         {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", -1},  {"4294967295", -1},  {"+", -1},          {"-", -1},
+        {"42", 42},
+        {"-42", -42},
+        {"+7", 7},
+        {" 12 ", 12},
+        {"\t8\n", 8},
+        {"", -1},
+        {"abc", -1},
+        {"12abc", -1},
+        {"0x10", -1},
+        {"1.5", -1},
+        {"--3", -1},
+        {"+-3", -1},
+        {"- 3", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -1},
+        {"4294967295", -1},
+        {"+", -1},
+        {"-", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToInt(QString::fromUtf8(c.text), -1), c.expected) << c.text;
@@ -100,9 +113,9 @@ TEST(FieldConvert, FixedFieldsTakeAtMostTheirSizeMinusOne)
     const std::string e = "\xc3\xa9";
     std::string longDev;
     for (int i = 0; i < 100; ++i)
-        longDev += e;    // 200 bytes
+        longDev += e; // 200 bytes
     CopyToField(dev, longDev);
-    EXPECT_EQ(std::string(dev).size(), 126u);  // 63 whole characters
+    EXPECT_EQ(std::string(dev).size(), 126u); // 63 whole characters
     CopyToField(mod, std::string(40, 'm'));
     EXPECT_EQ(std::string(mod), std::string(31, 'm'));
     CopyToField(wave, "x" + std::string(600, 'w'));
@@ -124,12 +137,17 @@ TEST(FieldConvert, DecimalsInTheUsersFormat)
 {
     const QLocale saved;
     const DecimalCase cases[] = {
-        {QLocale::German, "0,25", false, 0.25}, {QLocale::German, " 2 ", false, 2.0},
-        {QLocale::German, "abc", true, 0.0},    {QLocale::German, "", true, 0.0},
-        {QLocale::English, "0.25", false, 0.25}, {QLocale::English, "0,25x", true, 0.0},
+        {QLocale::German, "0,25", false, 0.25},
+        {QLocale::German, " 2 ", false, 2.0},
+        {QLocale::German, "abc", true, 0.0},
+        {QLocale::German, "", true, 0.0},
+        {QLocale::English, "0.25", false, 0.25},
+        {QLocale::English, "0,25x", true, 0.0},
         // Not decimals, though the locale reads them as numbers.
-        {QLocale::English, "nan", true, 0.0},   {QLocale::English, "inf", true, 0.0},
-        {QLocale::German, "-inf", true, 0.0},   {QLocale::German, "1e999", true, 0.0},
+        {QLocale::English, "nan", true, 0.0},
+        {QLocale::English, "inf", true, 0.0},
+        {QLocale::German, "-inf", true, 0.0},
+        {QLocale::German, "1e999", true, 0.0},
     };
     for (const DecimalCase& c : cases) {
         QLocale::setDefault(QLocale(c.language));

@@ -1,6 +1,8 @@
 // The hot-key editor page on real widgets: rows built from a binding list,
 // edits written back in place, rows added and removed.
-#include <gtest/gtest.h>
+#include "config/KeybKeys.h"
+#include "settings_ui/FormHotkeys.h"
+#include "settings_ui/HotkeyCfgPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,14 +11,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <list>
-
-#include "config/KeybKeys.h"
-#include "settings_ui/FormHotkeys.h"
-#include "settings_ui/HotkeyCfgPanel.h"
 
 namespace {
 
@@ -34,11 +32,12 @@ HotKeyConf binding(const char* key, int modifiers, bool global, int type, int id
 
 class HotkeysEditor : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         conf = {binding("VK_F5", HotKeyConf::MOD_CTRL | HotKeyConf::MOD_ALT, true, 4, 0),
-                binding("A key", 0, false, 2, 17), binding("VK_NOSUCHKEY", HotKeyConf::MOD_SHIFT, false, 1, 0)};
+                binding("A key", 0, false, 2, 17),
+                binding("VK_NOSUCHKEY", HotKeyConf::MOD_SHIFT, false, 1, 0)};
         form.resize(600, 300);
         form.show();
         form.SetCfg(&conf);
@@ -57,9 +56,9 @@ TEST_F(HotkeysEditor, PageLayoutAndTexts)
 {
     EXPECT_EQ(form.windowTitle(), "Hotkeys");
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form.lblHeading->text(),
-              "Global    Ctrl Shift  Alt                        Key                                               "
-              "Action                        ID       ");
+    EXPECT_EQ(form.lblHeading->text(), "Global    Ctrl Shift  Alt                        Key       "
+                                       "                                        "
+                                       "Action                        ID       ");
     EXPECT_EQ(form.btnAddHotkey->text(), "Add hotkey");
     EXPECT_EQ(form.scrollBox->widget(), form.panel);
 
@@ -74,8 +73,9 @@ TEST_F(HotkeysEditor, PageLayoutAndTexts)
         QWidget* w;
         int x, y, width, height;
     };
-    const Place places[] = {{r->chbGlobal, 16, 8, 20, 17}, {r->chbCtrl, 48, 8, 20, 17}, {r->chbShift, 72, 8, 20, 17},
-                            {r->chbAlt, 96, 8, 20, 17},    {r->cbKey, 120, 5, 160, 21},  {r->cbAction, 310, 5, 100, 21},
+    const Place places[] = {{r->chbGlobal, 16, 8, 20, 17}, {r->chbCtrl, 48, 8, 20, 17},
+                            {r->chbShift, 72, 8, 20, 17},  {r->chbAlt, 96, 8, 20, 17},
+                            {r->cbKey, 120, 5, 160, 21},   {r->cbAction, 310, 5, 100, 21},
                             {r->cbId, 430, 5, 40, 21},     {r->btnRemove, 498, 5, 24, 20}};
     for (size_t i = 0; i < std::size(places); i++) {
         const Place& p = places[i];

@@ -1,11 +1,10 @@
 // The Integration page's notes under the protocol button say what the button
 // does on this desktop, not what it would do in a registry.
 
-#include <gtest/gtest.h>
+#include "settings_ui/pages/IntegrationPage.h"
 
 #include <QLabel>
-
-#include "settings_ui/pages/IntegrationPage.h"
+#include <gtest/gtest.h>
 
 namespace {
 

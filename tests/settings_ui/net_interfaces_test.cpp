@@ -1,18 +1,15 @@
 // The interface list over the SIP stack's walker, in a network namespace of
 // the test's own with interfaces of known addresses, and the Network page's
 // interface choice built from it.
+#include "settings_ui/NetInterfaces.h"
+#include "settings_ui/pages/NetworkPage.h"
 #include "tests/settings_ui/SettingsWindowDriver.h"
 
 #include <QComboBox>
 #include <QLabel>
-
+#include <cstdlib>
 #include <sched.h>
 #include <unistd.h>
-
-#include <cstdlib>
-
-#include "settings_ui/NetInterfaces.h"
-#include "settings_ui/pages/NetworkPage.h"
 
 namespace {
 
@@ -35,15 +32,16 @@ void setUpNamespace()
         return;
     }
     if (!run("ip link set lo up") || !run("ip link add v0 type veth peer name v1") ||
-        !run("ip link set v0 up") || !run("ip link set v1 up") || !run("ip addr add 192.0.2.1/24 dev v0") ||
-        !run("ip addr add 192.0.2.2/24 dev v0") || !run("ip addr add 2001:db8::1/64 dev v0 nodad") ||
+        !run("ip link set v0 up") || !run("ip link set v1 up") ||
+        !run("ip addr add 192.0.2.1/24 dev v0") || !run("ip addr add 192.0.2.2/24 dev v0") ||
+        !run("ip addr add 2001:db8::1/64 dev v0 nodad") ||
         !run("ip addr add 2001:db8:1::1/64 dev v1 nodad"))
         skipReason = "cannot set up the test interfaces with ip(8)";
 }
 
 class NetInterfacesTest : public SettingsWindowTest
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         SettingsWindowTest::SetUpTestSuite();
@@ -111,7 +109,7 @@ TEST_F(NetInterfacesTest, ListedInterfaceIsSelectedAndAnotherChoiceStoresItsName
 
 TEST_F(NetInterfacesTest, CustomEntryStoresTheTypedName)
 {
-    appSettings.uaConf.ifName = "V0";  // another interface here: names differ in case
+    appSettings.uaConf.ifName = "V0"; // another interface here: names differ in case
     open();
     select("Network");
     QComboBox* c = choice();

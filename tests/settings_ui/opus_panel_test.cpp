@@ -1,15 +1,13 @@
 // The Opus options panel on a record of its own: typed text -> stored value.
-#include <gtest/gtest.h>
+#include "settings_ui/FormUaConfOpus.h"
+#include "tests/settings_ui/PageTyping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
-
 #include <functional>
-
-#include "settings_ui/FormUaConfOpus.h"
-#include "tests/settings_ui/PageTyping.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -161,4 +159,4 @@ TEST(OpusPanel, WithoutRecordNothingHappens)
     EXPECT_EQ("audio", panel.cbApplication->currentText());
 }
 
-}  // namespace
+} // namespace

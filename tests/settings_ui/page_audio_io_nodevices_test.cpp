@@ -1,15 +1,13 @@
 // The Audio I/O page on a machine without any sound device: the device
 // lists stay empty and Apply keeps every configured device name.
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-
-#include <cstring>
-
 #include "config/Settings.h"
 #include "platform/qt/AudioDevicesList.h"
 #include "settings_ui/pages/AudioIOPage.h"
 #include "tests/support/AlsaTestConfig.h"
+
+#include <QComboBox>
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,8 +24,8 @@ TEST(AudioIOPageWithoutDevices, ConfiguredDevicesAreKept)
         UaConf::AudioCfg& field;
         const char* mod;
     } fields[] = {
-        {cfg.uaConf.audioCfgSrc, "portaudio"},   {cfg.uaConf.audioCfgPlay, "winwave"},
-        {cfg.uaConf.audioCfgAlert, "winwave2"},  {cfg.uaConf.audioCfgRing, "portaudio"},
+        {cfg.uaConf.audioCfgSrc, "portaudio"},        {cfg.uaConf.audioCfgPlay, "winwave"},
+        {cfg.uaConf.audioCfgAlert, "winwave2"},       {cfg.uaConf.audioCfgRing, "portaudio"},
         {cfg.uaConf.audioCfgPlayIntercom, "winwave"},
     };
     for (const auto& f : fields) {
@@ -45,4 +43,4 @@ TEST(AudioIOPageWithoutDevices, ConfiguredDevicesAreKept)
     }
 }
 
-}  // namespace
+} // namespace

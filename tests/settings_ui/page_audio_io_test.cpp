@@ -1,6 +1,13 @@
 // The Audio I/O page over the tests' ALSA devices: module and device lists,
 // the capture WAVE file, the PortAudio latencies in the user's number format.
-#include <gtest/gtest.h>
+#include "config/Paths.h"
+#include "config/Settings.h"
+#include "platform/qt/AudioDevicesList.h"
+#include "settings_ui/pages/AudioIOPage.h"
+#include "tests/settings_ui/PageTyping.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -10,21 +17,12 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
-
-#include "config/Paths.h"
-#include "config/Settings.h"
-#include "platform/qt/AudioDevicesList.h"
-#include "settings_ui/pages/AudioIOPage.h"
-#include "tests/settings_ui/PageTyping.h"
-#include "tests/support/AlsaTestConfig.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -39,7 +37,7 @@ void setDev(UaConf::AudioCfg& field, const char* mod, const std::string& dev)
 
 class AudioIO : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Paths::SetProfileDir(profile.path());
@@ -81,12 +79,15 @@ TEST_F(AudioIO, PresentDevicesAreSelectedAndKept)
         EXPECT_FALSE(p.edSoundInputWave->isVisible());
         EXPECT_FALSE(p.cbSoundRingOutputDev->isVisible()) << "null output has no device";
         EXPECT_FALSE(p.lblSoundRingOutputDev->isVisible());
-        EXPECT_EQ(QString::fromStdString(l.portaudioOut.back()), p.cbSoundAlertOutputDev->currentText());
+        EXPECT_EQ(QString::fromStdString(l.portaudioOut.back()),
+                  p.cbSoundAlertOutputDev->currentText());
     });
     EXPECT_TRUE(before == cfg.uaConf);
     const std::pair<const UaConf::AudioCfg&, const UaConf::AudioCfg&> fields[] = {
-        {before.audioCfgSrc, cfg.uaConf.audioCfgSrc},   {before.audioCfgPlay, cfg.uaConf.audioCfgPlay},
-        {before.audioCfgAlert, cfg.uaConf.audioCfgAlert}, {before.audioCfgRing, cfg.uaConf.audioCfgRing},
+        {before.audioCfgSrc, cfg.uaConf.audioCfgSrc},
+        {before.audioCfgPlay, cfg.uaConf.audioCfgPlay},
+        {before.audioCfgAlert, cfg.uaConf.audioCfgAlert},
+        {before.audioCfgRing, cfg.uaConf.audioCfgRing},
         {before.audioCfgPlayIntercom, cfg.uaConf.audioCfgPlayIntercom}};
     for (const auto& [b, f] : fields) {
         EXPECT_STREQ(b.mod, f.mod);
@@ -132,8 +133,8 @@ TEST_F(AudioIO, SwitchingModulesRefillsWithTheStoredDevice)
         EXPECT_EQ(QString::fromStdString(l.winwaveOut[1]), p.cbSoundOutputDev->currentText());
         // PortAudio's list: the stored name again, or its missing entry.
         p.cbSoundOutputMod->setCurrentIndex(0);
-        const bool known = std::find(l.portaudioOut.begin(), l.portaudioOut.end(), l.winwaveOut[1]) !=
-                           l.portaudioOut.end();
+        const bool known = std::find(l.portaudioOut.begin(), l.portaudioOut.end(),
+                                     l.winwaveOut[1]) != l.portaudioOut.end();
         EXPECT_EQ(QString::fromStdString((known ? "" : "[NOT FOUND] ") + l.winwaveOut[1]),
                   p.cbSoundOutputDev->currentText());
     });
@@ -172,7 +173,7 @@ TEST_F(AudioIO, UnknownModuleBecomesPortaudio)
 {
     Settings cfg;
     setDev(cfg.uaConf.audioCfgSrc, "alsa", "");
-    setDev(cfg.uaConf.audioCfgRing, "aufile", "");  // not an output module
+    setDev(cfg.uaConf.audioCfgRing, "aufile", ""); // not an output module
     edit(cfg, [](AudioIOPage& p) {
         EXPECT_EQ(0, p.cbSoundInputMod->currentIndex());
         EXPECT_EQ(0, p.cbSoundRingOutputMod->currentIndex());
@@ -207,8 +208,8 @@ TEST_F(AudioIO, LatenciesInTheUsersNumberFormat)
     Settings cfg;
     cfg.uaConf.audioPortaudio.inSuggestedLatency = 0.1;
     edit(cfg, [](AudioIOPage& p) { EXPECT_EQ("0,1", p.edPortaudioInSuggestedLatency->text()); });
-    for (const LatencyCase c : {LatencyCase{"0,25", 0.25}, LatencyCase{"2", 2.0}, LatencyCase{"abc", 0.1},
-                                LatencyCase{"", 0.1}}) {
+    for (const LatencyCase c : {LatencyCase{"0,25", 0.25}, LatencyCase{"2", 2.0},
+                                LatencyCase{"abc", 0.1}, LatencyCase{"", 0.1}}) {
         Settings one;
         edit(one, [&](AudioIOPage& p) { TypeInto(p.edPortaudioOutSuggestedLatency, c.typed); });
         EXPECT_DOUBLE_EQ(c.expected, one.uaConf.audioPortaudio.outSuggestedLatency) << c.typed;
@@ -223,7 +224,7 @@ TEST_F(AudioIO, LatenciesInTheUsersNumberFormat)
 
 class WavePicker : public AudioIO
 {
-protected:
+  protected:
     std::string make(const std::string& path)
     {
         QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
@@ -248,7 +249,8 @@ protected:
 
 TEST_F(WavePicker, OnlyFilesDirectlyInTheProfileAreTaken)
 {
-    const std::string upper = profile.path() + "/../" +
+    const std::string upper =
+        profile.path() + "/../" +
         QFileInfo(QString::fromStdString(profile.path())).fileName().toUpper().toStdString();
     const std::string link = profile.path() + "-link";
     std::filesystem::create_directory_symlink(profile.path(), link);
@@ -265,8 +267,9 @@ TEST_F(WavePicker, OnlyFilesDirectlyInTheProfileAreTaken)
         {"through a link to the folder", link + "/linked.wav", "linked.wav", false},
         {"subfolder", make(profile.file("sounds/sub.wav")), "kept.wav", true},
         {"same name in another letter case", make(upper + "/case.wav"), "kept.wav", true},
-        {"parent folder", make(profile.path() + "/../outside-" +
-                               QFileInfo(QString::fromStdString(profile.path())).fileName().toStdString() + ".wav"),
+        {"parent folder",
+         make(profile.path() + "/../outside-" +
+              QFileInfo(QString::fromStdString(profile.path())).fileName().toStdString() + ".wav"),
          "kept.wav", true},
         {"cancel", "", "kept.wav", false},
     };
@@ -275,8 +278,10 @@ TEST_F(WavePicker, OnlyFilesDirectlyInTheProfileAreTaken)
         EXPECT_EQ(c.shown, pick(c.chosen)) << c.what;
         ASSERT_EQ(c.refused ? 1u : 0u, dialogs.boxes.size()) << c.what;
         if (c.refused) {
-            EXPECT_EQ("File was not updated.\nFor portability source WAVE files must be placed in application "
-                      "directory.", dialogs.boxes[0].text);
+            EXPECT_EQ("File was not updated.\nFor portability source WAVE files must be placed in "
+                      "application "
+                      "directory.",
+                      dialogs.boxes[0].text);
             EXPECT_EQ(Dialogs::Icon::Warning, dialogs.boxes[0].icon);
         }
     }
@@ -289,4 +294,4 @@ TEST_F(WavePicker, OnlyFilesDirectlyInTheProfileAreTaken)
     std::filesystem::remove(cases[4].chosen);
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,8 @@
 // The Audio Processing page: typed text -> stored value, and which of the
 // preprocessor's controls are enabled.
-#include <gtest/gtest.h>
+#include "config/Settings.h"
+#include "settings_ui/pages/AudioProcessingPage.h"
+#include "tests/settings_ui/PageTyping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,12 +10,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
-
 #include <functional>
-
-#include "config/Settings.h"
-#include "settings_ui/pages/AudioProcessingPage.h"
-#include "tests/settings_ui/PageTyping.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,19 +34,27 @@ TEST(AudioProcessingPage, TypedTextToStoredValue)
     const auto attack = [](P& p) { return p.edAudioRxAgcAttackRate; };
     const TypedCase cases[] = {
         {"buffer", buf, "80", [](const UaConf& u) { return u.webrtcAec.msInSndCardBuf == 80; }},
-        {"negative buffer", buf, "-5", [](const UaConf& u) { return u.webrtcAec.msInSndCardBuf == 120; }},
-        {"buffer not a number", buf, "abc", [](const UaConf& u) { return u.webrtcAec.msInSndCardBuf == 120; }},
+        {"negative buffer", buf, "-5",
+         [](const UaConf& u) { return u.webrtcAec.msInSndCardBuf == 120; }},
+        {"buffer not a number", buf, "abc",
+         [](const UaConf& u) { return u.webrtcAec.msInSndCardBuf == 120; }},
         {"buffer zero", buf, "0", [](const UaConf& u) { return u.webrtcAec.msInSndCardBuf == 0; }},
         {"negative skew", skew, "-3", [](const UaConf& u) { return u.webrtcAec.skew == -3; }},
         {"skew not a number", skew, "x", [](const UaConf& u) { return u.webrtcAec.skew == 0; }},
-        {"level", level, "12000", [](const UaConf& u) { return u.audioPreprocTx.agcLevel == 12000; }},
-        {"level not a number", level, "abc", [](const UaConf& u) { return u.audioPreprocTx.agcLevel == 8000; }},
+        {"level", level, "12000",
+         [](const UaConf& u) { return u.audioPreprocTx.agcLevel == 12000; }},
+        {"level not a number", level, "abc",
+         [](const UaConf& u) { return u.audioPreprocTx.agcLevel == 8000; }},
         {"target", target, "30000", [](const UaConf& u) { return u.audioAgcRx.target == 30000; }},
-        {"target kept", target, "loud", [](const UaConf& u) { return u.audioAgcRx.target == 1234; }},
-        {"target as bit pattern", target, "-1", [](const UaConf& u) { return u.audioAgcRx.target == 4294967295u; }},
-        {"gain in the user's format", gain, "2,5", [](const UaConf& u) { return u.audioAgcRx.maxGain == 2.5; }},
+        {"target kept", target, "loud",
+         [](const UaConf& u) { return u.audioAgcRx.target == 1234; }},
+        {"target as bit pattern", target, "-1",
+         [](const UaConf& u) { return u.audioAgcRx.target == 4294967295u; }},
+        {"gain in the user's format", gain, "2,5",
+         [](const UaConf& u) { return u.audioAgcRx.maxGain == 2.5; }},
         {"gain kept", gain, "abc", [](const UaConf& u) { return u.audioAgcRx.maxGain == 3.0; }},
-        {"attack rate", attack, "0,002", [](const UaConf& u) { return u.audioAgcRx.attackRate == 0.002; }},
+        {"attack rate", attack, "0,002",
+         [](const UaConf& u) { return u.audioAgcRx.attackRate == 0.002; }},
     };
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -99,14 +105,16 @@ TEST(AudioProcessingPage, PreprocessorSwitchesFollowItsCheckBox)
                page.chbAudioPreprocessingTxAgcEnabled->isEnabled() &&
                page.chbAudioPreprocessingTxVadEnabled->isEnabled() &&
                page.chbAudioPreprocessingTxDereverbEnabled->isEnabled() &&
-               page.edAudioPreprocessingTxAgcLevel->isEnabled() && page.lblAudioPreprocessingTxAgcLevel->isEnabled();
+               page.edAudioPreprocessingTxAgcLevel->isEnabled() &&
+               page.lblAudioPreprocessingTxAgcLevel->isEnabled();
     };
     const auto disabled = [&] {
         return !page.chbAudioPreprocessingTxDenoiseEnabled->isEnabled() &&
                !page.chbAudioPreprocessingTxAgcEnabled->isEnabled() &&
                !page.chbAudioPreprocessingTxVadEnabled->isEnabled() &&
                !page.chbAudioPreprocessingTxDereverbEnabled->isEnabled() &&
-               !page.edAudioPreprocessingTxAgcLevel->isEnabled() && !page.lblAudioPreprocessingTxAgcLevel->isEnabled();
+               !page.edAudioPreprocessingTxAgcLevel->isEnabled() &&
+               !page.lblAudioPreprocessingTxAgcLevel->isEnabled();
     };
     EXPECT_TRUE(disabled());
     EXPECT_TRUE(page.edAudioRxAgcTarget->isEnabled()) << "the receive side is never disabled";
@@ -148,4 +156,4 @@ TEST(AudioProcessingPage, EchoCancellerByIndex)
     EXPECT_EQ(3, static_cast<int>(cfg.uaConf.aec));
 }
 
-}  // namespace
+} // namespace

@@ -1,18 +1,16 @@
 // The Codecs page over the running engine's own codec list: empty before
 // the engine's first start, the engine's codecs once it has built them.
-#include <gtest/gtest.h>
-
-#include <QListWidget>
-#include <QTest>
-
-#include <string>
-#include <vector>
-
 #include "config/Settings.h"
 #include "engine/Ua.h"
 #include "settings_ui/pages/CodecsPage.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EngineHost.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,14 +31,16 @@ TEST(CodecsPageEngine, EngineListOnceTheEngineHasStarted)
     page.Fill(cfg);
     EXPECT_EQ(0, page.lboxAudioCodecsAvailable->count()) << "no list before the first start";
     ASSERT_TRUE(page.ReadBack(cfg));
-    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "nothere/8000/1"}), cfg.uaConf.accounts[0].audio_codecs);
+    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "nothere/8000/1"}),
+              cfg.uaConf.accounts[0].audio_codecs);
 
     EngineHost host;
     host.Start(EngineHost::LoopbackConf("alice", "", "pw", 0));
     // The start is reported before the engine has listed its codecs: the
     // list is asked for until the engine has it.
     std::vector<AnsiString> engine;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Ua::Instance()->GetAudioCodecList(engine) == 0; }, 15000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Ua::Instance()->GetAudioCodecList(engine) == 0; }, 15000))
         << host.Lines() << host.Log();
     ASSERT_FALSE(engine.empty());
 
@@ -52,4 +52,4 @@ TEST(CodecsPageEngine, EngineListOnceTheEngineHasStarted)
         << "a codec the engine does not offer is dropped";
 }
 
-}  // namespace
+} // namespace

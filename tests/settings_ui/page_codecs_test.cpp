@@ -1,16 +1,14 @@
 // The Codecs page over a given engine codec list, and before the engine
 // has built one.
-#include <gtest/gtest.h>
+#include "config/Settings.h"
+#include "settings_ui/pages/CodecsPage.h"
 
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "config/Settings.h"
-#include "settings_ui/pages/CodecsPage.h"
 
 namespace {
 
@@ -35,20 +33,24 @@ int noList(std::vector<AnsiString>&)
     return -1;
 }
 
-const std::vector<AnsiString> kEngine = {"opus/48000/2", "PCMU/8000/1", "PCMA/8000/1", "G722/16000/1", "GSM/8000/1"};
+const std::vector<AnsiString> kEngine = {"opus/48000/2", "PCMU/8000/1", "PCMA/8000/1",
+                                         "G722/16000/1", "GSM/8000/1"};
 
 TEST(CodecsPage, EnabledInTheAccountsOrderTheRestAvailable)
 {
     Settings cfg;
-    cfg.uaConf.accounts[0].audio_codecs = {"PCMA/8000/1", "gone/8000/1", "opus/48000/2", "pcmu/8000/1"};
+    cfg.uaConf.accounts[0].audio_codecs = {"PCMA/8000/1", "gone/8000/1", "opus/48000/2",
+                                           "pcmu/8000/1"};
     CodecsPage page(nullptr, engineList(kEngine));
     page.Fill(cfg);
-    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "opus/48000/2"}), texts(page.lboxAudioCodecsEnabled));
+    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "opus/48000/2"}),
+              texts(page.lboxAudioCodecsEnabled));
     EXPECT_EQ((std::vector<std::string>{"PCMU/8000/1", "G722/16000/1", "GSM/8000/1"}),
               texts(page.lboxAudioCodecsAvailable));
     ASSERT_TRUE(page.ReadBack(cfg));
     // A codec the engine does not offer (or spelt in another case) is dropped.
-    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "opus/48000/2"}), cfg.uaConf.accounts[0].audio_codecs);
+    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "opus/48000/2"}),
+              cfg.uaConf.accounts[0].audio_codecs);
 }
 
 TEST(CodecsPage, ButtonsAndDoubleClicksMoveTheSelection)
@@ -64,7 +66,8 @@ TEST(CodecsPage, ButtonsAndDoubleClicksMoveTheSelection)
     QTest::mouseClick(page.btnAudioCodecEnable, Qt::LeftButton);
     EXPECT_EQ((std::vector<std::string>{"PCMU/8000/1", "opus/48000/2", "G722/16000/1"}),
               texts(page.lboxAudioCodecsEnabled));
-    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "GSM/8000/1"}), texts(page.lboxAudioCodecsAvailable));
+    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "GSM/8000/1"}),
+              texts(page.lboxAudioCodecsAvailable));
 
     // A disabled codec goes to the end, not back to its place.
     page.lboxAudioCodecsEnabled->clearSelection();
@@ -103,7 +106,8 @@ TEST(CodecsPage, NoEngineListKeepsTheCodecs)
     EXPECT_EQ(0, page.lboxAudioCodecsAvailable->count());
     EXPECT_EQ(0, page.lboxAudioCodecsEnabled->count());
     ASSERT_TRUE(page.ReadBack(cfg));
-    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "G722/16000/1"}), cfg.uaConf.accounts[0].audio_codecs);
+    EXPECT_EQ((std::vector<std::string>{"PCMA/8000/1", "G722/16000/1"}),
+              cfg.uaConf.accounts[0].audio_codecs);
 }
 
 // Everything disabled by the user is a choice: the account offers none.
@@ -138,4 +142,4 @@ TEST(CodecsPage, EngineWithoutListByDefault)
     EXPECT_EQ(0, page.lboxAudioCodecsAvailable->count());
 }
 
-}  // namespace
+} // namespace

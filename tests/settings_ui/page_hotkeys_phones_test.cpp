@@ -1,14 +1,13 @@
 // The Hotkeys and Phones pages host their panels on the working copy's
 // lists, which the panels edit in place.
-#include <gtest/gtest.h>
-
-#include <QPushButton>
-
 #include "config/Settings.h"
 #include "settings_ui/FormHotkeys.h"
 #include "settings_ui/FormPhones.h"
 #include "settings_ui/pages/HotkeysPage.h"
 #include "settings_ui/pages/PhonesPage.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -43,4 +42,4 @@ TEST(PhonesPage, PanelEditsTheCopysList)
     EXPECT_EQ("gone.so", cfg.phoneConf.front().dllName);
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,16 @@
 // The Logging page: size limit, rotation, the log window's line count and
 // its font through the font dialog.
-#include <gtest/gtest.h>
+#include "config/Settings.h"
+#include "settings_ui/pages/LoggingPage.h"
+#include "tests/settings_ui/PageTyping.h"
+#include "tests/support/FakeDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-#include "config/Settings.h"
-#include "settings_ui/pages/LoggingPage.h"
-#include "tests/settings_ui/PageTyping.h"
-#include "tests/support/FakeDialogs.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,8 +23,8 @@ struct SizeCase
 TEST(LoggingPage, SizeLimitTypedTextToStoredValue)
 {
     const SizeCase cases[] = {
-        {"2097152", 2097152}, {"0", 0}, {"-1", 10485760}, {"1048576000", 1048576000},
-        {"1048576001", 10485760}, {"big", 777}, {"", 777}, {"99999999999", 777},
+        {"2097152", 2097152},     {"0", 0},     {"-1", 10485760}, {"1048576000", 1048576000},
+        {"1048576001", 10485760}, {"big", 777}, {"", 777},        {"99999999999", 777},
     };
     for (const SizeCase& c : cases) {
         Settings cfg;
@@ -52,7 +51,8 @@ struct LinesCase
 
 TEST(LoggingPage, LineCountTakesTheFirstEntryThatHoldsIt)
 {
-    const LinesCase cases[] = {{300, "500"}, {20000, "10000"}, {100, "100"}, {0, "100"}, {5000, "5000"}, {5001, "10000"}};
+    const LinesCase cases[] = {{300, "500"}, {20000, "10000"}, {100, "100"},
+                               {0, "100"},   {5000, "5000"},   {5001, "10000"}};
     for (const LinesCase& c : cases) {
         Settings cfg;
         cfg.Logging.MaxUiLogLines = c.stored;
@@ -60,7 +60,8 @@ TEST(LoggingPage, LineCountTakesTheFirstEntryThatHoldsIt)
         page.Fill(cfg);
         EXPECT_EQ(c.shown, page.cmbMaxUiLogLines->currentText()) << c.stored;
         ASSERT_TRUE(page.ReadBack(cfg));
-        EXPECT_EQ(page.cmbMaxUiLogLines->currentText().toUInt(), cfg.Logging.MaxUiLogLines) << c.stored;
+        EXPECT_EQ(page.cmbMaxUiLogLines->currentText().toUInt(), cfg.Logging.MaxUiLogLines)
+            << c.stored;
     }
 }
 
@@ -74,7 +75,8 @@ TEST(LoggingPage, ChecksAndRotation)
     page.Fill(cfg);
     EXPECT_EQ("3", page.cbLogRotate->currentText());
     EXPECT_TRUE(page.chbLogAubuf->isChecked());
-    for (QCheckBox* c : {page.chbLogToFile, page.chbLogFlush, page.chbLogMessages, page.chbLogAubuf})
+    for (QCheckBox* c :
+         {page.chbLogToFile, page.chbLogFlush, page.chbLogMessages, page.chbLogAubuf})
         ClickCheck(c);
     page.cbLogRotate->setFocus();
     QTest::keyClick(page.cbLogRotate, Qt::Key_End);
@@ -116,7 +118,8 @@ TEST(LoggingPage, FontDialogOnTheWorkingCopy)
     dialogs.fontConfirm = true;
     dialogs.fontAnswer = {"DejaVu Sans Mono", 12, true, false, true};
     QTest::mouseClick(page.btnLoggingConsoleFontSelect, Qt::LeftButton);
-    EXPECT_EQ((Font{"DejaVu Sans Mono", 12, Font::STYLE_BOLD | Font::STYLE_UNDERLINE}), cfg.Logging.ConsoleFont);
+    EXPECT_EQ((Font{"DejaVu Sans Mono", 12, Font::STYLE_BOLD | Font::STYLE_UNDERLINE}),
+              cfg.Logging.ConsoleFont);
     EXPECT_TRUE(page.edLoggingConsoleFont->font().bold());
     EXPECT_TRUE(page.edLoggingConsoleFont->font().underline());
     EXPECT_EQ(12, page.edLoggingConsoleFont->font().pointSize());
@@ -124,4 +127,4 @@ TEST(LoggingPage, FontDialogOnTheWorkingCopy)
     EXPECT_EQ("DejaVu Sans Mono", cfg.Logging.ConsoleFont.name);
 }
 
-}  // namespace
+} // namespace

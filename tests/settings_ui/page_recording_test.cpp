@@ -1,15 +1,5 @@
 // The Recording page: the controls, the folder browser and "Open", which
 // works on the applied settings only.
-#include <gtest/gtest.h>
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "settings_ui/pages/RecordingPage.h"
@@ -18,13 +8,22 @@
 #include "tests/support/RecordingUrlOpener.h"
 #include "tests/support/TempDir.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
 namespace {
 
 using Rec = UaConf::RecordingCfg;
 
 class Recording : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Paths::SetProfileDir(profile.path());
@@ -153,7 +152,7 @@ TEST_F(Recording, OpenTakesTheAppliedFolderWhenItExists)
         Rec::RecDir dir;
         std::string custom;
         bool create;
-        std::string opened;  // empty: nothing opened
+        std::string opened; // empty: nothing opened
     };
     const std::string recordings = profile.file("recordings/");
     const std::string custom = profile.file("custom");
@@ -170,7 +169,8 @@ TEST_F(Recording, OpenTakesTheAppliedFolderWhenItExists)
         appSettings.uaConf.recording.recDir = c.dir;
         appSettings.uaConf.recording.customRecDir = c.custom;
         if (c.create)
-            QDir().mkpath(QString::fromStdString(c.dir == Rec::RECDIR_DEFAULT ? recordings : c.custom));
+            QDir().mkpath(
+                QString::fromStdString(c.dir == Rec::RECDIR_DEFAULT ? recordings : c.custom));
         QTest::mouseClick(page.btnOpenRecordingFolder, Qt::LeftButton);
         if (c.opened.empty()) {
             EXPECT_TRUE(opener.files.empty()) << c.what;
@@ -180,7 +180,8 @@ TEST_F(Recording, OpenTakesTheAppliedFolderWhenItExists)
         }
         EXPECT_TRUE(opener.urls.empty()) << c.what;
     }
-    EXPECT_FALSE(QDir(QString::fromStdString(profile.file("gone"))).exists()) << "the folder is not created";
+    EXPECT_FALSE(QDir(QString::fromStdString(profile.file("gone"))).exists())
+        << "the folder is not created";
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,13 @@
 // The Scripts page in a temporary profile: its rows, the periods, the
 // picker of the scripts folder and the edit button that creates and opens
 // a script.
-#include <gtest/gtest.h>
+#include "config/Paths.h"
+#include "config/Settings.h"
+#include "settings_ui/ScriptWindowHook.h"
+#include "settings_ui/pages/ScriptsPage.h"
+#include "tests/settings_ui/PageTyping.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,25 +17,17 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "config/Paths.h"
-#include "config/Settings.h"
-#include "settings_ui/ScriptWindowHook.h"
-#include "settings_ui/pages/ScriptsPage.h"
-#include "tests/settings_ui/PageTyping.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 class Scripts : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Paths::SetProfileDir(profile.path());
@@ -46,7 +44,10 @@ protected:
                 return i;
         return -1;
     }
-    std::string scripts(const std::string& name = "") const { return profile.file("scripts") + (name.empty() ? "" : "/" + name); }
+    std::string scripts(const std::string& name = "") const
+    {
+        return profile.file("scripts") + (name.empty() ? "" : "/" + name);
+    }
 
     TempDir profile;
     FakeDialogs dialogs;
@@ -68,8 +69,11 @@ TEST_F(Scripts, RowsAndTheirSettings)
         TypeInto(page.edits[i], QString("s%1.lua").arg(i));
     }
     EXPECT_EQ(14u, names.size());
-    EXPECT_EQ("on_audio_error", std::string(ScriptsPage::Rows()[row(&Settings::_Scripts::OnAudioDeviceError)].prefix));
-    EXPECT_EQ("on_timer2", std::string(ScriptsPage::Rows()[row(&Settings::_Scripts::OnTimer2)].prefix));
+    EXPECT_EQ(
+        "on_audio_error",
+        std::string(ScriptsPage::Rows()[row(&Settings::_Scripts::OnAudioDeviceError)].prefix));
+    EXPECT_EQ("on_timer2",
+              std::string(ScriptsPage::Rows()[row(&Settings::_Scripts::OnTimer2)].prefix));
     ASSERT_TRUE(page.ReadBack(cfg));
     EXPECT_EQ("s0.lua", cfg.Scripts.OnMakeCall);
     EXPECT_EQ(QString("s%1.lua").arg(row(&Settings::_Scripts::OnAudioDeviceError)).toStdString(),
@@ -91,7 +95,8 @@ struct PeriodCase
 
 TEST_F(Scripts, PeriodsTypedTextToStoredValue)
 {
-    const PeriodCase cases[] = {{"250", 250}, {"1", 1}, {"0", 1000}, {"-20", 1000}, {"x", 1000}, {"", 1000}};
+    const PeriodCase cases[] = {{"250", 250},  {"1", 1},    {"0", 1000},
+                                {"-20", 1000}, {"x", 1000}, {"", 1000}};
     for (const PeriodCase& c : cases) {
         TypeInto(page.edScriptTimer, c.typed);
         TypeInto(page.edScriptTimer2, c.typed);
@@ -144,8 +149,9 @@ TEST_F(Scripts, EditButtonRefusesNamesOutsideTheFolder)
 {
     const int r = row(&Settings::_Scripts::OnCallState);
     const std::string absolute = profile.file("absolute.lua");
-    for (const std::string& name : {std::string("../x"), std::string("../../x.lua"), absolute,
-                                    std::string("sub/x.lua"), std::string(".."), std::string(".")}) {
+    for (const std::string& name :
+         {std::string("../x"), std::string("../../x.lua"), absolute, std::string("sub/x.lua"),
+          std::string(".."), std::string(".")}) {
         dialogs.boxes.clear();
         TypeInto(page.edits[r], QString::fromStdString(name));
         QTest::mouseClick(page.editors[r], Qt::LeftButton);
@@ -188,7 +194,8 @@ TEST_F(Scripts, WithoutScriptWindowNothingOpens)
     const int r = row(&Settings::_Scripts::OnDial);
     QTest::mouseClick(page.editors[r], Qt::LeftButton);
     EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(scripts(page.edits[r]->text().toStdString()))).isFile());
+    EXPECT_TRUE(
+        QFileInfo(QString::fromStdString(scripts(page.edits[r]->text().toStdString()))).isFile());
 }
 
 TEST_F(Scripts, PickerTakesOnlyFilesDirectlyInTheScriptsFolder)
@@ -197,7 +204,8 @@ TEST_F(Scripts, PickerTakesOnlyFilesDirectlyInTheScriptsFolder)
     std::filesystem::create_directories(scripts("sub"));
     std::filesystem::create_directories(profile.file("SCRIPTS"));
     std::filesystem::create_directory_symlink(scripts(), link);
-    for (const char* f : {"scripts/a.lua", "scripts/sub/b.lua", "SCRIPTS/c.lua", "d.lua", "scripts/e.lua"})
+    for (const char* f :
+         {"scripts/a.lua", "scripts/sub/b.lua", "SCRIPTS/c.lua", "d.lua", "scripts/e.lua"})
         ASSERT_TRUE(WriteFileBytes(profile.file(f), ""));
     struct Case
     {
@@ -222,14 +230,17 @@ TEST_F(Scripts, PickerTakesOnlyFilesDirectlyInTheScriptsFolder)
         EXPECT_EQ(c.shown, page.edits[r]->text().toStdString()) << c.what;
         ASSERT_EQ(c.refused ? 1u : 0u, dialogs.boxes.size()) << c.what;
         if (c.refused) {
-            EXPECT_EQ("Entry was not updated.\nFor portability script files must be placed in \"script\" "
-                      "subdirectory.", dialogs.boxes[0].text);
+            EXPECT_EQ(
+                "Entry was not updated.\nFor portability script files must be placed in \"script\" "
+                "subdirectory.",
+                dialogs.boxes[0].text);
         }
     }
     ASSERT_GE(dialogs.openRequests.size(), 3u);
     EXPECT_EQ(scripts(), dialogs.openRequests[0].initialDir);
     EXPECT_EQ("", dialogs.openRequests[0].fileName);
-    EXPECT_EQ(scripts("e.lua"), dialogs.openRequests[2].fileName) << "the row's existing file is proposed";
+    EXPECT_EQ(scripts("e.lua"), dialogs.openRequests[2].fileName)
+        << "the row's existing file is proposed";
     EXPECT_EQ("Lua files (*.lua)|*.lua|All files|*.*", dialogs.openRequests[0].filter);
 }
 
@@ -241,7 +252,7 @@ TEST_F(Scripts, EitherButtonCreatesTheScriptsFolder)
     EXPECT_TRUE(opened.empty());
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -274,7 +285,8 @@ TEST(ScriptsPageWindow, ScriptWindowWorksBesideTheModalWindowAndOutlivesIt)
     // Through the window system, where Qt turns away the input of windows
     // a modal window blocks.
     const auto click = [&] {
-        QTest::mouseClick(scriptWindow->windowHandle(), Qt::LeftButton, {}, scriptWindow->rect().center());
+        QTest::mouseClick(scriptWindow->windowHandle(), Qt::LeftButton, {},
+                          scriptWindow->rect().center());
     };
     click();
     EXPECT_EQ(1, clicks) << "the script window took the click";
@@ -288,4 +300,4 @@ TEST(ScriptsPageWindow, ScriptWindowWorksBesideTheModalWindowAndOutlivesIt)
     SetScriptWindowOpener({});
 }
 
-}  // namespace
+} // namespace

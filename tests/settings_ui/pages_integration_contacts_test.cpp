@@ -1,16 +1,5 @@
 // The Integration, Contacts, History and Tray Notifier pages: typed text ->
 // stored value, and their pickers with the dialogs answered by a fake.
-#include <gtest/gtest.h>
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "settings_ui/pages/ContactsPage.h"
@@ -20,6 +9,15 @@
 #include "tests/settings_ui/PageTyping.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -54,8 +52,9 @@ TEST(IntegrationPage, ButtonRegistersTheTypedNameTrimmedAtOnce)
     TempDir dirs;
     setenv("XDG_DATA_HOME", dirs.file("data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", dirs.file("config").c_str(), 1);
-    for (const char* v : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-                          "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* v :
+         {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+          "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "DISPLAY", "WAYLAND_DISPLAY"})
         unsetenv(v);
     Paths::SetProfileDir(dirs.path());
     FakeDialogs dialogs;
@@ -178,9 +177,10 @@ TEST(HistoryPage, EveryCheckBoxToItsFlag)
     page.Fill(cfg);
     EXPECT_FALSE(page.chbHistoryNoStoreToFile->isChecked());
     EXPECT_TRUE(page.chbHistoryShowHint->isChecked());
-    for (QCheckBox* c : {page.chbHistoryNoStoreToFile, page.chbHistoryUsePaiForDisplayIfAvailable,
-                         page.chbHistoryUsePaiForDialIfAvailable, page.chbHistoryShowHint,
-                         page.chbHistoryShowCodecNameInHint, page.chbHistoryFormatCallDurationAsHourMinSec})
+    for (QCheckBox* c :
+         {page.chbHistoryNoStoreToFile, page.chbHistoryUsePaiForDisplayIfAvailable,
+          page.chbHistoryUsePaiForDialIfAvailable, page.chbHistoryShowHint,
+          page.chbHistoryShowCodecNameInHint, page.chbHistoryFormatCallDurationAsHourMinSec})
         ClickCheck(c);
     ASSERT_TRUE(page.ReadBack(cfg));
     const auto& h = cfg.History;
@@ -192,15 +192,20 @@ TEST(HistoryPage, EveryCheckBoxToItsFlag)
 struct ScalingCase
 {
     const char* typed;
-    int stored;   // before
+    int stored; // before
     int expected;
 };
 
 TEST(TrayNotifierPage, ScalingBoundedAndKept)
 {
     const ScalingCase cases[] = {
-        {"150", 100, 150}, {"40", 120, 100}, {"50", 120, 50}, {"500", 120, 500}, {"501", 120, 100},
-        {"x", 130, 130}, {"", 130, 130},
+        {"150", 100, 150},
+        {"40", 120, 100},
+        {"50", 120, 50},
+        {"500", 120, 500},
+        {"501", 120, 100},
+        {"x", 130, 130},
+        {"", 130, 130},
         // A kept value is bounded like a typed one.
         {"x", 700, 100},
     };
@@ -227,9 +232,10 @@ TEST(TrayNotifierPage, ChecksAndBackgroundImage)
     TrayNotifierPage page;
     page.show();
     page.Fill(cfg);
-    for (QCheckBox* c : {page.chbTrayNotifierShowOnIncoming, page.chbSkipTrayNotifierIfMainWindowVisible,
-                         page.chbTrayNotifierShowOnOutgoing, page.chbTrayNotifierHideWhenAnsweringCall,
-                         page.chbTrayNotifierHideWhenAnsweringCallAutomatically})
+    for (QCheckBox* c :
+         {page.chbTrayNotifierShowOnIncoming, page.chbSkipTrayNotifierIfMainWindowVisible,
+          page.chbTrayNotifierShowOnOutgoing, page.chbTrayNotifierHideWhenAnsweringCall,
+          page.chbTrayNotifierHideWhenAnsweringCallAutomatically})
         ClickCheck(c);
     // Any folder; the bare name is stored, looked up in "img".
     dialogs.openPath = "/usr/share/pixmaps/elsewhere.bmp";
@@ -241,8 +247,8 @@ TEST(TrayNotifierPage, ChecksAndBackgroundImage)
     ASSERT_TRUE(page.ReadBack(cfg));
     const auto& t = cfg.frmTrayNotifier;
     EXPECT_EQ("elsewhere.bmp", t.BackgroundImage);
-    EXPECT_TRUE(t.ShowOnIncoming && t.SkipIfMainWindowVisible && t.ShowOnOutgoing && t.HideWhenAnsweringCall &&
-                t.HideWhenAnsweringCallAutomatically);
+    EXPECT_TRUE(t.ShowOnIncoming && t.SkipIfMainWindowVisible && t.ShowOnOutgoing &&
+                t.HideWhenAnsweringCall && t.HideWhenAnsweringCallAutomatically);
 }
 
-}  // namespace
+} // namespace

@@ -1,22 +1,20 @@
 // The plugin list panel over a real plugin folder scanned by the host.
-#include <gtest/gtest.h>
+#include "plugins/PhoneInterface.h"
+#include "settings_ui/FormPhones.h"
+#include "tests/support/TempDir.h"
 
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-
 #include <filesystem>
-
-#include "plugins/PhoneInterface.h"
-#include "settings_ui/FormPhones.h"
-#include "tests/support/TempDir.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 class PhonesPanel : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         std::filesystem::create_directory(dir());
@@ -30,7 +28,8 @@ protected:
     std::string dir() const { return profile.file("phone"); }
     void add(const std::string& as)
     {
-        std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so", dir() + "/" + as);
+        std::filesystem::copy_file(std::string(VORN_TEST_PLUGIN_DIR) + "/sample.so",
+                                   dir() + "/" + as);
         std::filesystem::permissions(dir() + "/" + as, std::filesystem::perms(0755));
     }
     QString cell(int row, int col) const

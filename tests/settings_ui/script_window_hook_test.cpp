@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "settings_ui/ScriptWindowHook.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "settings_ui/ScriptWindowHook.h"
 
 TEST(ScriptWindowHook, OpensThroughTheInstalledOpenerOnly)
 {

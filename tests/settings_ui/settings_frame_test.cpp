@@ -1,7 +1,11 @@
 // The settings window as a whole: its tree, the page shown, the working
 // copy and the ways it closes. The real window under the offscreen
 // platform, opened without blocking (a modal opening runs the same show).
-#include <gtest/gtest.h>
+#include "buttons/ProgrammableButtons.h"
+#include "config/Settings.h"
+#include "settings_ui/FormSettings.h"
+#include "settings_ui/SettingsPage.h"
+#include "tests/settings_ui/SettingsWindowDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,25 +14,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-
 #include <functional>
-
-#include "buttons/ProgrammableButtons.h"
-#include "config/Settings.h"
-#include "settings_ui/FormSettings.h"
-#include "settings_ui/SettingsPage.h"
-#include "tests/settings_ui/SettingsWindowDriver.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 class SettingsFrame : public SettingsWindowTest
 {
-protected:
+  protected:
     QString shownPage() const
     {
         QWidget* page = window.CurrentPage();
@@ -38,10 +36,27 @@ protected:
 
 TEST_F(SettingsFrame, TreeHoldsTheNodesInOrderWithOpusUnderCodecs)
 {
-    const QStringList expected{"General", "Network", "SIP account", "Speed Dial", "Calls", "Messages",
-                               "Display", "Locking", "Branding, bitmaps", "Ring", "Audio I/O",
-                               "Audio Processing", "Recording", "Codecs", "Integration", "Hotkeys",
-                               "Contacts", "History", "Phones (plugins)", "Tray Notifier", "Scripts",
+    const QStringList expected{"General",
+                               "Network",
+                               "SIP account",
+                               "Speed Dial",
+                               "Calls",
+                               "Messages",
+                               "Display",
+                               "Locking",
+                               "Branding, bitmaps",
+                               "Ring",
+                               "Audio I/O",
+                               "Audio Processing",
+                               "Recording",
+                               "Codecs",
+                               "Integration",
+                               "Hotkeys",
+                               "Contacts",
+                               "History",
+                               "Phones (plugins)",
+                               "Tray Notifier",
+                               "Scripts",
                                "Logging"};
     QStringList top;
     for (int i = 0; i < window.tvSelector->topLevelItemCount(); ++i)
@@ -65,17 +80,28 @@ TEST_F(SettingsFrame, EachNodeShowsItsPage)
         const char* page;
     };
     const Case cases[] = {
-        {"General", "tsGeneral"},         {"Network", "tsNetwork"},
-        {"SIP account", "tsAccount"},     {"Speed Dial", "tsSpeedDial"},
-        {"Calls", "tsCalls"},             {"Messages", "tsMessages"},
-        {"Display", "tsDisplay"},         {"Locking", "tsLocking"},
-        {"Branding, bitmaps", "tsBranding"}, {"Ring", "tsRing"},
-        {"Audio I/O", "tsAudioIO"},       {"Audio Processing", "tsAudioProcessing"},
-        {"Recording", "tsRecording"},     {"Codecs", "tsCodecs"},
-        {"Opus", "tsUaConfOpus"},         {"Integration", "tsIntegration"},
-        {"Hotkeys", "tsHotkeys"},         {"Contacts", "tsContacts"},
-        {"History", "tsHistory"},         {"Phones (plugins)", "tsPhones"},
-        {"Tray Notifier", "tsTrayNotifier"}, {"Scripts", "tsScripts"},
+        {"General", "tsGeneral"},
+        {"Network", "tsNetwork"},
+        {"SIP account", "tsAccount"},
+        {"Speed Dial", "tsSpeedDial"},
+        {"Calls", "tsCalls"},
+        {"Messages", "tsMessages"},
+        {"Display", "tsDisplay"},
+        {"Locking", "tsLocking"},
+        {"Branding, bitmaps", "tsBranding"},
+        {"Ring", "tsRing"},
+        {"Audio I/O", "tsAudioIO"},
+        {"Audio Processing", "tsAudioProcessing"},
+        {"Recording", "tsRecording"},
+        {"Codecs", "tsCodecs"},
+        {"Opus", "tsUaConfOpus"},
+        {"Integration", "tsIntegration"},
+        {"Hotkeys", "tsHotkeys"},
+        {"Contacts", "tsContacts"},
+        {"History", "tsHistory"},
+        {"Phones (plugins)", "tsPhones"},
+        {"Tray Notifier", "tsTrayNotifier"},
+        {"Scripts", "tsScripts"},
         {"Logging", "tsLogging"},
     };
     open();
@@ -126,12 +152,15 @@ TEST_F(SettingsFrame, TreeShowsEveryNodeWhole)
     open();
     const QFontMetrics fm(window.tvSelector->font());
     // The style's text margins on both sides, as the item delegate lays out.
-    const int margin = window.tvSelector->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                               window.tvSelector) + 1;
+    const int margin = window.tvSelector->style()->pixelMetric(QStyle::PM_FocusFrameHMargin,
+                                                               nullptr, window.tvSelector) +
+                       1;
     for (QTreeWidgetItemIterator it(window.tvSelector); *it; ++it) {
         const QRect cell = window.tvSelector->visualItemRect(*it);
-        EXPECT_GE(cell.width(), fm.horizontalAdvance((*it)->text(0)) + 2 * margin) << (*it)->text(0).toStdString();
-        EXPECT_LE(cell.right(), window.tvSelector->viewport()->width()) << (*it)->text(0).toStdString();
+        EXPECT_GE(cell.width(), fm.horizontalAdvance((*it)->text(0)) + 2 * margin)
+            << (*it)->text(0).toStdString();
+        EXPECT_LE(cell.right(), window.tvSelector->viewport()->width())
+            << (*it)->text(0).toStdString();
     }
 }
 

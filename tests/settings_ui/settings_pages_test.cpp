@@ -1,13 +1,12 @@
 // The pages General to Ring: typed text and the value Apply stores, with
 // the fallbacks and bounds of each field; the network checks.
-#include "tests/settings_ui/SettingsWindowDriver.h"
 #include "settings_ui/pages/NetworkPage.h"
+#include "tests/settings_ui/SettingsWindowDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
-
 #include <functional>
 #include <vector>
 
@@ -60,17 +59,50 @@ TEST_P(TypedFields, ApplyStoresTheConvertedValue)
     EXPECT_EQ(c.stored(appSettings), c.expected);
 }
 
-long long scaling(const Settings& s) { return s.gui.scalingPct; }
-long long height(const Settings& s) { return s.frmMain.AppHeight; }
-long long aaCode(const Settings& s) { return s.uaConf.autoAnswerCode; }
-long long aaMin(const Settings& s) { return s.uaConf.autoAnswerDelayMin; }
-long long aaMax(const Settings& s) { return s.uaConf.autoAnswerDelayMax; }
-long long ciMin(const Settings& s) { return s.uaConf.autoAnswerCallInfoDelayMin; }
-long long replyCode(const Settings& s) { return s.uaConf.messages.replyCode; }
-long long portMin(const Settings& s) { return s.uaConf.avt.portMin; }
-long long portMax(const Settings& s) { return s.uaConf.avt.portMax; }
-long long jbufMin(const Settings& s) { return s.uaConf.avt.jbufDelayMin; }
-long long timeout(const Settings& s) { return s.uaConf.avt.rtpTimeout; }
+long long scaling(const Settings& s)
+{
+    return s.gui.scalingPct;
+}
+long long height(const Settings& s)
+{
+    return s.frmMain.AppHeight;
+}
+long long aaCode(const Settings& s)
+{
+    return s.uaConf.autoAnswerCode;
+}
+long long aaMin(const Settings& s)
+{
+    return s.uaConf.autoAnswerDelayMin;
+}
+long long aaMax(const Settings& s)
+{
+    return s.uaConf.autoAnswerDelayMax;
+}
+long long ciMin(const Settings& s)
+{
+    return s.uaConf.autoAnswerCallInfoDelayMin;
+}
+long long replyCode(const Settings& s)
+{
+    return s.uaConf.messages.replyCode;
+}
+long long portMin(const Settings& s)
+{
+    return s.uaConf.avt.portMin;
+}
+long long portMax(const Settings& s)
+{
+    return s.uaConf.avt.portMax;
+}
+long long jbufMin(const Settings& s)
+{
+    return s.uaConf.avt.jbufDelayMin;
+}
+long long timeout(const Settings& s)
+{
+    return s.uaConf.avt.rtpTimeout;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, TypedFields,
@@ -88,25 +120,53 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"AutoAnswerCodeAbc", "Calls", {{"edAutoAnswerCode", "abc"}}, aaCode, 200},
         FieldCase{"AutoAnswerCode486", "Calls", {{"edAutoAnswerCode", "486"}}, aaCode, 486},
         FieldCase{"AutoAnswerCodeNegative", "Calls", {{"edAutoAnswerCode", "-3"}}, aaCode, -3},
-        FieldCase{"DelaysReversedMin", "Calls",
-                  {{"edAutoAnswerDelayMin", "500"}, {"edAutoAnswerDelayMax", "100"}}, aaMin, 0},
-        FieldCase{"DelaysReversedMax", "Calls",
-                  {{"edAutoAnswerDelayMin", "500"}, {"edAutoAnswerDelayMax", "100"}}, aaMax, 0},
-        FieldCase{"DelaysInOrder", "Calls",
-                  {{"edAutoAnswerDelayMin", "100"}, {"edAutoAnswerDelayMax", "500"}}, aaMax, 500},
+        FieldCase{"DelaysReversedMin",
+                  "Calls",
+                  {{"edAutoAnswerDelayMin", "500"}, {"edAutoAnswerDelayMax", "100"}},
+                  aaMin,
+                  0},
+        FieldCase{"DelaysReversedMax",
+                  "Calls",
+                  {{"edAutoAnswerDelayMin", "500"}, {"edAutoAnswerDelayMax", "100"}},
+                  aaMax,
+                  0},
+        FieldCase{"DelaysInOrder",
+                  "Calls",
+                  {{"edAutoAnswerDelayMin", "100"}, {"edAutoAnswerDelayMax", "500"}},
+                  aaMax,
+                  500},
         // A negative minimum is a huge unsigned one: above any maximum.
-        FieldCase{"DelayNegativeMin", "Calls",
-                  {{"edAutoAnswerDelayMin", "-1"}, {"edAutoAnswerDelayMax", "500"}}, aaMax, 0},
-        FieldCase{"DelayNegativeMaxBitPattern", "Calls",
-                  {{"edAutoAnswerDelayMin", "0"}, {"edAutoAnswerDelayMax", "-1"}}, aaMax, 4294967295LL},
-        FieldCase{"CallInfoMinNegative", "Calls", {{"edAutoAnswerCallInfoDelayMin", "-5"}}, ciMin, 0},
+        FieldCase{"DelayNegativeMin",
+                  "Calls",
+                  {{"edAutoAnswerDelayMin", "-1"}, {"edAutoAnswerDelayMax", "500"}},
+                  aaMax,
+                  0},
+        FieldCase{"DelayNegativeMaxBitPattern",
+                  "Calls",
+                  {{"edAutoAnswerDelayMin", "0"}, {"edAutoAnswerDelayMax", "-1"}},
+                  aaMax,
+                  4294967295LL},
+        FieldCase{
+            "CallInfoMinNegative", "Calls", {{"edAutoAnswerCallInfoDelayMin", "-5"}}, ciMin, 0},
         FieldCase{"CallInfoMin300", "Calls", {{"edAutoAnswerCallInfoDelayMin", "300"}}, ciMin, 300},
-        FieldCase{"ReplyCodeAbcKeeps", "Messages", {{"edMessagesReplyCode", "abc"}}, replyCode, 202},
+        FieldCase{
+            "ReplyCodeAbcKeeps", "Messages", {{"edMessagesReplyCode", "abc"}}, replyCode, 202},
         FieldCase{"ReplyCode486", "Messages", {{"edMessagesReplyCode", "486"}}, replyCode, 486},
-        FieldCase{"PortsAccepted", "Network", {{"edRtpPortMin", "1024"}, {"edRtpPortMax", "1026"}}, portMax, 1026},
-        FieldCase{"PortsTopAccepted", "Network", {{"edRtpPortMin", "65533"}, {"edRtpPortMax", "65535"}}, portMin,
+        FieldCase{"PortsAccepted",
+                  "Network",
+                  {{"edRtpPortMin", "1024"}, {"edRtpPortMax", "1026"}},
+                  portMax,
+                  1026},
+        FieldCase{"PortsTopAccepted",
+                  "Network",
+                  {{"edRtpPortMin", "65533"}, {"edRtpPortMax", "65535"}},
+                  portMin,
                   65533},
-        FieldCase{"JbufZeroOne", "Network", {{"edJbufDelayMin", "0"}, {"edJbufDelayMax", "1"}}, jbufMin, 0},
+        FieldCase{"JbufZeroOne",
+                  "Network",
+                  {{"edJbufDelayMin", "0"}, {"edJbufDelayMax", "1"}},
+                  jbufMin,
+                  0},
         FieldCase{"Timeout0", "Network", {{"edRtpTimeout", "0"}}, timeout, 0},
         FieldCase{"Timeout36000", "Network", {{"edRtpTimeout", "36000"}}, timeout, 36000}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -158,7 +218,8 @@ TEST_F(SettingsWindowTest, ExtraHeaderLinesShowOneLinePerHeader)
 {
     appSettings.Calls.ExtraHeaderLines = "X-One: 1\r\nX-Two: 2";
     open();
-    EXPECT_EQ(child<QPlainTextEdit>("memoCallsExtraHeaderLines")->toPlainText(), "X-One: 1\nX-Two: 2");
+    EXPECT_EQ(child<QPlainTextEdit>("memoCallsExtraHeaderLines")->toPlainText(),
+              "X-One: 1\nX-Two: 2");
     apply();
     EXPECT_EQ(appSettings.Calls.ExtraHeaderLines, "X-One: 1\r\nX-Two: 2");
 }
@@ -175,38 +236,54 @@ TEST_F(SettingsWindowTest, EveryCheckBoxTurnsItsFlagOver)
     };
     const std::vector<Flag> flags = {
         {"General", "chbAlwaysOnTop", [](const Settings& s) { return s.frmMain.AlwaysOnTop; }},
-        {"General", "chbStartMinimizedToTray", [](const Settings& s) { return s.frmMain.StartMinimizedToTray; }},
+        {"General", "chbStartMinimizedToTray",
+         [](const Settings& s) { return s.frmMain.StartMinimizedToTray; }},
         {"General", "chbXBtnMinimize", [](const Settings& s) { return s.frmMain.XBtnMinimize; }},
         {"General", "chbRestoreMainWindowOnIncomingCall",
          [](const Settings& s) { return s.frmMain.RestoreOnIncomingCall; }},
         {"General", "chbFrmMainShowWhenAnsweringCall",
          [](const Settings& s) { return s.frmMain.ShowWhenAnsweringCall; }},
-        {"General", "chbFrmMainShowWhenMakingCall", [](const Settings& s) { return s.frmMain.ShowWhenMakingCall; }},
-        {"General", "chbSingleInstance", [](const Settings& s) { return s.frmMain.SingleInstance; }},
-        {"General", "chbNoBeepOnEnterKey", [](const Settings& s) { return s.frmMain.NoBeepOnEnterKey; }},
-        {"General", "chbNoTaskbarButtonRestore", [](const Settings& s) { return s.frmMain.NoTaskbarButtonRestore; }},
+        {"General", "chbFrmMainShowWhenMakingCall",
+         [](const Settings& s) { return s.frmMain.ShowWhenMakingCall; }},
+        {"General", "chbSingleInstance",
+         [](const Settings& s) { return s.frmMain.SingleInstance; }},
+        {"General", "chbNoBeepOnEnterKey",
+         [](const Settings& s) { return s.frmMain.NoBeepOnEnterKey; }},
+        {"General", "chbNoTaskbarButtonRestore",
+         [](const Settings& s) { return s.frmMain.NoTaskbarButtonRestore; }},
         {"SIP account", "chbShowSettingsIfAnyAccountSettingsIsHidden",
          [](const Settings& s) { return s.frmMain.ShowSettingsIfAccountSettingIsHidden; }},
-        {"Speed Dial", "chbShowSpeedDialOnly", [](const Settings& s) { return s.frmMain.SpeedDialOnly; }},
-        {"Speed Dial", "chbSpeedDialPopupMenu", [](const Settings& s) { return s.frmMain.SpeedDialPopupMenu; }},
+        {"Speed Dial", "chbShowSpeedDialOnly",
+         [](const Settings& s) { return s.frmMain.SpeedDialOnly; }},
+        {"Speed Dial", "chbSpeedDialPopupMenu",
+         [](const Settings& s) { return s.frmMain.SpeedDialPopupMenu; }},
         {"Speed Dial", "chbSpeedDialIgnorePresenceNote",
          [](const Settings& s) { return s.frmMain.SpeedDialIgnorePresenceNote; }},
         {"Speed Dial", "chbSpeedDialIgnoreDialogInfoRemoteIdentity",
          [](const Settings& s) { return s.frmMain.SpeedDialIgnoreDialogInfoRemoteIdentity; }},
         {"Speed Dial", "chbSpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing",
-         [](const Settings& s) { return s.frmMain.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing; }},
+         [](const Settings& s) {
+             return s.frmMain.SpeedDialKeepPreviousDialogInfoRemoteIdentityIfMissing;
+         }},
         {"Speed Dial", "chbSpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated",
-         [](const Settings& s) { return s.frmMain.SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated; }},
+         [](const Settings& s) {
+             return s.frmMain.SpeedDialIgnoreOrClearDialogInfoRemoteIdentityIfTerminated;
+         }},
         {"Calls", "chbAutoAnswer", [](const Settings& s) { return s.uaConf.autoAnswer; }},
-        {"Calls", "chbAutoAnswerCallInfo", [](const Settings& s) { return s.uaConf.autoAnswerCallInfo; }},
-        {"Calls", "chbAnswerOnEventTalk", [](const Settings& s) { return s.uaConf.answerOnEventTalk; }},
+        {"Calls", "chbAutoAnswerCallInfo",
+         [](const Settings& s) { return s.uaConf.autoAnswerCallInfo; }},
+        {"Calls", "chbAnswerOnEventTalk",
+         [](const Settings& s) { return s.uaConf.answerOnEventTalk; }},
         {"Calls", "chbHandleOodRefer", [](const Settings& s) { return s.uaConf.handleOodRefer; }},
         {"Calls", "chbDisconnectCallOnAudioError",
          [](const Settings& s) { return s.Calls.DisconnectCallOnAudioError; }},
-        {"Messages", "chbMessagesDoNotReply", [](const Settings& s) { return s.uaConf.messages.doNotReply; }},
+        {"Messages", "chbMessagesDoNotReply",
+         [](const Settings& s) { return s.uaConf.messages.doNotReply; }},
         {"Display", "chbUserOnlyClip", [](const Settings& s) { return s.Display.UserOnlyClip; }},
-        {"Display", "chbDecodeUtfDisplayToAnsi", [](const Settings& s) { return s.Display.DecodeUtfDisplayToAnsi; }},
-        {"Display", "chbUsePAssertedIdentity", [](const Settings& s) { return s.Display.UsePAssertedIdentity; }},
+        {"Display", "chbDecodeUtfDisplayToAnsi",
+         [](const Settings& s) { return s.Display.DecodeUtfDisplayToAnsi; }},
+        {"Display", "chbUsePAssertedIdentity",
+         [](const Settings& s) { return s.Display.UsePAssertedIdentity; }},
         {"Locking", "chbHideSettings", [](const Settings& s) { return s.frmMain.HideSettings; }},
         {"Locking", "chbHideViewMenu", [](const Settings& s) { return s.frmMain.HideView; }},
         {"Locking", "chbHideToolsMenu", [](const Settings& s) { return s.frmMain.HideTools; }},
@@ -214,10 +291,12 @@ TEST_F(SettingsWindowTest, EveryCheckBoxTurnsItsFlagOver)
         {"Locking", "chbKioskMode", [](const Settings& s) { return s.frmMain.KioskMode; }},
         {"Locking", "chbHideSpeedDialToggleButton",
          [](const Settings& s) { return s.frmMain.HideSpeedDialToggleButton; }},
-        {"Locking", "chbHideMouseCursor", [](const Settings& s) { return s.frmMain.HideMouseCursor; }},
+        {"Locking", "chbHideMouseCursor",
+         [](const Settings& s) { return s.frmMain.HideMouseCursor; }},
         {"Locking", "chbHideStatusBar", [](const Settings& s) { return s.frmMain.HideStatusBar; }},
         {"Locking", "chbHideMainMenu", [](const Settings& s) { return s.frmMain.HideMainMenu; }},
-        {"Branding, bitmaps", "chbCustomUserAgent", [](const Settings& s) { return s.uaConf.customUserAgent; }},
+        {"Branding, bitmaps", "chbCustomUserAgent",
+         [](const Settings& s) { return s.uaConf.customUserAgent; }},
         {"Branding, bitmaps", "chbFrmMainUseCustomApplicationTitle",
          [](const Settings& s) { return s.frmMain.UseCustomApplicationTitle; }},
         {"Branding, bitmaps", "chbFrmMainUseCustomCaption",
@@ -256,17 +335,21 @@ TEST_F(SettingsWindowTest, TextFieldsStoreTheirTextAsTyped)
     const std::vector<Text> texts = {
         {"Network", "edLocalAddress", [](const Settings& s) { return s.uaConf.localAddress; }},
         {"Messages", "edMessagesRing", [](const Settings& s) { return s.Messages.Ring; }},
-        {"Messages", "edMessagesReplyReason", [](const Settings& s) { return s.uaConf.messages.replyReason; }},
+        {"Messages", "edMessagesReplyReason",
+         [](const Settings& s) { return s.uaConf.messages.replyReason; }},
         {"Branding, bitmaps", "edDialpadBackgroundImage",
          [](const Settings& s) { return s.frmMain.DialpadBackgroundImage; }},
-        {"Branding, bitmaps", "edMainIconFile", [](const Settings& s) { return s.frmMain.MainIcon; }},
+        {"Branding, bitmaps", "edMainIconFile",
+         [](const Settings& s) { return s.frmMain.MainIcon; }},
         {"Branding, bitmaps", "edTrayNotificationImage",
          [](const Settings& s) { return s.frmMain.TrayNotificationImage; }},
         {"Branding, bitmaps", "edUserAgent", [](const Settings& s) { return s.uaConf.userAgent; }},
         {"Branding, bitmaps", "edFrmMainCustomApplicationTitle",
          [](const Settings& s) { return s.frmMain.CustomApplicationTitle; }},
-        {"Branding, bitmaps", "edFrmMainCustomCaption", [](const Settings& s) { return s.frmMain.CustomCaption; }},
-        {"Branding, bitmaps", "edBmpBtnBackspace", [](const Settings& s) { return s.frmMain.bitmaps.bmpBtnBackspace; }},
+        {"Branding, bitmaps", "edFrmMainCustomCaption",
+         [](const Settings& s) { return s.frmMain.CustomCaption; }},
+        {"Branding, bitmaps", "edBmpBtnBackspace",
+         [](const Settings& s) { return s.frmMain.bitmaps.bmpBtnBackspace; }},
         {"Branding, bitmaps", "edBmpBtnConsoleShow",
          [](const Settings& s) { return s.frmMain.bitmaps.bmpConsoleShow; }},
         {"Branding, bitmaps", "edBmpBtnConsoleHide",
@@ -297,7 +380,8 @@ TEST_F(SettingsWindowTest, TextFieldsStoreTheirTextAsTyped)
 TEST_F(SettingsWindowTest, EveryFieldHasALabelForIt)
 {
     open();
-    const char* pages[] = {"tsGeneral", "tsNetwork", "tsSpeedDial", "tsCalls", "tsMessages", "tsRing"};
+    const char* pages[] = {"tsGeneral", "tsNetwork",  "tsSpeedDial",
+                           "tsCalls",   "tsMessages", "tsRing"};
     for (const char* name : pages) {
         QWidget* page = window.Page(name);
         ASSERT_NE(page, nullptr);
@@ -321,7 +405,7 @@ struct NetworkCase
     const char* jbufMin;
     const char* jbufMax;
     const char* timeout;
-    const char* message;  // null: accepted
+    const char* message; // null: accepted
 };
 
 void PrintTo(const NetworkCase& c, std::ostream* os)

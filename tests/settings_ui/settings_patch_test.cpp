@@ -1,5 +1,9 @@
 // The settings patch window on its own: the apply rules, drops and keys.
-#include <gtest/gtest.h>
+#include "editor/FormTextEditor.h"
+#include "editor/ScEdit.h"
+#include "settings_ui/FormSettingsPatch.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -9,21 +13,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "editor/FormTextEditor.h"
-#include "editor/ScEdit.h"
-#include "settings_ui/FormSettingsPatch.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 class SettingsPatchTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         window.onUpdateSettings = [this](const AnsiString& json) {
@@ -65,13 +63,16 @@ TEST_F(SettingsPatchTest, LooksAsItShould)
     EXPECT_EQ(window.size(), QSize(430, 282));
     EXPECT_EQ(window.lblInfo->text().toStdString(),
               "Update settings with JSON - text may contain only selected configuration elements.");
-    EXPECT_EQ(window.lblInfo2->text().toStdString(), "File with JSON \"patch\" may be dropped into this window.");
+    EXPECT_EQ(window.lblInfo2->text().toStdString(),
+              "File with JSON \"patch\" may be dropped into this window.");
     EXPECT_EQ(window.btnApply->text().toStdString(), "Apply");
-    EXPECT_EQ(window.editor->Edit()->SendScintilla(QsciScintillaBase::SCI_GETLEXER), QsciScintillaBase::SCLEX_JSON);
+    EXPECT_EQ(window.editor->Edit()->SendScintilla(QsciScintillaBase::SCI_GETLEXER),
+              QsciScintillaBase::SCLEX_JSON);
     // Apply sits at the right edge, under the editor.
     const QPoint applyRight = window.btnApply->mapTo(&window, QPoint(window.btnApply->width(), 0));
     EXPECT_GT(applyRight.x(), window.width() - 20);
-    EXPECT_GT(window.btnApply->mapTo(&window, QPoint(0, 0)).y(), window.editor->mapTo(&window, QPoint(0, 0)).y());
+    EXPECT_GT(window.btnApply->mapTo(&window, QPoint(0, 0)).y(),
+              window.editor->mapTo(&window, QPoint(0, 0)).y());
 }
 
 TEST_F(SettingsPatchTest, ApplyHandsOverTheTrimmedTextAndSkipsBlanks)

@@ -1,12 +1,11 @@
 // The ring, message-sound and image pickers of the settings window over a
 // temporary profile, the file dialog answered by the fake: which folders a
 // sound may come from, what is stored, what is asked.
+#include "config/Paths.h"
 #include "tests/settings_ui/SettingsWindowDriver.h"
+#include "tests/support/TempDir.h"
 
 #include <filesystem>
-
-#include "config/Paths.h"
-#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -14,7 +13,7 @@ namespace {
 
 class Pickers : public SettingsWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         SettingsWindowTest::SetUp();
@@ -48,10 +47,10 @@ protected:
     TempDir elsewhere;
 };
 
-constexpr const char* kRingRefused =
-    "Ring file was not updated.\nFor portability ring WAVE files must be placed in application directory.";
-constexpr const char* kSoundRefused =
-    "Audio file was not updated.\nFor portability ring WAVE files must be placed in application directory.";
+constexpr const char* kRingRefused = "Ring file was not updated.\nFor portability ring WAVE files "
+                                     "must be placed in application directory.";
+constexpr const char* kSoundRefused = "Audio file was not updated.\nFor portability ring WAVE "
+                                      "files must be placed in application directory.";
 
 TEST_F(Pickers, RingFilesComeOnlyFromTheProfileDirectoryItself)
 {
@@ -108,8 +107,9 @@ TEST_F(Pickers, RingFilesComeOnlyFromTheProfileDirectoryItself)
 
 TEST_F(Pickers, EveryRingButtonServesItsOwnEdit)
 {
-    const char* suffixes[] = {"Default", "BellcoreDr1", "BellcoreDr2", "BellcoreDr3", "BellcoreDr4",
-                              "BellcoreDr5", "BellcoreDr6", "BellcoreDr7", "BellcoreDr8"};
+    const char* suffixes[] = {"Default",     "BellcoreDr1", "BellcoreDr2",
+                              "BellcoreDr3", "BellcoreDr4", "BellcoreDr5",
+                              "BellcoreDr6", "BellcoreDr7", "BellcoreDr8"};
     dialogs.openPath = profile.file("ring2.wav");
     open();
     select("Ring");
@@ -168,7 +168,8 @@ TEST_F(Pickers, ImagesFromAnyFolderAreStoredByName)
     const std::vector<Case> cases = {
         {"btnSelectDialpadBackgroundImage", "edDialpadBackgroundImage",
          [](const Settings& s) { return s.frmMain.DialpadBackgroundImage; }, bitmaps},
-        {"btnSelectMainIconFile", "edMainIconFile", [](const Settings& s) { return s.frmMain.MainIcon; },
+        {"btnSelectMainIconFile", "edMainIconFile",
+         [](const Settings& s) { return s.frmMain.MainIcon; },
          "Icon files (*.ico)|*.ico|All files|*.*"},
         {"btnSelectTrayNotificationImage", "edTrayNotificationImage",
          [](const Settings& s) { return s.frmMain.TrayNotificationImage; }, bitmaps},

@@ -2,20 +2,6 @@
 // reaches the global settings only through Apply, and only when the
 // network checks pass; the window shows the global values again after a
 // discarded edit.
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QTreeWidget>
-
-#include <cstring>
-#include <functional>
-#include <tuple>
-#include <utility>
-#include <string>
-
 #include "config/Paths.h"
 #include "config/Settings.h"
 #include "settings_ui/FormSettings.h"
@@ -23,11 +9,23 @@
 #include "tests/settings_ui/SettingsWindowDriver.h"
 #include "tests/support/TempDir.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+#include <utility>
+
 namespace {
 
 class SettingsWindowPages : public SettingsWindowTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         SettingsWindowTest::SetUp();
@@ -55,13 +53,18 @@ struct TypedCase
 TEST_F(SettingsWindowPages, TypedTextReachesTheSettingsWithApply)
 {
     const TypedCase cases[] = {
-        {"Opus", "edBitrate", "32000", [](const Settings& s) { return s.uaConf.opus.bitrate == 32000; }},
-        {"Opus", "edPacketLoss", "", [](const Settings& s) { return s.uaConf.opus.packetLoss == 10; }},
-        {"Logging", "cbLogMaxFileSize", "-1", [](const Settings& s) { return s.Logging.MaxFileSize == 10485760; }},
+        {"Opus", "edBitrate", "32000",
+         [](const Settings& s) { return s.uaConf.opus.bitrate == 32000; }},
+        {"Opus", "edPacketLoss", "",
+         [](const Settings& s) { return s.uaConf.opus.packetLoss == 10; }},
+        {"Logging", "cbLogMaxFileSize", "-1",
+         [](const Settings& s) { return s.Logging.MaxFileSize == 10485760; }},
         {"Tray Notifier", "edTrayNotifierGuiScaling", "40",
          [](const Settings& s) { return s.frmTrayNotifier.ScalingPct == 100; }},
-        {"Scripts", "edScriptTimer", "0", [](const Settings& s) { return s.Scripts.Timer == 1000; }},
-        {"Scripts", "edScriptOnDialFile", "dial.lua", [](const Settings& s) { return s.Scripts.OnDial == "dial.lua"; }},
+        {"Scripts", "edScriptTimer", "0",
+         [](const Settings& s) { return s.Scripts.Timer == 1000; }},
+        {"Scripts", "edScriptOnDialFile", "dial.lua",
+         [](const Settings& s) { return s.Scripts.OnDial == "dial.lua"; }},
         {"Audio Processing", "edWebRtcAecMsInSndCardBuf", "-5",
          [](const Settings& s) { return s.uaConf.webrtcAec.msInSndCardBuf == 120; }},
         {"Audio I/O", "edPortaudioInSuggestedLatency", "0.5",
@@ -70,7 +73,8 @@ TEST_F(SettingsWindowPages, TypedTextReachesTheSettingsWithApply)
          [](const Settings& s) { return s.Contacts.File == "/data/book.json"; }},
         {"Contacts", "edContactsCheckIfFileUpdated", "-1",
          [](const Settings& s) { return s.Contacts.CheckIfFileUpdatedPeriod == 4294967295u; }},
-        {"Integration", "edProtocolName", " sip ", [](const Settings& s) { return s.Integration.Protocol == " sip "; }},
+        {"Integration", "edProtocolName", " sip ",
+         [](const Settings& s) { return s.Integration.Protocol == " sip "; }},
     };
     for (const TypedCase& c : cases) {
         appSettings = saved;
@@ -141,7 +145,8 @@ TEST_F(SettingsWindowPages, CodecsSurviveAnEngineWithoutList)
     appSettings.uaConf.accounts[0].audio_codecs = {"G722/16000/1", "PCMA/8000/1"};
     open();
     QTest::mouseClick(window.btnApply, Qt::LeftButton);
-    EXPECT_EQ((std::vector<std::string>{"G722/16000/1", "PCMA/8000/1"}), appSettings.uaConf.accounts[0].audio_codecs);
+    EXPECT_EQ((std::vector<std::string>{"G722/16000/1", "PCMA/8000/1"}),
+              appSettings.uaConf.accounts[0].audio_codecs);
 }
 
 // Values away from the defaults on the pages Audio I/O to Logging come back
@@ -170,7 +175,8 @@ TEST_F(SettingsWindowPages, ApplyWithoutEditsKeepsValuesAwayFromTheDefaults)
     u.recording.channels = 2;
     u.recording.side = 2;
     u.recording.recStart = UaConf::RecordingCfg::RECSTART_MANUAL;
-    u.opus = {false, false, true, 12000, true, 44100, true, true, true, true, true, true, true, 0, true, 1, true, 35};
+    u.opus = {false, false, true, 12000, true, 44100, true, true, true,
+              true,  true,  true, true,  0,    true,  1,    true, 35};
     u.logMessages = true;
     u.logAubuf = true;
     s.Integration.Protocol = "callto";
@@ -207,8 +213,11 @@ TEST_F(SettingsWindowPages, ApplyWithoutEditsKeepsValuesAwayFromTheDefaults)
     const UaConf& a = appSettings.uaConf;
     const UaConf& b = before.uaConf;
     const std::pair<const UaConf::AudioCfg&, const UaConf::AudioCfg&> fields[] = {
-        {a.audioCfgSrc, b.audioCfgSrc}, {a.audioCfgPlay, b.audioCfgPlay}, {a.audioCfgAlert, b.audioCfgAlert},
-        {a.audioCfgRing, b.audioCfgRing}, {a.audioCfgPlayIntercom, b.audioCfgPlayIntercom}};
+        {a.audioCfgSrc, b.audioCfgSrc},
+        {a.audioCfgPlay, b.audioCfgPlay},
+        {a.audioCfgAlert, b.audioCfgAlert},
+        {a.audioCfgRing, b.audioCfgRing},
+        {a.audioCfgPlayIntercom, b.audioCfgPlayIntercom}};
     for (const auto& [got, was] : fields) {
         EXPECT_STREQ(was.mod, got.mod);
         EXPECT_STREQ(was.dev, got.dev) << was.mod;
@@ -219,7 +228,8 @@ TEST_F(SettingsWindowPages, ApplyWithoutEditsKeepsValuesAwayFromTheDefaults)
     EXPECT_EQ(b.webrtcAec.msInSndCardBuf, a.webrtcAec.msInSndCardBuf);
     EXPECT_EQ(b.webrtcAec.skew, a.webrtcAec.skew);
     const auto preproc = [](const UaConf::AudioPreprocTx& p) {
-        return std::tie(p.enabled, p.denoiseEnabled, p.agcEnabled, p.vadEnabled, p.dereverbEnabled, p.agcLevel);
+        return std::tie(p.enabled, p.denoiseEnabled, p.agcEnabled, p.vadEnabled, p.dereverbEnabled,
+                        p.agcLevel);
     };
     EXPECT_TRUE(preproc(b.audioPreprocTx) == preproc(a.audioPreprocTx));
     EXPECT_EQ(b.audioAgcRx, a.audioAgcRx);
@@ -230,9 +240,10 @@ TEST_F(SettingsWindowPages, ApplyWithoutEditsKeepsValuesAwayFromTheDefaults)
     EXPECT_EQ(b.recording.side, a.recording.side);
     EXPECT_EQ(b.recording.recStart, a.recording.recStart);
     const auto opus = [](const UaConf::Opus& o) {
-        return std::tie(o.stereo, o.spropStereo, o.setBitrate, o.bitrate, o.setSamplerate, o.samplerate, o.setCbr,
-                        o.cbr, o.setInbandFec, o.inbandFec, o.setDtx, o.dtx, o.mirror, o.complexity,
-                        o.setApplication, o.application, o.setPacketLoss, o.packetLoss);
+        return std::tie(o.stereo, o.spropStereo, o.setBitrate, o.bitrate, o.setSamplerate,
+                        o.samplerate, o.setCbr, o.cbr, o.setInbandFec, o.inbandFec, o.setDtx, o.dtx,
+                        o.mirror, o.complexity, o.setApplication, o.application, o.setPacketLoss,
+                        o.packetLoss);
     };
     EXPECT_TRUE(opus(b.opus) == opus(a.opus));
     EXPECT_EQ(b.logMessages, a.logMessages);
@@ -251,4 +262,4 @@ TEST_F(SettingsWindowPages, ApplyWithoutEditsKeepsValuesAwayFromTheDefaults)
     EXPECT_EQ(before.phoneConf, appSettings.phoneConf);
 }
 
-}  // namespace
+} // namespace

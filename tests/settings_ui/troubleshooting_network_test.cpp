@@ -2,20 +2,18 @@
 // the test's own whose default route leaves from the address under test.
 // Needs root; nothing is sent anywhere.
 
-#include <gtest/gtest.h>
-
-#include <sched.h>
+#include "config/Settings.h"
+#include "settings_ui/Troubleshooting.h"
+#include "tests/support/EngineHost.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <vector>
-
-#include "config/Settings.h"
-#include "settings_ui/Troubleshooting.h"
-#include "tests/support/EngineHost.h"
 
 namespace {
 
@@ -37,7 +35,7 @@ std::vector<int> addressFindings()
 
 class TroubleshootingNetwork : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         if (geteuid() != 0) {
@@ -95,7 +93,7 @@ struct AddressCase
     const char* address;
     int prefix;
     const char* gateway;
-    std::string localAddress;  // the engine's "0.0.0.0:<port>" when empty
+    std::string localAddress; // the engine's "0.0.0.0:<port>" when empty
     std::string ifName;
     std::vector<int> expected;
 };
@@ -105,8 +103,13 @@ TEST_F(TroubleshootingNetwork, EngineAddress)
     const AddressCase cases[] = {
         {"link-local", "169.254.10.20", 16, "169.254.10.1", "", "", {5}},
         {"VirtualBox host-only", "192.168.56.1", 24, "192.168.56.2", "", "", {4}},
-        {"link-local, local address without port", "169.254.10.20", 16, "169.254.10.1", "0.0.0.0",
-         "", {5}},
+        {"link-local, local address without port",
+         "169.254.10.20",
+         16,
+         "169.254.10.1",
+         "0.0.0.0",
+         "",
+         {5}},
         {"interface named", "169.254.10.20", 16, "169.254.10.1", "", "v0", {}},
         {"interface named, VirtualBox", "192.168.56.1", 24, "192.168.56.2", "", "v0", {}},
         {"an ordinary address", "192.168.56.10", 24, "192.168.56.2", "", "", {}},

@@ -1,20 +1,19 @@
 // The troubleshooting checks over the global settings: which entries fire,
 // in table order, and what a finding reads back as.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "config/Settings.h"
 #include "platform/qt/AudioDevicesList.h"
 #include "settings_ui/Troubleshooting.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FakeWaveBackend.h"
 #include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,43 +87,66 @@ TEST(TroubleshootingPerform, FindingsOverSettings)
              setMod(s.uaConf.audioCfgSrc, "winwave");
              setMod(s.uaConf.audioCfgPlay, "winwave2");
          },
-         {0, 1, 11}, {}, {}},
-        {"wave devices present", [](Settings& s) {
+         {0, 1, 11},
+         {},
+         {}},
+        {"wave devices present",
+         [](Settings& s) {
              setMod(s.uaConf.audioCfgSrc, "winwave2");
              setMod(s.uaConf.audioCfgPlay, "winwave");
-         }, {}},
-        {"no wave input only", [](Settings& s) {
+         },
+         {}},
+        {"no wave input only",
+         [](Settings& s) {
              setMod(s.uaConf.audioCfgSrc, "winwave");
              setMod(s.uaConf.audioCfgPlay, "winwave");
-         }, {0}, {}, {"speaker"}},
-        {"no wave output only", [](Settings& s) {
+         },
+         {0},
+         {},
+         {"speaker"}},
+        {"no wave output only",
+         [](Settings& s) {
              setMod(s.uaConf.audioCfgSrc, "winwave");
              setMod(s.uaConf.audioCfgPlay, "winwave");
-         }, {1}, {"mic"}, {}},
-        {"another module never fires", [](Settings& s) {
+         },
+         {1},
+         {"mic"},
+         {}},
+        {"another module never fires",
+         [](Settings& s) {
              setMod(s.uaConf.audioCfgSrc, "aufile");
              setMod(s.uaConf.audioCfgPlay, "WinWave");
-         }, {}, {}, {}},
+         },
+         {},
+         {},
+         {}},
         {"empty codec list", [](Settings& s) { account0(s).audio_codecs.clear(); }, {8, 12}},
         {"eleven codecs", [](Settings& s) { account0(s).audio_codecs = codecs(11); }, {13}},
         {"ten codecs", [](Settings& s) { account0(s).audio_codecs = codecs(10); }, {}},
         {"codec names compared exactly",
-         [](Settings& s) { account0(s).audio_codecs = {"pcmu/8000/1", "PCMA/8000"}; }, {8}},
+         [](Settings& s) {
+             account0(s).audio_codecs = {"pcmu/8000/1", "PCMA/8000"};
+         },
+         {8}},
         {"only PCMA", [](Settings& s) { account0(s).audio_codecs = {"PCMA/8000/1"}; }, {}},
         {"no registration with a local port",
-         [](Settings& s) { account0(s).reg_expires = 0; }, {9}},
+         [](Settings& s) { account0(s).reg_expires = 0; },
+         {9}},
         {"no registration without a local port",
          [](Settings& s) {
              account0(s).reg_expires = 0;
              s.uaConf.localAddress = "0.0.0.0";
          },
          {9, 10}},
-        {"negative expiry", [](Settings& s) {
+        {"negative expiry",
+         [](Settings& s) {
              account0(s).reg_expires = -1;
              s.uaConf.localAddress = "";
-         }, {9, 10}},
+         },
+         {9, 10}},
         {"no local port while registering",
-         [](Settings& s) { s.uaConf.localAddress = "0.0.0.0"; }, {}},
+         [](Settings& s) { s.uaConf.localAddress = "0.0.0.0"; },
+         {}},
         {"preprocessor", [](Settings& s) { s.uaConf.audioPreprocTx.enabled = true; }, {11}},
         {"ptime 30 with G.711", [](Settings& s) { account0(s).ptime = 30; }, {7, 14}},
         {"ptime 30 without G.711",
@@ -184,13 +206,15 @@ TEST(TroubleshootingItem, LookUpByIndex)
     const ItemCase cases[] = {
         {0, 1, "No audio input device", ""},
         {1, 1, "No audio output device", ""},
-        {2, 1, "Missing wave file for audio input", "Audio file specified as input device does not exist."},
+        {2, 1, "Missing wave file for audio input",
+         "Audio file specified as input device does not exist."},
         {3, 1, "Incorrect wav file format", "Invalid file format for input device."},
         {4, 1, "Binding to VirtualBox network adapter",
          "Local address seems to be the address of VirtualBox network adapter.\n" + adviceEnd},
         {5, 1, "Binding to network adapter with automatic private IP address",
          "Local address seems to be Windows' automatic private IP address.\n" + adviceEnd +
-             "If this is correct interface - make sure ethernet cable is connected / DHCP server is "
+             "If this is correct interface - make sure ethernet cable is connected / DHCP server "
+             "is "
              "working."},
         {6, 1, "Invalid frame ptime",
          "Selected RTP ptime may not work well with specified codec(s), exceeding network MTU."},
@@ -205,13 +229,15 @@ TEST(TroubleshootingItem, LookUpByIndex)
          "Softphone is configured without registration but local port is not assigned.\nYou most "
          "likely won't be able to receive calls with this configuration."},
         {11, 1, "Speex preprocessing enabled",
-         "Audio preprocessing function may be unstable (rare crashes related to this functions were "
+         "Audio preprocessing function may be unstable (rare crashes related to this functions "
+         "were "
          "reported), it is for test purposes only."},
         {12, 1, "No codecs enabled", "List of enabled codecs is empty."},
         {13, 1, "List of enabled codecs might be too long",
          "Having too many codecs activated might cause problems with UDP message fragmentation."},
         {14, 1, "Packetization time (ptime) other than 20 ms for PCMU/PCMA",
-         "For PCMU/PCMA (G.711u/a) codecs 20 ms packetization time is recommended for compatibility "
+         "For PCMU/PCMA (G.711u/a) codecs 20 ms packetization time is recommended for "
+         "compatibility "
          "reasons."},
         {15, 3, "???", "???"},
         {-1, 3, "???", "???"},

@@ -2,7 +2,11 @@
 // order, images by level, details of the selected row, and the menu
 // command's box when there is nothing to list.
 
-#include <gtest/gtest.h>
+#include "config/Settings.h"
+#include "settings_ui/FormTroubleshooting.h"
+#include "settings_ui/Troubleshooting.h"
+#include "settings_ui/TroubleshootingItemsModel.h"
+#include "tests/support/FakeDialogs.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,16 +17,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
-
-#include "config/Settings.h"
-#include "settings_ui/FormTroubleshooting.h"
-#include "settings_ui/Troubleshooting.h"
-#include "settings_ui/TroubleshootingItemsModel.h"
-#include "tests/support/FakeDialogs.h"
 
 namespace {
 
@@ -53,7 +51,7 @@ QImage imageOf(const QVariant& decoration)
 
 class TroubleshootingWindow : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         frmTroubleshooting = new TfrmTroubleshooting();
@@ -88,7 +86,8 @@ TEST_F(TroubleshootingWindow, Layout)
     EXPECT_EQ(QAbstractItemView::NoEditTriggers, w.lvItems->editTriggers());
     EXPECT_EQ(QAbstractItemView::SelectRows, w.lvItems->selectionBehavior());
     // 20 px, or the icon with the style's margins when that needs more.
-    const int margin = w.lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.lvItems) + 1;
+    const int margin =
+        w.lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.lvItems) + 1;
     EXPECT_EQ(std::max(20, w.lvItems->iconSize().width() + 2 * margin), w.lvItems->columnWidth(0));
     EXPECT_EQ("", model()->headerData(0, Qt::Horizontal).toString());
     EXPECT_EQ("Description", model()->headerData(1, Qt::Horizontal).toString());
@@ -129,9 +128,10 @@ TEST_F(TroubleshootingWindow, RowsImagesAndDetails)
     EXPECT_FALSE(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
 
     select(2);
-    EXPECT_EQ("Audio preprocessing function may be unstable (rare crashes related to this functions "
-              "were reported), it is for test purposes only.",
-              frmTroubleshooting->memoDetails->toPlainText());
+    EXPECT_EQ(
+        "Audio preprocessing function may be unstable (rare crashes related to this functions "
+        "were reported), it is for test purposes only.",
+        frmTroubleshooting->memoDetails->toPlainText());
     // A description with a line break, then the item's own text on a line
     // of its own.
     select(4);
@@ -164,11 +164,12 @@ TEST_F(TroubleshootingWindow, SecondRunWithFewerItemsAfterASelection)
     EXPECT_TRUE(frmTroubleshooting->lvItems->selectionModel()->selectedRows().isEmpty());
     EXPECT_TRUE(frmTroubleshooting->memoDetails->toPlainText().isEmpty());
     EXPECT_FALSE(model()->index(3, 1).data().isValid());
-    frmTroubleshooting->lvItems->grab();  // paints every visible row
+    frmTroubleshooting->lvItems->grab(); // paints every visible row
     select(0);
-    EXPECT_EQ("Audio preprocessing function may be unstable (rare crashes related to this functions "
-              "were reported), it is for test purposes only.",
-              frmTroubleshooting->memoDetails->toPlainText());
+    EXPECT_EQ(
+        "Audio preprocessing function may be unstable (rare crashes related to this functions "
+        "were reported), it is for test purposes only.",
+        frmTroubleshooting->memoDetails->toPlainText());
 }
 
 TEST_F(TroubleshootingWindow, MenuCommandWithoutFindingsShowsTheBox)
@@ -191,7 +192,8 @@ TEST_F(TroubleshootingWindow, MenuCommandWithFindingsShowsTheWindowModally)
     QPoint centre;
     int rows = -1;
     QTimer::singleShot(0, frmTroubleshooting.get(), [&] {
-        shown = frmTroubleshooting->isVisible() && QApplication::activeModalWidget() == frmTroubleshooting;
+        shown = frmTroubleshooting->isVisible() &&
+                QApplication::activeModalWidget() == frmTroubleshooting;
         centre = frmTroubleshooting->frameGeometry().center();
         rows = model()->rowCount();
         frmTroubleshooting->accept();

@@ -2,19 +2,6 @@
 // entry of the user's own and the real xdg-mime, in folders of the test's
 // own (XDG_DATA_HOME, XDG_CONFIG_HOME).
 
-#include <gtest/gtest.h>
-
-#include <QWidget>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "config/Log.h"
 #include "config/Paths.h"
 #include "config/ScopedLock.h"
@@ -23,6 +10,16 @@
 #include "tests/support/DesktopEntryExec.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TempDir.h"
+
+#include <QWidget>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,7 +31,7 @@ bool exists(const std::string& path)
 
 class UrlProtocolRegistrationTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         dataHome = tmp.file("data");
@@ -42,8 +39,9 @@ protected:
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         // xdg-mime's own way for any desktop, whatever session runs the tests.
-        for (const char* v : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-                              "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "DISPLAY", "WAYLAND_DISPLAY"})
+        for (const char* v :
+             {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+              "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "DISPLAY", "WAYLAND_DISPLAY"})
             unsetenv(v);
         const char* path = getenv("PATH");
         savedPath = path ? path : "";
@@ -76,8 +74,8 @@ protected:
     {
         std::string output;
         std::string error;
-        EXPECT_EQ(0, RunProgram({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme}, 30000,
-                                output, error))
+        EXPECT_EQ(0, RunProgram({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme},
+                                30000, output, error))
             << error;
         while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
             output.pop_back();
@@ -157,8 +155,8 @@ TEST_F(UrlProtocolRegistrationTest, NameIsTrimmedAndLowerCasedForTheType)
 struct PathCase
 {
     const char* what;
-    std::string folder;   // of the executable, under the temporary folder
-    std::string profile;  // under the temporary folder
+    std::string folder;  // of the executable, under the temporary folder
+    std::string profile; // under the temporary folder
 };
 
 // The argument vector a launcher builds from the entry is exactly the
@@ -277,7 +275,8 @@ TEST_F(UrlProtocolRegistrationTest, FailuresShowTheFailureBox)
 {
     const std::string fakeBin = tmp.file("fakebin");
     ASSERT_EQ(0, mkdir(fakeBin.c_str(), 0700));
-    ASSERT_TRUE(WriteFileBytes(fakeBin + "/xdg-mime", "#!/bin/sh\necho broken database >&2\nexit 4\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(fakeBin + "/xdg-mime", "#!/bin/sh\necho broken database >&2\nexit 4\n"));
     ASSERT_EQ(0, chmod((fakeBin + "/xdg-mime").c_str(), 0700));
     const std::string emptyBin = tmp.file("emptybin");
     ASSERT_EQ(0, mkdir(emptyBin.c_str(), 0700));
@@ -294,11 +293,13 @@ TEST_F(UrlProtocolRegistrationTest, FailuresShowTheFailureBox)
              ASSERT_TRUE(WriteFileBytes(applications(), "x"));
          },
          "cannot make the folder"},
-        {"no xdg-mime in PATH", [&] { setenv("PATH", emptyBin.c_str(), 1); }, "cannot start xdg-mime"},
+        {"no xdg-mime in PATH", [&] { setenv("PATH", emptyBin.c_str(), 1); },
+         "cannot start xdg-mime"},
         {"xdg-mime fails", [&] { setenv("PATH", (fakeBin + ":" + savedPath).c_str(), 1); },
          "xdg-mime ended with code 4: broken database"},
         // xdg-mime itself ends with success when it cannot write the defaults.
-        {"the config folder is a regular file", [&] { ASSERT_TRUE(WriteFileBytes(configHome, "x")); },
+        {"the config folder is a regular file",
+         [&] { ASSERT_TRUE(WriteFileBytes(configHome, "x")); },
          "did not make vorn-tel.desktop the default"},
     };
     for (const auto& c : cases) {

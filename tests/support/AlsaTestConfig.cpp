@@ -23,7 +23,7 @@ void write_config(const std::string& path, const std::string& text)
     setenv("JACK_NO_START_SERVER", "1", 1);
 }
 
-}
+} // namespace
 
 AlsaTestConfig::AlsaTestConfig() : dir_(make_dir())
 {
@@ -34,11 +34,15 @@ AlsaTestConfig::AlsaTestConfig() : dir_(make_dir())
                  "pcm.vorn_file {\n"
                  "  type file\n"
                  "  slave.pcm \"vorn_null\"\n"
-                 "  file \"" + playback_out() + "\"\n"
-                 "  infile \"" + capture_in() + "\"\n"
-                 "  format \"raw\"\n"
-                 "  hint { show on description \"File\" }\n"
-                 "}\n");
+                 "  file \"" +
+                     playback_out() +
+                     "\"\n"
+                     "  infile \"" +
+                     capture_in() +
+                     "\"\n"
+                     "  format \"raw\"\n"
+                     "  hint { show on description \"File\" }\n"
+                     "}\n");
 }
 
 AlsaTestConfig::~AlsaTestConfig()

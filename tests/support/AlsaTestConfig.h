@@ -12,7 +12,7 @@
 // paced in real time: a stream on them runs as fast as it is served.
 class AlsaTestConfig
 {
-public:
+  public:
     // Installs the configuration above (once per process) and returns it.
     static const AlsaTestConfig& Install();
     // Installs a configuration without any device.
@@ -23,7 +23,7 @@ public:
     std::string capture_in() const { return dir_ + "/capture_in.raw"; }
     std::string playback_out() const { return dir_ + "/playback_out.raw"; }
 
-private:
+  private:
     AlsaTestConfig();
     std::string dir_;
 };

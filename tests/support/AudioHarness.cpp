@@ -1,15 +1,15 @@
 #include "tests/support/AudioHarness.h"
 
-#include <chrono>
-#include <cstring>
-#include <thread>
-
 #include "engine/ua/aucodec.h"
 #include "engine/ua/audev.h"
 #include "engine/ua/audio.h"
 #include "engine/ua/module.h"
 #include "engine/ua/rtp_stream.h"
 #include "tests/support/ReLoop.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 unsigned AudioHarness::src_allocs = 0;
 unsigned AudioHarness::play_allocs = 0;
@@ -20,12 +20,14 @@ struct audev_prm AudioHarness::play_prm = {};
 std::string AudioHarness::src_device;
 std::string AudioHarness::play_device;
 
-struct ausrc_st {
+struct ausrc_st
+{
     ausrc_read_h* rh;
     ausrc_error_h* errh;
     void* arg;
 };
-struct auplay_st {
+struct auplay_st
+{
     auplay_write_h* wh;
     void* arg;
 };
@@ -97,7 +99,7 @@ void on_error(int err, const char* str, void* arg)
     h->errors.push_back(std::to_string(err) + "," + (str ? str : ""));
 }
 
-}
+} // namespace
 
 bool ParseRtp(const std::vector<uint8_t>& d, RtpSeen* out)
 {
@@ -240,22 +242,35 @@ std::vector<RtpSeen> AudioHarness::Received(size_t n, unsigned ms)
 void AudioHarness::SendRtp(uint8_t pt, uint16_t seq, uint32_t ts,
                            const std::vector<uint8_t>& payload, bool marker)
 {
-    const uint8_t hdr[12] = {0x80, (uint8_t)((marker ? 0x80 : 0) | pt), (uint8_t)(seq >> 8),
-                             (uint8_t)seq, (uint8_t)(ts >> 24), (uint8_t)(ts >> 16),
-                             (uint8_t)(ts >> 8), (uint8_t)ts, 0x12, 0x34, 0x56, 0x78};
+    const uint8_t hdr[12] = {0x80,
+                             (uint8_t)((marker ? 0x80 : 0) | pt),
+                             (uint8_t)(seq >> 8),
+                             (uint8_t)seq,
+                             (uint8_t)(ts >> 24),
+                             (uint8_t)(ts >> 16),
+                             (uint8_t)(ts >> 8),
+                             (uint8_t)ts,
+                             0x12,
+                             0x34,
+                             0x56,
+                             0x78};
     std::vector<uint8_t> d(sizeof(hdr) + payload.size());
     memcpy(d.data(), hdr, sizeof(hdr));
     if (!payload.empty())
         memcpy(d.data() + sizeof(hdr), payload.data(), payload.size());
     const uint32_t before = [&] {
-        struct stream_stats st {};
+        struct stream_stats st
+        {
+        };
         stream_stats(audio_strm(a), &st);
         return st.n_rx;
     }();
     peer.SendTo(LocalPort(), d);
     ReLoopRunUntil(
         [&] {
-            struct stream_stats st {};
+            struct stream_stats st
+            {
+            };
             stream_stats(audio_strm(a), &st);
             return st.n_rx > before;
         },

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "engine/ua/audev.h"
 #include "engine/ua/conf.h"
 #include "tests/support/EnginePrint.h"
 #include "tests/support/UdpPeer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <re.h>
@@ -17,7 +17,8 @@ struct audio;
 struct audev_prm;
 
 // One RTP packet as a test peer sees it.
-struct RtpSeen {
+struct RtpSeen
+{
     bool marker;
     uint8_t pt;
     uint16_t seq;
@@ -33,8 +34,9 @@ bool ParseRtp(const std::vector<uint8_t>& d, RtpSeen* out);
 // codecs, and a source "fakesrc" and player "fakeplay" that the test
 // drives by hand from its own thread (no device threads): Feed() is one
 // capture callback, Pull() one playback callback.
-class AudioHarness {
-public:
+class AudioHarness
+{
+  public:
     AudioHarness();
     ~AudioHarness();
     AudioHarness(const AudioHarness&) = delete;
@@ -68,13 +70,15 @@ public:
     // The source module reports an error, as a device or a file's end does.
     void SourceError(int err, const char* str);
 
-    struct config cfg {};
+    struct config cfg
+    {
+    };
     struct sdp_session* sess = nullptr;
     struct audio* a = nullptr;
     struct list streaml = LIST_INIT;
     UdpPeer peer;
     EnginePrintCapture log;
-    std::vector<std::string> events;   // "5" / "5 end" from the event handler
+    std::vector<std::string> events; // "5" / "5 end" from the event handler
     std::vector<std::string> errors;
 
     // Devices allocated so far and the parameters of the latest.
@@ -87,6 +91,6 @@ public:
     static std::string src_device;
     static std::string play_device;
 
-private:
+  private:
     unsigned next_rx_seq_ = 0;
 };

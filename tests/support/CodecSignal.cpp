@@ -6,8 +6,8 @@ extern "C" {
 #include <re.h>
 }
 
-std::vector<int16_t> codec_signal(size_t samples_per_channel, unsigned srate,
-                                  unsigned channels, unsigned seed)
+std::vector<int16_t> codec_signal(size_t samples_per_channel, unsigned srate, unsigned channels,
+                                  unsigned seed)
 {
     std::vector<int16_t> v(samples_per_channel * channels);
     uint32_t rnd = seed * 2654435761u + 12345u;
@@ -19,9 +19,9 @@ std::vector<int16_t> codec_signal(size_t samples_per_channel, unsigned srate,
             rnd = rnd * 1103515245u + 12345u;
             const double noise = (double)((rnd >> 16) & 0x7fff) / 32768.0 - 0.5;
             const double level = c ? 0.6 : 1.0;
-            const double s = level * (9000 * std::sin(phase + c * 0.7) +
-                                      3000 * std::sin(2 * phase + c)) +
-                             1500 * noise;
+            const double s =
+                level * (9000 * std::sin(phase + c * 0.7) + 3000 * std::sin(2 * phase + c)) +
+                1500 * noise;
             v[i * channels + c] = (int16_t)std::lround(s);
         }
     }

@@ -9,10 +9,11 @@
 // given number of interleaved channels (the channels differ in phase and
 // level so that stereo coding has something to do). Same arguments, same
 // samples.
-std::vector<int16_t> codec_signal(size_t samples_per_channel, unsigned srate,
-                                  unsigned channels = 1, unsigned seed = 1);
+std::vector<int16_t> codec_signal(size_t samples_per_channel, unsigned srate, unsigned channels = 1,
+                                  unsigned seed = 1);
 
 // Releases an engine-allocated codec state (mem_deref) in a unique_ptr.
-struct MemDeref {
+struct MemDeref
+{
     void operator()(void* p) const;
 };

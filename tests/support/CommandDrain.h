@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "engine/queues/Command.h"
 #include "engine/queues/ControlQueue.h"
+
+#include <vector>
 
 // The commands queued for the engine so far, in their order, taken out of
 // the queue: a test sees what one step pushed and leaves the queue empty.

@@ -31,7 +31,8 @@ bool Exists(const std::string& path)
 
 bool UseDecimalCommaLocale(std::string& why)
 {
-    static const char* const installed[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+    static const char* const installed[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8",
+                                            "fr_FR.utf8"};
     for (const char* name : installed)
         if (TrySet(name))
             return true;

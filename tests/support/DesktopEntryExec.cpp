@@ -26,12 +26,25 @@ bool Value(const std::string& fileText, const std::string& key, std::string& val
             }
             const char next = raw[++i];
             switch (next) {
-            case 's': value += ' '; break;
-            case 'n': value += '\n'; break;
-            case 't': value += '\t'; break;
-            case 'r': value += '\r'; break;
-            case '\\': value += '\\'; break;
-            default: value += '\\'; value += next; break;
+            case 's':
+                value += ' ';
+                break;
+            case 'n':
+                value += '\n';
+                break;
+            case 't':
+                value += '\t';
+                break;
+            case 'r':
+                value += '\r';
+                break;
+            case '\\':
+                value += '\\';
+                break;
+            default:
+                value += '\\';
+                value += next;
+                break;
             }
         }
         return true;
@@ -47,7 +60,7 @@ bool Arguments(const std::string& exec, const std::string& url, std::vector<std:
     std::string arg;
     bool inArg = false;
     bool quoted = false;
-    bool closed = false;  // a quoted argument just ended
+    bool closed = false; // a quoted argument just ended
     for (size_t i = 0; i < exec.size(); i++) {
         const char c = exec[i];
         // Arguments are quoted in whole.
@@ -68,7 +81,8 @@ bool Arguments(const std::string& exec, const std::string& url, std::vector<std:
             } else if (code == 'u' && !quoted) {
                 arg += url;
             } else {
-                error = std::string("field code %") + code + (quoted ? " inside quotes" : " not known");
+                error =
+                    std::string("field code %") + code + (quoted ? " inside quotes" : " not known");
                 return false;
             }
             continue;

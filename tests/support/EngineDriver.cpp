@@ -1,12 +1,12 @@
 #include "tests/support/EngineDriver.h"
 
+#include "engine/queues/ControlQueue.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
-
-#include "engine/queues/ControlQueue.h"
 
 namespace EngineDriver {
 
@@ -88,14 +88,12 @@ bool setField(Command& c, const std::string& field, const std::string& value, st
             return false;
         }
         c.key = value[0];
-    }
-    else if (field == "state") {
+    } else if (field == "state") {
         if (!parseBool(value, c.state)) {
             reason = "state is not 0 or 1";
             return false;
         }
-    }
-    else if (field == "audioMod")
+    } else if (field == "audioMod")
         c.audioMod = value;
     else if (field == "audioDev")
         c.audioDev = value;
@@ -127,46 +125,82 @@ bool setField(Command& c, const std::string& field, const std::string& value, st
 std::string fieldValue(const Callback& cb, const std::string& f)
 {
     auto n = [](long v) { return std::to_string(v); };
-    if (f == "state") return n(cb.state);
-    if (f == "caller") return cb.caller;
-    if (f == "callerName") return cb.callerName;
-    if (f == "scode") return n(cb.scode);
-    if (f == "answerAfter") return n(cb.answerAfter);
-    if (f == "alertInfo") return cb.alertInfo;
-    if (f == "accessUrl") return cb.accessUrl;
-    if (f == "accessUrlMode") return n(cb.accessUrlMode);
-    if (f == "paiPeerUri") return cb.paiPeerUri;
-    if (f == "paiPeerName") return cb.paiPeerName;
-    if (f == "codecName") return cb.codecName;
-    if (f == "dtmf") return cb.dtmf;
-    if (f == "dtmfDown") return n(cb.dtmfDown);
-    if (f == "accountId") return n(cb.accountId);
-    if (f == "regState") return n(cb.regState);
-    if (f == "regText") return cb.regText;
-    if (f == "appState") return n(cb.appState);
-    if (f == "contactId") return n(cb.contactId);
-    if (f == "dlgInfoState") return n(cb.dlgInfoState);
-    if (f == "dlgInfoDirection") return n(cb.dlgInfoDirection);
-    if (f == "remoteIdentity") return cb.remoteIdentity;
-    if (f == "remoteIdentityDisplay") return cb.remoteIdentityDisplay;
-    if (f == "mwiNew") return n(cb.mwiNew);
-    if (f == "mwiOld") return n(cb.mwiOld);
-    if (f == "presenceState") return n(cb.presenceState);
-    if (f == "presenceNote") return cb.presenceNote;
-    if (f == "pagingTxActive") return n(cb.pagingTxActive);
-    if (f == "initialRxInvite") return cb.initialRxInvite;
-    if (f == "requestUid") return n(cb.requestUid);
-    if (f == "requestError") return n(cb.requestError);
-    if (f == "replyText") return cb.replyText;
-    if (f == "reason") return cb.reason;
-    if (f == "messageContentType") return cb.messageContentType;
-    if (f == "messageBody") return cb.messageBody;
-    if (f == "recorderId") return n(cb.recorderId);
-    if (f == "recorderState") return n(cb.recorderState);
+    if (f == "state")
+        return n(cb.state);
+    if (f == "caller")
+        return cb.caller;
+    if (f == "callerName")
+        return cb.callerName;
+    if (f == "scode")
+        return n(cb.scode);
+    if (f == "answerAfter")
+        return n(cb.answerAfter);
+    if (f == "alertInfo")
+        return cb.alertInfo;
+    if (f == "accessUrl")
+        return cb.accessUrl;
+    if (f == "accessUrlMode")
+        return n(cb.accessUrlMode);
+    if (f == "paiPeerUri")
+        return cb.paiPeerUri;
+    if (f == "paiPeerName")
+        return cb.paiPeerName;
+    if (f == "codecName")
+        return cb.codecName;
+    if (f == "dtmf")
+        return cb.dtmf;
+    if (f == "dtmfDown")
+        return n(cb.dtmfDown);
+    if (f == "accountId")
+        return n(cb.accountId);
+    if (f == "regState")
+        return n(cb.regState);
+    if (f == "regText")
+        return cb.regText;
+    if (f == "appState")
+        return n(cb.appState);
+    if (f == "contactId")
+        return n(cb.contactId);
+    if (f == "dlgInfoState")
+        return n(cb.dlgInfoState);
+    if (f == "dlgInfoDirection")
+        return n(cb.dlgInfoDirection);
+    if (f == "remoteIdentity")
+        return cb.remoteIdentity;
+    if (f == "remoteIdentityDisplay")
+        return cb.remoteIdentityDisplay;
+    if (f == "mwiNew")
+        return n(cb.mwiNew);
+    if (f == "mwiOld")
+        return n(cb.mwiOld);
+    if (f == "presenceState")
+        return n(cb.presenceState);
+    if (f == "presenceNote")
+        return cb.presenceNote;
+    if (f == "pagingTxActive")
+        return n(cb.pagingTxActive);
+    if (f == "initialRxInvite")
+        return cb.initialRxInvite;
+    if (f == "requestUid")
+        return n(cb.requestUid);
+    if (f == "requestError")
+        return n(cb.requestError);
+    if (f == "replyText")
+        return cb.replyText;
+    if (f == "reason")
+        return cb.reason;
+    if (f == "messageContentType")
+        return cb.messageContentType;
+    if (f == "messageBody")
+        return cb.messageBody;
+    if (f == "recorderId")
+        return n(cb.recorderId);
+    if (f == "recorderState")
+        return n(cb.recorderState);
     return "?";
 }
 
-}  // namespace
+} // namespace
 
 std::string Encode(const std::string& text)
 {
@@ -177,8 +211,7 @@ std::string Encode(const std::string& text)
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
-        }
-        else {
+        } else {
             out += static_cast<char>(c);
         }
     }
@@ -263,34 +296,77 @@ void Queue(const Command& c)
 {
     ControlQueue& q = *ControlQueue::Instance();
     switch (c.type) {
-    case Command::CALL: q.Call(c.accountId, c.target, c.extraHeaderLines); break;
-    case Command::ANSWER: q.Answer(c.callId, c.audioMod, c.audioDev); break;
-    case Command::SEND_DIGIT: q.SendDigit(c.callId, c.key); break;
-    case Command::TRANSFER: q.Transfer(c.callId, c.target); break;
-    case Command::HOLD: q.Hold(c.callId, c.state); break;
-    case Command::HANGUP: q.Hangup(c.callId, c.sipCode); break;
-    case Command::SET_MSG_LOGGING: q.SetMsgLogging(c.state); break;
-    case Command::SET_AUBUF_LOGGING: q.SetAubufLogging(c.state); break;
-    case Command::REREGISTER: q.Reregister(c.accountId); break;
-    case Command::UNREGISTER: q.Unregister(c.accountId); break;
-    case Command::MUTE: q.Mute(c.callId, c.state); break;
-    case Command::START_RING: q.StartRing(c.target); break;
-    case Command::STOP_RING: q.StopRing(); break;
-    case Command::PLAY: q.PlayWave(c.target); break;
-    case Command::RECORD: q.Record(c.target, c.recChannels, c.recSide); break;
+    case Command::CALL:
+        q.Call(c.accountId, c.target, c.extraHeaderLines);
+        break;
+    case Command::ANSWER:
+        q.Answer(c.callId, c.audioMod, c.audioDev);
+        break;
+    case Command::SEND_DIGIT:
+        q.SendDigit(c.callId, c.key);
+        break;
+    case Command::TRANSFER:
+        q.Transfer(c.callId, c.target);
+        break;
+    case Command::HOLD:
+        q.Hold(c.callId, c.state);
+        break;
+    case Command::HANGUP:
+        q.Hangup(c.callId, c.sipCode);
+        break;
+    case Command::SET_MSG_LOGGING:
+        q.SetMsgLogging(c.state);
+        break;
+    case Command::SET_AUBUF_LOGGING:
+        q.SetAubufLogging(c.state);
+        break;
+    case Command::REREGISTER:
+        q.Reregister(c.accountId);
+        break;
+    case Command::UNREGISTER:
+        q.Unregister(c.accountId);
+        break;
+    case Command::MUTE:
+        q.Mute(c.callId, c.state);
+        break;
+    case Command::START_RING:
+        q.StartRing(c.target);
+        break;
+    case Command::STOP_RING:
+        q.StopRing();
+        break;
+    case Command::PLAY:
+        q.PlayWave(c.target);
+        break;
+    case Command::RECORD:
+        q.Record(c.target, c.recChannels, c.recSide);
+        break;
     case Command::PAGING_TX:
         q.StartPagingTx(c.target, c.pagingTxWaveFile, c.pagingTxCodec, c.pagingTxPtime);
         break;
-    case Command::SWITCH_AUDIO_SOURCE: q.SwitchAudioSource(c.callId, c.audioMod, c.audioDev); break;
-    case Command::SWITCH_AUDIO_PLAYER: q.SwitchAudioPlayer(c.callId, c.audioMod, c.audioDev); break;
-    case Command::SET_SOFTVOL_TX: q.SetSoftvolTx(c.softvolValue); break;
-    case Command::SET_SOFTVOL_RX: q.SetSoftvolRx(c.softvolValue); break;
+    case Command::SWITCH_AUDIO_SOURCE:
+        q.SwitchAudioSource(c.callId, c.audioMod, c.audioDev);
+        break;
+    case Command::SWITCH_AUDIO_PLAYER:
+        q.SwitchAudioPlayer(c.callId, c.audioMod, c.audioDev);
+        break;
+    case Command::SET_SOFTVOL_TX:
+        q.SetSoftvolTx(c.softvolValue);
+        break;
+    case Command::SET_SOFTVOL_RX:
+        q.SetSoftvolRx(c.softvolValue);
+        break;
     case Command::SEND_CUSTOM_REQUEST:
         q.SendCustomRequest(c.requestUid, c.method, c.target, c.extraHeaderLines);
         break;
-    case Command::SEND_MESSAGE: q.SendMessage(c.requestUid, c.accountId, c.target, c.text); break;
-    case Command::RECORD_PAUSE: q.RecordPause(); break;
-    default: break;
+    case Command::SEND_MESSAGE:
+        q.SendMessage(c.requestUid, c.accountId, c.target, c.text);
+        break;
+    case Command::RECORD_PAUSE:
+        q.RecordPause();
+        break;
+    default:
+        break;
     }
 }
 
@@ -306,4 +382,4 @@ std::string Format(const Callback& cb)
     return line;
 }
 
-}  // namespace EngineDriver
+} // namespace EngineDriver

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "engine/queues/Callback.h"
 #include "engine/queues/Command.h"
+
+#include <string>
 
 // The line protocol of the engine test driver (vorn-engine-driver) and of
 // the in-process tests that speak it: one command per input line, one
@@ -25,9 +25,15 @@ bool DecodeArgument(const std::string& arg, std::string& out);
 
 struct Action
 {
-    enum Kind { COMMAND, RESTART, QUIT, WAIT } kind = COMMAND;
-    Command command;  // COMMAND: type and the fields of its kind
-    int waitMs = 0;   // WAIT
+    enum Kind
+    {
+        COMMAND,
+        RESTART,
+        QUIT,
+        WAIT
+    } kind = COMMAND;
+    Command command; // COMMAND: type and the fields of its kind
+    int waitMs = 0;  // WAIT
 };
 
 // False with a reason when the line cannot be read.
@@ -39,4 +45,4 @@ void Queue(const Command& command);
 // "REG_STATE accountId=0 regState=2 regText=..."
 std::string Format(const Callback& cb);
 
-}  // namespace EngineDriver
+} // namespace EngineDriver

@@ -1,19 +1,19 @@
 #include "tests/support/EngineHost.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <thread>
-
 #include "config/Log.h"
-#include "config/ScopedLock.h"
 #include "config/Paths.h"
+#include "config/ScopedLock.h"
 #include "config/Settings.h"
 #include "engine/Ua.h"
 #include "engine/queues/CallbackQueue.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/EngineDriver.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -61,7 +61,7 @@ void waitAfter(unsigned long seen, Clock::time_point end)
     std::unique_lock<std::mutex> lock(wake().mutex);
     wake().changed.wait_until(lock, end, [seen] { return wake().count != seen; });
 }
-}  // namespace
+} // namespace
 
 EngineHost::EngineHost()
 {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "config/UaConf.h"
+#include "engine/queues/Callback.h"
+#include "tests/support/TempDir.h"
+
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "config/UaConf.h"
-#include "engine/queues/Callback.h"
-#include "tests/support/TempDir.h"
 
 // The engine thread started in the test's process as the main window
 // starts it (settings in appSettings, profile directory, Ua::Start), with
@@ -19,7 +19,7 @@
 // destructor stops the engine.
 class EngineHost
 {
-public:
+  public:
     EngineHost();
     ~EngineHost();
     EngineHost(const EngineHost&) = delete;
@@ -41,8 +41,8 @@ public:
     // position, or -1 after timeoutMs.
     int WaitFor(const std::function<bool(const Callback&)>& match, int timeoutMs, int from = 0);
     // A callback of that kind whose formatted line holds every text given.
-    int WaitForLine(const std::string& kind, const std::vector<std::string>& texts,
-                    int timeoutMs, int from = 0);
+    int WaitForLine(const std::string& kind, const std::vector<std::string>& texts, int timeoutMs,
+                    int from = 0);
     bool WaitForLog(const std::string& text, int timeoutMs);
 
     const std::vector<Callback>& Callbacks() const { return callbacks_; }
@@ -51,7 +51,7 @@ public:
     std::string Log() const;
     const TempDir& Profile() const { return profile_; }
 
-private:
+  private:
     void drain();
 
     TempDir profile_;

@@ -1,8 +1,8 @@
 #include "tests/support/EnginePrint.h"
 
-#include <mutex>
-
 #include "engine/print.h"
+
+#include <mutex>
 
 namespace {
 std::mutex lock;
@@ -13,7 +13,7 @@ void capture(int, const char* text)
     std::lock_guard<std::mutex> g(lock);
     captured.emplace_back(text);
 }
-}
+} // namespace
 
 EnginePrintCapture::EnginePrintCapture()
 {

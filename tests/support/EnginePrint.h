@@ -8,7 +8,7 @@
 // Lines may come from several threads at once.
 class EnginePrintCapture
 {
-public:
+  public:
     EnginePrintCapture();
     ~EnginePrintCapture();
     EnginePrintCapture(const EnginePrintCapture&) = delete;

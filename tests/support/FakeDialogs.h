@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/Dialogs.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/Dialogs.h"
 
 // Stands in for the modal dialogs while it lives: records what was asked and
 // gives the scripted answers, so tests never wait on a modal box.
 class FakeDialogs : public Dialogs
 {
-public:
+  public:
     FakeDialogs() { previous_ = Dialogs::Install(this); }
     ~FakeDialogs() override { Dialogs::Install(previous_); }
     FakeDialogs(const FakeDialogs&) = delete;
@@ -64,14 +64,14 @@ public:
     std::vector<FileDialogRequest> saveRequests;
     std::vector<FileDialogRequest> openRequests;
     std::vector<Box> boxes;
-    std::vector<int32_t> colorRequests;  // the starting colours
+    std::vector<int32_t> colorRequests; // the starting colours
     struct FolderRequest
     {
         std::string caption;
         std::string startDir;
     };
     std::vector<FolderRequest> folderRequests;
-    std::vector<FontChoice> fontRequests;  // the starting fonts
+    std::vector<FontChoice> fontRequests; // the starting fonts
 
     bool SaveFile(const FileDialogRequest& request, std::string& path) override
     {
@@ -82,7 +82,8 @@ public:
         return true;
     }
 
-    bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path, int& filterIndex) override
+    bool SaveFileWithFilter(const FileDialogRequest& request, std::string& path,
+                            int& filterIndex) override
     {
         filterIndex = saveFilter != 0 ? saveFilter : request.filterIndex;
         return SaveFile(request, path);
@@ -149,6 +150,6 @@ public:
         return true;
     }
 
-private:
+  private:
     Dialogs* previous_ = nullptr;
 };

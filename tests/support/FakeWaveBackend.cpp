@@ -6,7 +6,8 @@
 #include <mutex>
 #include <set>
 
-struct FakeWaveBackend::Impl {
+struct FakeWaveBackend::Impl
+{
     mutable std::mutex lock;
     mutable std::condition_variable cv;
     std::vector<std::string> names[2];
@@ -23,7 +24,8 @@ namespace {
 
 FakeWaveBackend::Impl* active = nullptr;
 
-struct Handle {
+struct Handle
+{
     wave_dir dir;
     size_t frame_bytes;
 };
@@ -85,10 +87,10 @@ void fake_close(void* h)
     delete static_cast<Handle*>(h);
 }
 
-const wave_backend fake_backend = {fake_count, fake_name, fake_open, fake_transfer, fake_drop,
-                                   fake_close};
+const wave_backend fake_backend = {fake_count,    fake_name, fake_open,
+                                   fake_transfer, fake_drop, fake_close};
 
-}
+} // namespace
 
 FakeWaveBackend::FakeWaveBackend(std::vector<std::string> in, std::vector<std::string> out)
     : impl_(new Impl)

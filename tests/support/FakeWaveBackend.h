@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/WaveDevices.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/WaveDevices.h"
 
 // A wave-device backend for tests: named devices that move bytes only as
 // far as the test allows. Capture hands out a fixed byte pattern
@@ -13,7 +13,7 @@
 // devices opened while the object lives; one at a time.
 class FakeWaveBackend
 {
-public:
+  public:
     FakeWaveBackend(std::vector<std::string> in, std::vector<std::string> out);
     ~FakeWaveBackend();
     FakeWaveBackend(const FakeWaveBackend&) = delete;
@@ -39,6 +39,6 @@ public:
 
     struct Impl;
 
-private:
+  private:
     Impl* impl_;
 };

@@ -6,8 +6,7 @@ extern "C" {
 #include <re.h>
 }
 
-FilterPair::FilterPair(const vorn_mod_export& module, const std::string& filter)
-    : module_(module)
+FilterPair::FilterPair(const vorn_mod_export& module, const std::string& filter) : module_(module)
 {
     initErr_ = module_.init ? module_.init() : 0;
     for (struct le* le = list_head(aufilt_list()); le; le = le->next) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/modules/vorn_module.h"
+#include "engine/ua/aufilt.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "engine/modules/vorn_module.h"
-#include "engine/ua/aufilt.h"
 
 // One audio filter module loaded for a test and the two filter states of
 // one stream, set up the way an audio stream does it: the encoder side and
@@ -13,7 +13,7 @@
 // the states released when the object goes away.
 class FilterPair
 {
-public:
+  public:
     FilterPair(const vorn_mod_export& module, const std::string& filter);
     ~FilterPair();
     FilterPair(const FilterPair&) = delete;
@@ -40,7 +40,7 @@ public:
     int encode(std::vector<int16_t>& block);
     int decode(std::vector<int16_t>& block);
 
-private:
+  private:
     const vorn_mod_export& module_;
     const struct aufilt* af_ = nullptr;
     int initErr_ = 0;

@@ -1,18 +1,17 @@
 #include "tests/support/FreePort.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
+#include <random>
 #include <signal.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <mutex>
-#include <random>
-#include <string>
 
 // Test programs run in parallel, each picking ports for the peers it
 // starts. A port the kernel hands out for port 0 can be handed to the next
@@ -77,10 +76,10 @@ bool claimAcrossProcesses(unsigned short port)
         }
         const long owner = claimOwner(path);
         if (owner == getpid())
-            return false;  // claimed by this process already
+            return false; // claimed by this process already
         if (owner == 0 || processAlive((pid_t)owner))
             return false;
-        unlink(path.c_str());  // stale claim
+        unlink(path.c_str()); // stale claim
     }
     return false;
 }
@@ -89,7 +88,8 @@ std::mutex pickMutex;
 
 bool portsFree(bool needUdp, bool needTcp, unsigned short port)
 {
-    return (!needUdp || portIsFree(SOCK_DGRAM, port)) && (!needTcp || portIsFree(SOCK_STREAM, port));
+    return (!needUdp || portIsFree(SOCK_DGRAM, port)) &&
+           (!needTcp || portIsFree(SOCK_STREAM, port));
 }
 
 // A port that is free, and with it the one `extra` above when extra is not
@@ -111,7 +111,7 @@ unsigned short pick(bool needUdp, bool needTcp, unsigned short extra = 0)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 unsigned short FreeLoopbackPort(int kind)
 {

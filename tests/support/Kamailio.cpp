@@ -1,16 +1,15 @@
 #include "tests/support/Kamailio.h"
 
+#include "tests/support/FreePort.h"
+
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-
-#include "tests/support/FreePort.h"
 
 extern "C" {
 #include <re.h>
@@ -22,7 +21,8 @@ const char kDomain[] = "127.0.0.1";
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to)
 {
-    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    for (size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size()))
         text.replace(pos, from.size(), to);
 }
 
@@ -40,7 +40,8 @@ bool plainText(const std::string& text)
 
 // The digest's HA1, MD5 of "user:realm:password" in hex: the script hands it
 // to the auth module, which refuses an empty plain password.
-std::string DigestHa1(const std::string& user, const std::string& realm, const std::string& password)
+std::string DigestHa1(const std::string& user, const std::string& realm,
+                      const std::string& password)
 {
     uint8_t md[16];
     const std::string text = user + ":" + realm + ":" + password;
@@ -58,12 +59,9 @@ int elapsedMs(Clock::time_point since)
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-}  // namespace
+} // namespace
 
-Kamailio::Kamailio(KamailioOptions options)
-    : options_(std::move(options))
-{
-}
+Kamailio::Kamailio(KamailioOptions options) : options_(std::move(options)) {}
 
 Kamailio::~Kamailio()
 {
@@ -166,8 +164,10 @@ bool Kamailio::Start(int timeoutMs)
         // -DD: stay in the foreground; -E: log to stderr; -Y/-w: runtime
         // and work files in our own dir; small memory pools, tests send
         // little.
-        std::vector<std::string> argv = {"kamailio", "-DD", "-E", "-f", dir_.file("kamailio.cfg"),
-                                         "-Y", dir_.path(), "-w", dir_.path(), "-m", "32", "-M", "8"};
+        std::vector<std::string> argv = {
+            "kamailio", "-DD",       "-E", "-f",        dir_.file("kamailio.cfg"),
+            "-Y",       dir_.path(), "-w", dir_.path(), "-m",
+            "32",       "-M",        "8"};
         if (!process_->Start(argv, {}, dir_.path())) {
             error_ = "cannot start kamailio: " + process_->Error();
             return false;
@@ -207,7 +207,8 @@ void Kamailio::Stop()
 
 int SipOptionsPing(unsigned short port, int timeoutMs, const std::string& user)
 {
-    const std::string target = (user.empty() ? "sip:" : "sip:" + user + "@") + "127.0.0.1:" + std::to_string(port);
+    const std::string target =
+        (user.empty() ? "sip:" : "sip:" + user + "@") + "127.0.0.1:" + std::to_string(port);
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
@@ -223,16 +224,16 @@ int SipOptionsPing(unsigned short port, int timeoutMs, const std::string& user)
         std::string tag = std::to_string(getpid()) + "-" + std::to_string(++counter);
         std::string request =
             "OPTIONS " + target + " SIP/2.0\r\n" +
-            "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(localPort) + ";branch=z9hG4bK-probe" + tag + ";rport\r\n" +
-            "Max-Forwards: 70\r\n" + "From: <sip:probe@127.0.0.1>;tag=" + tag + "\r\n" +
-            "To: <" + target + ">\r\n" + "Call-ID: probe-" + tag + "@127.0.0.1\r\n" +
+            "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(localPort) + ";branch=z9hG4bK-probe" +
+            tag + ";rport\r\n" + "Max-Forwards: 70\r\n" + "From: <sip:probe@127.0.0.1>;tag=" + tag +
+            "\r\n" + "To: <" + target + ">\r\n" + "Call-ID: probe-" + tag + "@127.0.0.1\r\n" +
             "CSeq: 1 OPTIONS\r\n" + "Content-Length: 0\r\n\r\n";
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
         peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         peer.sin_port = htons(port);
-        if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&peer), sizeof peer) ==
-            ssize_t(request.size())) {
+        if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+                   sizeof peer) == ssize_t(request.size())) {
             Clock::time_point start = Clock::now();
             int left = timeoutMs;
             while (code == 0 && left > 0) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tests/support/Process.h"
-#include "tests/support/TempDir.h"
 
 // kamailio as the registrar and proxy of a test: one instance per test, in
 // the foreground, on 127.0.0.1 with a free port (UDP and TCP), with its own
@@ -34,7 +34,7 @@ struct KamailioOptions
 
 class Kamailio
 {
-public:
+  public:
     explicit Kamailio(KamailioOptions options = {});
     ~Kamailio();
     Kamailio(const Kamailio&) = delete;
@@ -68,7 +68,7 @@ public:
     static std::string ModuleDir();
     static std::string TemplatePath();
 
-private:
+  private:
     bool writeConfig();
     bool waitReady(int timeoutMs);
 

@@ -36,7 +36,7 @@ void peerTooSlow(void*)
     eng_cancel();
 }
 
-}  // namespace
+} // namespace
 
 LoopbackSipStack::LoopbackSipStack(bool trace)
 {
@@ -56,7 +56,8 @@ LoopbackSipStack::LoopbackSipStack(bool trace)
     if (!err)
         err = sipsess_listen(&sessions_, sip_, 32, takesNoCall, nullptr);
     if (!err)
-        err = sipevent_notify_sock_alloc(&events_, &notifyListener_, sip_, 32, 32, nullptr, nullptr);
+        err =
+            sipevent_notify_sock_alloc(&events_, &notifyListener_, sip_, 32, 32, nullptr, nullptr);
     if (err)
         error_ = "SIP stack set-up failed: " + std::to_string(err);
 }

@@ -14,7 +14,7 @@ extern "C" {
 // made in the user agent's order. Owns libre_init/libre_close: one at a time.
 class LoopbackSipStack
 {
-public:
+  public:
     explicit LoopbackSipStack(bool trace);
     ~LoopbackSipStack();
     LoopbackSipStack(const LoopbackSipStack&) = delete;
@@ -30,7 +30,7 @@ public:
     // it still ran after a minute (the peer is stopped then).
     bool RunUntilExit(Process& peer);
 
-private:
+  private:
     std::string error_;
     unsigned short port_ = 0;
     struct sip* sip_ = nullptr;

@@ -18,7 +18,7 @@ std::string base64Decode(const std::string& text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::map<int, NotifyPeerCase> ParseNotifyPeerOutput(const std::string& output)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/modules/pacer.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
-
-#include "engine/modules/pacer.h"
 
 // A clock for the device threads' pacers that stands still until the test
 // moves it: a thread that sleeps on it wakes only once Advance has taken
@@ -14,7 +14,7 @@
 // lives; release every paced device before it goes.
 class PacerTestClock
 {
-public:
+  public:
     static constexpr uint64_t kMs = 1000000ull;
 
     PacerTestClock();
@@ -31,7 +31,7 @@ public:
     // releases can join their threads.
     void Unblock();
 
-private:
+  private:
     static uint64_t now(void* arg);
     static int sleepUntil(uint64_t deadline_ns, void* arg);
 

@@ -16,7 +16,7 @@ void capture(int level, const char* text)
     texts.emplace_back(text);
 }
 
-}  // namespace
+} // namespace
 
 PrintCapture::PrintCapture()
 {

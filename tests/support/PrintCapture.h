@@ -7,7 +7,7 @@
 // lives, and removes its handler when it goes away. One at a time.
 class PrintCapture
 {
-public:
+  public:
     PrintCapture();
     ~PrintCapture();
     PrintCapture(const PrintCapture&) = delete;

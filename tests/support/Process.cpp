@@ -1,21 +1,20 @@
 #include "tests/support/Process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/TextCount.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
-
-#include "tests/support/TextCount.h"
+#include <unistd.h>
 
 extern char** environ;
 
@@ -36,8 +35,11 @@ std::string resolveProgram(const std::string& name)
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-        struct stat st {};
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        struct stat st
+        {
+        };
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
     }
@@ -53,7 +55,7 @@ int decodeStatus(int status)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 Process::~Process()
 {
@@ -93,7 +95,9 @@ bool Process::Start(const std::vector<std::string>& argv, const std::vector<std:
     // C library reads the first of two.
     for (const std::string& e : env) {
         const std::string name = e.substr(0, e.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& old) { return old.compare(0, name.size(), name) == 0; });
+        std::erase_if(envStrings, [&](const std::string& old) {
+            return old.compare(0, name.size(), name) == 0;
+        });
         envStrings.push_back(e);
     }
     std::vector<char*> envp;
@@ -177,7 +181,8 @@ bool Process::reap(bool block)
     siginfo_t info{};
     int r;
     do {
-        r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+        r = waitid(P_PID, static_cast<id_t>(pid_), &info,
+                   WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
     } while (r < 0 && errno == EINTR);
     if (r != 0 || info.si_pid != pid_)
         return false;
@@ -209,7 +214,8 @@ int Process::Wait(int timeoutMs)
     // is seen: the reader gets to the pipe's end soon after, since the
     // program's group is gone (only a descendant that left the group can
     // hold the pipe open, which the deadline covers).
-    const auto readDeadline = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    const auto readDeadline =
+        std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(10));
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_until(lock, readDeadline, [&] { return outputClosed_; });
     return status_;

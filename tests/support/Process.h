@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -16,7 +15,7 @@
 // crashed test leaves no peer behind: start peers from the test's own thread.
 class Process
 {
-public:
+  public:
     Process() = default;
     ~Process();
     Process(const Process&) = delete;
@@ -52,7 +51,7 @@ public:
     bool WaitForOutputCount(const std::string& text, size_t count, int timeoutMs);
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     void readOutput(int fd);
     bool reap(bool block);
 

@@ -1,8 +1,8 @@
 #include "tests/support/RawSipPeer.h"
 
-#include <cstdlib>
-
 #include "tests/support/ReLoop.h"
+
+#include <cstdlib>
 
 RawSipPeer::RawSipPeer(unsigned short enginePort) : enginePort_(enginePort) {}
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tests/support/UdpPeer.h"
+
 #include <optional>
 #include <string>
-
-#include "tests/support/UdpPeer.h"
 
 // A SIP peer scripted by the test itself over UDP on 127.0.0.1: it sends
 // request texts to the engine and waits for what comes back while libre's
@@ -11,7 +11,7 @@
 // matters (admission answers, INFO bodies, REFER senders, challenges).
 class RawSipPeer
 {
-public:
+  public:
     explicit RawSipPeer(unsigned short enginePort);
 
     bool Ok() const { return udp_.Ok(); }
@@ -30,11 +30,10 @@ public:
 
     // A new INVITE (or other request) to user at the engine.
     std::string Request(const std::string& method, const std::string& user,
-                        const std::string& callId, int cseq,
-                        const std::string& extraHeaders = "", const std::string& body = "",
-                        const std::string& toTag = "") const;
+                        const std::string& callId, int cseq, const std::string& extraHeaders = "",
+                        const std::string& body = "", const std::string& toTag = "") const;
 
-private:
+  private:
     UdpPeer udp_;
     unsigned short enginePort_;
     std::string seen_;

@@ -9,7 +9,8 @@ namespace {
 // How often the predicate is looked at while the loop runs.
 constexpr unsigned kPollMs = 2;
 
-struct LoopRun {
+struct LoopRun
+{
     const std::function<bool()>* done = nullptr;
     bool reached = false;
     struct tmr deadline;

@@ -9,8 +9,9 @@
 // as a static in main's place) and then drives the loop in short runs.
 
 // Sets up libre for the calling thread and tears it down again.
-class ReLibrary {
-public:
+class ReLibrary
+{
+  public:
     ReLibrary();
     ~ReLibrary();
     ReLibrary(const ReLibrary&) = delete;
@@ -18,7 +19,7 @@ public:
     // The result of libre_init(): 0 when libre is usable.
     int Error() const { return error_; }
 
-private:
+  private:
     int error_;
 };
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/UrlOpener.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/UrlOpener.h"
 
 // Stands in for the desktop while it lives: records every address and file
 // the program asks to open and opens nothing.
 class RecordingUrlOpener : public UrlOpener
 {
-public:
+  public:
     RecordingUrlOpener() { previous_ = UrlOpener::Install(this); }
     ~RecordingUrlOpener() override { UrlOpener::Install(previous_); }
     RecordingUrlOpener(const RecordingUrlOpener&) = delete;
@@ -29,6 +29,6 @@ public:
     std::vector<std::string> urls;
     std::vector<std::string> files;
 
-private:
+  private:
     UrlOpener* previous_ = nullptr;
 };

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <fstream>
 #include <string>
+#include <sys/types.h>
 
 // The resident memory of a running process in bytes, as /proc tells it; 0
 // when it has ended or cannot be looked at. For tests that must stop a

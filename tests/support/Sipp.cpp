@@ -1,19 +1,18 @@
 #include "tests/support/Sipp.h"
 
-#include <chrono>
-
 #include "tests/support/FreePort.h"
 #include "tests/support/PollUntil.h"
-#include <sys/socket.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sys/socket.h>
 
 bool SocketListening(int kind, unsigned short port)
 {
     std::ifstream table(kind == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp");
     std::string line;
-    std::getline(table, line);  // column titles
+    std::getline(table, line); // column titles
     while (std::getline(table, line)) {
         unsigned address = 0, localPort = 0, state = 0;
         if (sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %x", &address, &localPort, &state) != 3)
@@ -25,12 +24,10 @@ bool SocketListening(int kind, unsigned short port)
     return false;
 }
 
-Sipp::Sipp(SippOptions options)
-    : options_(std::move(options))
-{
-}
+Sipp::Sipp(SippOptions options) : options_(std::move(options)) {}
 
-Sipp::Sipp(const std::string& scenario, const std::string& remote, const std::vector<std::string>& extra)
+Sipp::Sipp(const std::string& scenario, const std::string& remote,
+           const std::vector<std::string>& extra)
 {
     options_.scenario = scenario;
     options_.remote = remote;
@@ -71,7 +68,8 @@ bool Sipp::Start()
         if (!launch(scenario))
             return false;
         // Its output is complete once it has ended.
-        if (options_.localPort || process_->Running() || !process_->WaitForOutput("Unable to bind", 2000))
+        if (options_.localPort || process_->Running() ||
+            !process_->WaitForOutput("Unable to bind", 2000))
             break;
         process_->Wait(1000);
         remove(dir_.file("messages.log").c_str());
@@ -83,15 +81,11 @@ bool Sipp::Start()
 bool Sipp::launch(const std::string& scenario)
 {
     port_ = options_.localPort ? options_.localPort : FreeSipPort();
-    std::vector<std::string> argv = {"sipp",
-                                     "-sf", scenario,
-                                     "-i", "127.0.0.1",
-                                     "-p", std::to_string(port_),
-                                     "-t", options_.transport,
-                                     "-m", std::to_string(options_.calls),
-                                     "-nostdin",
-                                     "-trace_msg", "-message_file", dir_.file("messages.log"),
-                                     "-trace_err", "-error_file", dir_.file("errors.log"),
+    std::vector<std::string> argv = {"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
+                                     std::to_string(port_), "-t", options_.transport, "-m",
+                                     std::to_string(options_.calls), "-nostdin", "-trace_msg",
+                                     "-message_file", dir_.file("messages.log"), "-trace_err",
+                                     "-error_file", dir_.file("errors.log"),
                                      // Media ports of its own (it binds the
                                      // port and the one two above), so
                                      // parallel tests differ.
@@ -161,6 +155,6 @@ std::string Sipp::Output() const
 
 std::string Sipp::Report() const
 {
-    return "sipp " + options_.scenario + " result " + std::to_string(result_) + " " + error_ + "\n--- errors:\n" +
-           Errors() + "\n--- messages:\n" + Messages();
+    return "sipp " + options_.scenario + " result " + std::to_string(result_) + " " + error_ +
+           "\n--- errors:\n" + Errors() + "\n--- messages:\n" + Messages();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tests/support/Process.h"
-#include "tests/support/TempDir.h"
 
 // SIPp with a scenario from tests/engine/scenarios, as a foreground child on
 // 127.0.0.1. Its message and error traces go into a temporary dir of its own.
@@ -28,7 +28,7 @@ struct SippOptions
 
 class Sipp
 {
-public:
+  public:
     explicit Sipp(SippOptions options);
     // The common case: scenario, remote ("" for a UAS) and further arguments.
     explicit Sipp(const std::string& scenario, const std::string& remote = "",
@@ -66,7 +66,7 @@ public:
 
     static std::string ScenarioPath(const std::string& name);
 
-private:
+  private:
     bool launch(const std::string& scenario);
 
     SippOptions options_;

@@ -1,10 +1,9 @@
 #include "tests/support/ThreadWait.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 pid_t CurrentThreadId()
 {

@@ -4,10 +4,10 @@ extern "C" {
 #include <re.h>
 }
 
-#include <cstring>
-
 #include "engine/ua/conf.h"
 #include "engine/ua/module.h"
+
+#include <cstring>
 
 namespace {
 ReLibrary& library()
@@ -15,7 +15,7 @@ ReLibrary& library()
     static ReLibrary lib;
     return lib;
 }
-}
+} // namespace
 
 UaHarness::UaHarness()
 {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "engine/ua/ua.h"
 #include "tests/support/ReLoop.h"
 
+#include <string>
+#include <vector>
+
 // The engine's SIP core started on loopback for a test: libre, the
 // configuration record with the SIP address
-// 127.0.0.1, the G.711 codecs and the silent audio devices, ua_init, and a recorder of every user-agent event. ua_close
-// runs when the harness goes.
+// 127.0.0.1, the G.711 codecs and the silent audio devices, ua_init, and a recorder of every
+// user-agent event. ua_close runs when the harness goes.
 struct UaEventRecord
 {
     enum ua_event ev;
@@ -19,7 +19,7 @@ struct UaEventRecord
 
 class UaHarness
 {
-public:
+  public:
     UaHarness();
     ~UaHarness();
     UaHarness(const UaHarness&) = delete;
@@ -39,7 +39,7 @@ public:
     bool WaitFor(enum ua_event ev, unsigned ms, size_t count = 1);
     void Clear() { events_.clear(); }
 
-private:
+  private:
     static void handler(struct ua* ua, enum ua_event ev, struct call* call, const char* prm,
                         void* arg);
     int error_ = 0;

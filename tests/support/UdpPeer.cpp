@@ -1,14 +1,13 @@
 #include "tests/support/UdpPeer.h"
 
+#include "engine/print.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <mutex>
-
-#include "engine/print.h"
 
 UdpPeer::UdpPeer()
 {
@@ -42,8 +41,8 @@ bool UdpPeer::SendTo(uint16_t port, const std::vector<uint8_t>& data)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
-    return sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a),
-                  sizeof(a)) == static_cast<ssize_t>(data.size());
+    return sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a)) ==
+           static_cast<ssize_t>(data.size());
 }
 
 std::optional<std::vector<uint8_t>> UdpPeer::Receive(uint16_t* from_port)
@@ -60,8 +59,8 @@ std::optional<std::vector<uint8_t>> UdpPeer::Receive(uint16_t* from_port)
     return buf;
 }
 
-std::vector<uint8_t> RtpPacket(uint8_t pt, uint16_t seq, uint32_t ts, uint32_t ssrc,
-                               size_t payload, bool marker)
+std::vector<uint8_t> RtpPacket(uint8_t pt, uint16_t seq, uint32_t ts, uint32_t ssrc, size_t payload,
+                               bool marker)
 {
     std::vector<uint8_t> p(12 + payload, 0xab);
     p[0] = 0x80;

@@ -49,7 +49,7 @@ int RunUnprivileged(const std::function<int()>& fn)
                 setresuid(uid, uid, uid) != 0)
                 _exit(255);
             if (geteuid() == 0 || setresuid(0, 0, 0) == 0)
-                _exit(255);   // still able to become root again
+                _exit(255); // still able to become root again
         }
         _exit(fn() & 0xff);
     }

@@ -14,7 +14,7 @@ void put32(std::string& s, uint32_t v)
     put16(s, uint16_t(v >> 16));
 }
 
-}
+} // namespace
 
 std::string WavImage(uint16_t fmt_tag, uint16_t channels, uint32_t rate, uint16_t bits,
                      const std::string& data)

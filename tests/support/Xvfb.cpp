@@ -1,8 +1,7 @@
 #include "tests/support/Xvfb.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +25,8 @@ Xvfb::Xvfb(const std::string& screen)
     for (int i = 0; i < 50 && display_.empty(); i++) {
         const std::string n = std::to_string(200 + (getpid() * 7 + i * 13) % 700);
         server_ = std::make_unique<Process>();
-        if (!server_->Start({"Xvfb", ":" + n, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen}))
+        if (!server_->Start(
+                {"Xvfb", ":" + n, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen}))
             return;
         if (ReadyLine(*server_, n))
             display_ = ":" + n;

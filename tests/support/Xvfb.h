@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tests/support/Process.h"
+
 #include <memory>
 #include <string>
-
-#include "tests/support/Process.h"
 
 // An X server of the test's own (Xvfb) on a display number no other test
 // program holds, with DISPLAY pointing at it while the object lives. Test
@@ -12,7 +12,7 @@
 // number once it accepts clients. `screen` is its WIDTHxHEIGHTxDEPTH.
 class Xvfb
 {
-public:
+  public:
     explicit Xvfb(const std::string& screen = "320x240x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
@@ -22,7 +22,7 @@ public:
     const std::string& Display() const { return display_; }
     std::string Error() const;
 
-private:
+  private:
     std::unique_ptr<Process> server_;
     std::string display_;
     std::string oldDisplay_;

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "platform/Screen.h"
 
 #include <QApplication>
-
-#include "platform/Screen.h"
+#include <gtest/gtest.h>
 
 // Every GUI test program owns one QApplication, so widget tests can build
 // windows (the tests run with QT_QPA_PLATFORM=offscreen), and asks its

@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <QApplication>
-
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "platform/Screen.h"
 #include "tests/support/Xvfb.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
 
 // The main of the test programs that look at windows as an X server draws
 // them (tests named *_xcb): the QApplication runs on the xcb platform on an

@@ -3,4 +3,7 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-EXPORT int validate_dll(void) { return 0; }
+EXPORT int validate_dll(void)
+{
+    return 0;
+}

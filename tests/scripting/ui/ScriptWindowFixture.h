@@ -1,6 +1,12 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include "config/Settings.h"
+#include "editor/FormTextEditor.h"
+#include "editor/ScEdit.h"
+#include "scripting/ScriptExec.h"
+#include "scripting/ui/FormLuaScript.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -11,23 +17,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "config/Settings.h"
-#include "editor/FormTextEditor.h"
-#include "editor/ScEdit.h"
-#include "scripting/ScriptExec.h"
-#include "scripting/ui/FormLuaScript.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/TempDir.h"
 
 // One script window on fresh settings, the dialogs answered by a fake and
 // real script runs behind Execute.
 class ScriptWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     struct Run
     {
         int srcType;
@@ -38,13 +36,14 @@ protected:
     void SetUp() override
     {
         appSettings = Settings();
-        TfrmLuaScript::SetCallbackRunScript(
-            [this](int srcType, int srcId, const AnsiString& script, bool* breakRequest, bool* handled) {
-                runs.push_back({srcType, srcId, script});
-                executeEnabledDuringRun = window->btnExecute->isEnabled();
-                ScriptExec exec(static_cast<ScriptSource>(srcType), srcId, breakRequest, handled, nullptr);
-                exec.Run(script.c_str());
-            });
+        TfrmLuaScript::SetCallbackRunScript([this](int srcType, int srcId, const AnsiString& script,
+                                                   bool* breakRequest, bool* handled) {
+            runs.push_back({srcType, srcId, script});
+            executeEnabledDuringRun = window->btnExecute->isEnabled();
+            ScriptExec exec(static_cast<ScriptSource>(srcType), srcId, breakRequest, handled,
+                            nullptr);
+            exec.Run(script.c_str());
+        });
         window = new TfrmLuaScript();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

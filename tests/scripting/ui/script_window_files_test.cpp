@@ -1,10 +1,9 @@
 // The script window's files: captions, open, save, save as, the questions,
 // the recent-files menu and drops, on a real window with real files.
-#include <sys/stat.h>
-
 #include "config/AtomicFile.h"
-
 #include "tests/scripting/ui/ScriptWindowFixture.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,7 +19,8 @@ TEST_F(ScriptWindowTest, NewWindowIsNamedScriptUntilTheFirstKey)
     EXPECT_EQ(window->actFileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(window->actFileSave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(window->actFileSaveAs->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    EXPECT_EQ(window->editor->Edit()->SendScintilla(QsciScintillaBase::SCI_GETLEXER), QsciScintillaBase::SCLEX_LUA);
+    EXPECT_EQ(window->editor->Edit()->SendScintilla(QsciScintillaBase::SCI_GETLEXER),
+              QsciScintillaBase::SCLEX_LUA);
     type("x");
     EXPECT_EQ(caption(), "[new file] - LuaScript");
     EXPECT_TRUE(window->IsModified());
@@ -103,8 +103,8 @@ TEST_F(ScriptWindowTest, SaveAsTakesTheExtensionOfTheChosenFilter)
         const char* written;
     };
     const Case cases[] = {
-        {1, "x.txt", "x.lua"}, {1, "y", "y.lua"},       {2, "x.lua", "x.txt"},
-        {3, "x.lua", "x.lua"}, {3, "noext", "noext"},   {3, "z.dat", "z.dat"},
+        {1, "x.txt", "x.lua"}, {1, "y", "y.lua"},     {2, "x.lua", "x.txt"},
+        {3, "x.lua", "x.lua"}, {3, "noext", "noext"}, {3, "z.dat", "z.dat"},
     };
     for (const Case& c : cases) {
         dialogs.savePath = dir.file(c.typed);
@@ -112,7 +112,8 @@ TEST_F(ScriptWindowTest, SaveAsTakesTheExtensionOfTheChosenFilter)
         window->editor->SetText("print('saved')\n");
         window->actFileSaveAsExecute();
         const std::string written = dir.file(c.written);
-        EXPECT_EQ(ReadFileBytes(written), "print('saved')\r\n") << c.typed << " with filter " << c.filter;
+        EXPECT_EQ(ReadFileBytes(written), "print('saved')\r\n")
+            << c.typed << " with filter " << c.filter;
         EXPECT_EQ(window->FileName(), written);
         EXPECT_EQ(appSettings.ScriptWindow.MRU.back(), written);
         EXPECT_EQ(appSettings.ScriptWindow.LastDir, dir.path());
@@ -142,8 +143,9 @@ TEST_F(ScriptWindowTest, OverwriteQuestionDefaultsToNoAndNoKeepsTheFile)
     dialogs.styledAnswer = Dialogs::kIdNo;
     window->actFileSaveAsExecute();
     ASSERT_EQ(dialogs.styledBoxes.size(), 1u);
-    EXPECT_EQ(dialogs.styledBoxes[0].text,
-              "File already exists, file will be overwritten.\r\nAre you sure you want to continue?");
+    EXPECT_EQ(
+        dialogs.styledBoxes[0].text,
+        "File already exists, file will be overwritten.\r\nAre you sure you want to continue?");
     EXPECT_EQ(dialogs.styledBoxes[0].style, kOverwriteQuestion);
     EXPECT_EQ(ReadFileBytes(path), "old\r\n");
     EXPECT_TRUE(window->IsModified());
@@ -188,7 +190,7 @@ TEST_F(ScriptWindowTest, SaveQuestionGuardsEveryTextReplacement)
     const Case cases[] = {
         {Dialogs::kIdCancel, false, 0},
         {Dialogs::kIdNo, true, 0},
-        {Dialogs::kIdYes, true, 1},  // a cancelled save dialog lets the action go on
+        {Dialogs::kIdYes, true, 1}, // a cancelled save dialog lets the action go on
     };
     const std::string other = file("other.lua", "other\n");
     for (const Case& c : cases) {
@@ -243,20 +245,24 @@ TEST_F(ScriptWindowTest, MissingFileIsReportedButRemembered)
 TEST_F(ScriptWindowTest, RecentMenuNewestFirstWithItsCommands)
 {
     window->UpdateMruMenu();
-    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"- empty -", "-", "Remove obsolete files", "Clear list"}));
+    EXPECT_EQ(recentMenu(),
+              (std::vector<std::string>{"- empty -", "-", "Remove obsolete files", "Clear list"}));
     EXPECT_FALSE(recentItem("- empty -")->isEnabled());
 
-    const std::string a = file("a.lua"), b = file("b.lua"), gone = dir.file("gone.lua"), amp = file("x&y.lua");
+    const std::string a = file("a.lua"), b = file("b.lua"), gone = dir.file("gone.lua"),
+                      amp = file("x&y.lua");
     for (const std::string& p : {a, gone, b, amp})
         window->OpenFile(p);
-    window->OpenFile(a);  // moves to the top instead of appearing twice
+    window->OpenFile(a); // moves to the top instead of appearing twice
     emit window->miFile->aboutToShow();
     const std::string ampShown = dir.path() + "/x&&y.lua";
-    EXPECT_EQ(recentMenu(), (std::vector<std::string>{a, ampShown, b, gone, "-", "Remove obsolete files", "Clear list"}));
+    EXPECT_EQ(recentMenu(), (std::vector<std::string>{a, ampShown, b, gone, "-",
+                                                      "Remove obsolete files", "Clear list"}));
 
     recentItem("Remove obsolete files")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(recentMenu(), (std::vector<std::string>{a, ampShown, b, "-", "Remove obsolete files", "Clear list"}));
+    EXPECT_EQ(recentMenu(), (std::vector<std::string>{a, ampShown, b, "-", "Remove obsolete files",
+                                                      "Clear list"}));
 
     // A recent item opens the path it stands for, "&" included.
     recentItem(ampShown)->trigger();
@@ -264,7 +270,8 @@ TEST_F(ScriptWindowTest, RecentMenuNewestFirstWithItsCommands)
 
     recentItem("Clear list")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"- empty -", "-", "Remove obsolete files", "Clear list"}));
+    EXPECT_EQ(recentMenu(),
+              (std::vector<std::string>{"- empty -", "-", "Remove obsolete files", "Clear list"}));
     EXPECT_TRUE(appSettings.ScriptWindow.MRU.empty());
 }
 
@@ -305,7 +312,8 @@ TEST_F(ScriptWindowTest, OnlyTheFirstOfSeveralDroppedFilesOpens)
         const std::string second = file("second.lua", "second\n");
         const std::string third = file("third.lua", "third\n");
         appSettings.ScriptWindow.MRU.clear();
-        drop(c.onEditor ? edit()->viewport() : static_cast<QWidget*>(window.data()), {first, second, third});
+        drop(c.onEditor ? edit()->viewport() : static_cast<QWidget*>(window.data()),
+             {first, second, third});
         EXPECT_EQ(window->FileName(), first) << c.where;
         EXPECT_EQ(window->editor->GetText(), "first\r\n") << c.where;
         EXPECT_EQ(appSettings.ScriptWindow.MRU, std::vector<AnsiString>{first}) << c.where;

@@ -1,12 +1,13 @@
 // Execute, Break and closing the script window, with real script runs.
-#include <QTimer>
-
 #include "tests/scripting/ui/ScriptWindowFixture.h"
+
+#include <QTimer>
 
 namespace {
 
 // Loops until broken; Sleep keeps the window's events going meanwhile.
-const char kLoopUntilBreak[] = "while true do\n  Sleep(5)\n  if CheckBreak() ~= 0 then break end\nend\n";
+const char kLoopUntilBreak[] =
+    "while true do\n  Sleep(5)\n  if CheckBreak() ~= 0 then break end\nend\n";
 
 TEST_F(ScriptWindowTest, ExecuteRunsTheTextAsScriptWindowSource)
 {
@@ -44,7 +45,7 @@ TEST_F(ScriptWindowTest, BreakEndsALoopingScriptAndExecuteComesBack)
 TEST_F(ScriptWindowTest, ClosedDuringItsRunTheWindowGoesOnlyAfterTheRun)
 {
     window->editor->SetText(kLoopUntilBreak);
-    dialogs.styledAnswer = Dialogs::kIdNo;  // the text counts as typed
+    dialogs.styledAnswer = Dialogs::kIdNo; // the text counts as typed
     bool hiddenAtOnce = false;
     bool aliveAfterClose = false;
     QTimer::singleShot(0, window, [this, &hiddenAtOnce, &aliveAfterClose] {

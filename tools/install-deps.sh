@@ -8,7 +8,7 @@ packages=(
   libre-dev librem-dev libssl-dev libspeex-dev libspeexdsp-dev libopus-dev libgsm1-dev
   libspandsp-dev libwebrtc-audio-processing-dev portaudio19-dev libasound2-dev
   liblua5.3-dev libjsoncpp-dev libexpat1-dev qt6-base-dev libqscintilla2-qt6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth
+  clang-format libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth
   kamailio kamailio-presence-modules sip-tester sipsak libnet-sip-perl sox
   xdg-utils
 )

@@ -270,6 +270,8 @@ class TfrmMain : public QMainWindow
     // The minimise item and the filter that ends the tray's notification
     // once the window is seen.
     void installTrayHandling();
+    // Hides the tray notifier when it was ever built.
+    void hideTrayNotifier();
 
     // Timers.
     QTimer* tmrStartup = nullptr;

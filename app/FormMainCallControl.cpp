@@ -109,8 +109,15 @@ void TfrmMain::Answer()
     ControlQueue::Instance()->Answer(0, "", "");
     if (appSettings.frmMain.ShowWhenAnsweringCall && !isVisible())
         ToggleVisibility();
-    if (appSettings.frmTrayNotifier.HideWhenAnsweringCall && frmTrayNotifier.existing())
-        frmTrayNotifier->HideNotifier();
+    if (appSettings.frmTrayNotifier.HideWhenAnsweringCall)
+        hideTrayNotifier();
+}
+
+void TfrmMain::hideTrayNotifier()
+{
+    // A notifier never built has nothing to hide.
+    if (TfrmTrayNotifier* notifier = frmTrayNotifier.existing())
+        notifier->HideNotifier();
 }
 
 void TfrmMain::AutoAnswer()
@@ -124,8 +131,8 @@ void TfrmMain::AutoAnswer()
         } else {
             Answer();
         }
-        if (hideNotifier && frmTrayNotifier.existing())
-            frmTrayNotifier->HideNotifier();
+        if (hideNotifier)
+            hideTrayNotifier();
     } else if (autoAnswerCode >= 400) {
         ControlQueue::Instance()->Hangup(0, autoAnswerCode);
         session_->ClearPeerDisplay();
@@ -134,8 +141,8 @@ void TfrmMain::AutoAnswer()
         call.incoming = false;
         call.progress = false;
         call.connected = false;
-        if (hideNotifier && frmTrayNotifier.existing())
-            frmTrayNotifier->HideNotifier();
+        if (hideNotifier)
+            hideTrayNotifier();
     }
 }
 

@@ -138,8 +138,7 @@ void TfrmMain::callClosed(const Callback& cb, AnsiString& stateText)
     UpdateBtnState(Button::HOLD, false);
     UpdateBtnState(Button::MUTE, false);
     tmrAutoAnswer->stop();
-    if (frmTrayNotifier.existing())
-        frmTrayNotifier->HideNotifier();
+    hideTrayNotifier();
     session_->ClearPeerDisplay();
     PhoneInterface::UpdateCallState(0, "");
     PhoneInterface::UpdateRing(0);

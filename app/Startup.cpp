@@ -16,7 +16,6 @@
 #include "config/WindowsMessageFilter.h"
 #include "contacts/ui/FormContactPopup.h"
 #include "handover/CommandLine.h"
-#include "handover/HandOver.h"
 #include "platform/Dialogs.h"
 #include "platform/KeyGrab.h"
 #include "platform/Screen.h"
@@ -110,17 +109,6 @@ void endBySignal()
         Application::Terminate();
 }
 
-// A second start only needs the running instance's socket: it hands its
-// command line over before it builds an application, opens the display and
-// loads fonts it would never use. When no instance takes it, the start runs
-// on and reads the settings again, for itself.
-bool handOverBeforeStart(int argc, char** argv)
-{
-    // The executable has handed over already; an instance that started
-    // since then still gets the command line rather than a second program.
-    return HandOverToRunningInstance(argc, argv);
-}
-
 int run(int argc, char** argv)
 {
     Branding::Init();
@@ -205,8 +193,6 @@ int vorn_main(int argc, char** argv)
 {
     ExitWatchdog::WatchSignals();
     SessionEnd::InstallSignalHandlers();
-    if (handOverBeforeStart(argc, argv))
-        return 0;
     int status = 0;
     {
         VornApplication app(argc, argv);

@@ -325,16 +325,29 @@ void skip(benchmark::State& state, const std::string& why, Vorn& vorn)
     state.SkipWithError(text.c_str());
 }
 
+// Starts the program and waits for its registration; false (the benchmark
+// given up) when either does not come.
+bool startRegistered(benchmark::State& state, Vorn& vorn)
+{
+    if (!vorn.Start()) {
+        skip(state, "vorn not started", vorn);
+        return false;
+    }
+    if (!vorn.AwaitRegistered()) {
+        skip(state, "not registered within 30 s", vorn);
+        return false;
+    }
+    return true;
+}
+
 void Footprint(benchmark::State& state)
 {
     Rig rig;
     if (!rig.Ready(state))
         return;
     Vorn vorn(rig);
-    if (!vorn.Start())
-        return skip(state, "vorn not started", vorn);
-    if (!vorn.AwaitRegistered())
-        return skip(state, "not registered within 30 s", vorn);
+    if (!startRegistered(state, vorn))
+        return;
     for (auto _ : state) {
         const Span idle = watch(vorn.Pid(), 2000);
 
@@ -374,10 +387,8 @@ void SecondStartCall(benchmark::State& state)
     if (!rig.Ready(state))
         return;
     Vorn vorn(rig);
-    if (!vorn.Start())
-        return skip(state, "vorn not started", vorn);
-    if (!vorn.AwaitRegistered())
-        return skip(state, "not registered within 30 s", vorn);
+    if (!startRegistered(state, vorn))
+        return;
     std::unique_ptr<Sipp> uas = answeringMachine(rig, static_cast<int>(state.max_iterations));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::vector<double> invite, bye;
